@@ -1,0 +1,13 @@
+// CRC-16/ARC and the output sink.
+#pragma once
+
+#include "startup/context.h"
+
+constexpr u16 CRC_POLYNOMIAL = 0xA001;
+
+void BuildCrcTable(u16 polynomial);
+// Folds count bytes into ctx->crc and returns it.
+u16 AccumulateCrc(const u8* data, u16 count);
+// Writes a block to the file (fatal on a short write), copies it into msgBuf for the notice, or
+// discards it.
+void EmitBlock(const u8* data, u16 length, i16 handle);

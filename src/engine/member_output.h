@@ -1,0 +1,21 @@
+// Turning a member into its file or directory, before and after its decoding.
+#pragma once
+
+#include "startup/context.h"
+
+enum OutputDecision : u8 { OUTPUT_EXTRACT, OUTPUT_SKIP, OUTPUT_STOP };
+enum OverwriteAnswer : u8 { OVERWRITE_YES, OVERWRITE_NO, OVERWRITE_CANCEL };
+
+// Composes outPath, shows it, makes its directories, settles an existing file and creates the
+// output file (none for a directory member).
+OutputDecision OpenMemberOutput();
+// What becomes of the file already at outPath.
+OverwriteAnswer DecideOverwrite();
+// The DOS stamp of an existing file; 0 when it cannot be opened.
+u16 ReadFileStamp(const char* path, u16* date, u16* time);
+// Stamps, closes and checks the output file; 1 on success, 0 after a reported failure (the file
+// has been deleted).
+u16 CloseMemberOutput();
+
+inline constexpr const char MSG_OVERWRITE[] = "Overwritting OK?";
+inline constexpr const char EXTRACT_ZERO[] = "Extract0%";

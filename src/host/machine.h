@@ -1,0 +1,40 @@
+// Building the machine the program runs on: drives, memory, environment, code page. Host-side
+// only; the program never includes this.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace host {
+
+struct MachineOptions {
+    std::string machineDir; // host directory of C:; empty: $XDG_DATA_HOME/quorvane/drive_c
+    std::string workDir;    // host directory of D:; empty: the current directory
+    std::string imagePath;  // host path of the program file (GetModuleFileName gives its DOS path)
+    uint32_t memoryKiB = 0; // global memory of the machine; 0: no limit of its own
+    std::string codePage = "CP932"; // ANSI code page of the DOS side
+};
+
+// Mounts the drives (creating C:\WINDOWS and C:\WINDOWS\SYSTEM when missing), sets up the
+// kernel's memory, environment and module; false with a one-line error when it cannot.
+bool StartMachine(const MachineOptions& options, std::string* error);
+// Releases what StartMachine set up (tests start a fresh machine per case).
+void StopMachine();
+
+// Hooks run when the task ends, on every path (the program's return and Int21Exit alike), in the
+// order they were added; they receive the exit code.
+void AddTaskExitHook(std::function<void(int)> hook);
+// Runs the hooks once and ends the process with the code.
+[[noreturn]] void ExitTask(int code);
+
+// Code page conversion at the host boundary; bytes that do not convert are kept as they are.
+std::string AnsiToUtf8(const std::string& ansi);
+std::string Utf8ToAnsi(const std::string& utf8);
+
+// The host path a DOS path resolves to (for the window system's file dialog and the shell);
+// false when it names no mounted drive.
+bool ResolveDosPath(const char* dosPath, std::string* hostPath);
+
+} // namespace host

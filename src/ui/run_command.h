@@ -1,0 +1,6 @@
+// The command started after a clean extraction.
+#pragma once
+
+#include "startup/context.h"
+
+void RunAfterCommand();
