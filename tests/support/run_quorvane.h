@@ -1,0 +1,44 @@
+// Runs the launcher as its own process, as a user would, and collects what it showed.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+struct RunOptions {
+    std::filesystem::path image;       // host path of the image
+    std::filesystem::path machineDir;  // --machine (drive C:); empty: a fresh one per run
+    std::filesystem::path workDir;     // -C (drive D:); empty: the test's current directory
+    std::string script;                // script text (written to a file for --script)
+    std::vector<std::string> options;  // further launcher options (e.g. "--allow-run")
+    std::vector<std::string> args;     // ARG... after the image
+    std::map<std::string, std::string> env; // added to the environment (TEMP, TMP, TZ, ...)
+    std::vector<std::string> unsetEnv; // removed from the environment
+    int fileSizeLimit = 0;             // RLIMIT_FSIZE in bytes for the run; 0: none
+};
+
+// One transcript event: its flat fields as text ("null" for null, numbers as written), and the
+// "items" object of dialog events.
+struct Event {
+    std::map<std::string, std::string> fields;
+    std::map<std::string, std::string> items;
+    std::string raw;
+    const std::string& operator[](const std::string& key) const;
+    bool has(const std::string& key) const { return fields.count(key) != 0; }
+};
+
+struct RunResult {
+    int exitCode = -1;
+    std::string stdoutText;
+    std::string stderrText;
+    std::vector<Event> events;
+    // The events of one kind ("box", "dialog", ...), in order.
+    std::vector<Event> Events(const std::string& kind) const;
+};
+
+RunResult RunQuorvane(const RunOptions& options);
+
+} // namespace testing_support
