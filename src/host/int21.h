@@ -68,5 +68,21 @@ uint16_t Int21SetCurrentDrive(uint8_t drive);
 uint16_t Int21GetCurrentDirectory(uint8_t drive, char* buffer64);
 // 3Bh: changes the current directory of the drive the path names.
 uint16_t Int21ChangeDirectory(const char* path);
+// The disk transfer area of a directory search, as DOS lays it out.
+struct DosFindData {
+    uint8_t reserved[21]; // the machine's search state
+    uint8_t attributes;
+    uint16_t time;
+    uint16_t date;
+    uint32_t size;
+    char name[13]; // a DOS name (8.3, ANSI) that resolves back to the entry
+};
+// 4Eh: the first entry matching the pattern (wildcards '*' and '?' in the last component);
+// attributes DOS_ATTR_DIRECTORY include directories. "." and ".." are listed except at a root.
+uint16_t Int21FindFirst(const char* pattern, uint16_t attributes, DosFindData* data);
+// 4Fh: the next entry of the same search; DOSERR_FILE_NOT_FOUND (18 "no more files") at the end.
+uint16_t Int21FindNext(DosFindData* data);
+constexpr uint16_t DOSERR_NO_MORE_FILES = 18;
+
 // 4Ch: ends the task with the exit code; the machine's exit hooks run first.
 [[noreturn]] void Int21Exit(uint8_t code);

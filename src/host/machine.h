@@ -37,4 +37,9 @@ std::string Utf8ToAnsi(const std::string& utf8);
 // false when it names no mounted drive.
 bool ResolveDosPath(const char* dosPath, std::string* hostPath);
 
+// The letters of the mounted drives, in order ("CDZ" and any further ones).
+std::string MountedDrives();
+// True when the drive refuses writes.
+bool IsDriveReadOnly(char letter);
+
 } // namespace host

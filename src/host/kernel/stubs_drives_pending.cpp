@@ -1,0 +1,10 @@
+// Placeholders until the real services land; each is replaced by its implementation.
+
+#include "src/host/machine.h"
+
+#include <cstdlib>
+
+namespace host {
+std::string MountedDrives() { return {}; }
+bool IsDriveReadOnly(char) { return {}; }
+} // namespace host
