@@ -1,6 +1,6 @@
 // Placeholders until the real services land; each is replaced by its implementation.
 
-#include "src/host/int21.h"
+#include "host/int21.h"
 
 #include <cstdlib>
 

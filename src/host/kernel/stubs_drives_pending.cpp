@@ -1,6 +1,6 @@
 // Placeholders until the real services land; each is replaced by its implementation.
 
-#include "src/host/machine.h"
+#include "host/machine.h"
 
 #include <cstdlib>
 
