@@ -50,7 +50,7 @@ class DecodeTest : public ::testing::Test {
         Feed(packed);
     }
 
-    std::string Window(u32 from, u32 count) const {
+    std::string WindowBytes(u32 from, u32 count) const {
         return std::string(reinterpret_cast<const char*>(window_.data()) + from, count);
     }
 

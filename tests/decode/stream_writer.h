@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <numeric>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,9 @@ class BlockWriter {
         int d = 0;
         while ((position >> d) > 1) {
             ++d;
+        }
+        if (static_cast<size_t>(d + 1) >= pos_.length.size()) {
+            throw std::invalid_argument("position out of reach of this method");
         }
         PutSymbol(out_, pos_, d + 1); // symbol d + 1: 2^d plus d extra bits
         out_.Put(position - (1u << d), d);
