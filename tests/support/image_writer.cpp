@@ -228,4 +228,60 @@ std::string Fixture(const std::string& name) {
     return bytes.str();
 }
 
+namespace {
+
+uint16_t U16(const std::string& bytes, size_t at) {
+    return static_cast<uint16_t>(static_cast<unsigned char>(bytes[at]) |
+                                 (static_cast<unsigned char>(bytes[at + 1]) << 8));
+}
+
+uint32_t U32(const std::string& bytes, size_t at) {
+    return static_cast<uint32_t>(U16(bytes, at)) |
+           (static_cast<uint32_t>(U16(bytes, at + 2)) << 16);
+}
+
+} // namespace
+
+std::vector<MemberSpec> ReadArchiveMembers(const std::string& archive) {
+    std::vector<MemberSpec> members;
+    size_t at = 0;
+    while (at < archive.size() && archive[at] != '\0') {
+        const size_t headerLength = static_cast<unsigned char>(archive[at]) + size_t{2};
+        if (at + headerLength > archive.size() || headerLength < 24) {
+            throw std::runtime_error("truncated member header");
+        }
+        const std::string header = archive.substr(at, headerLength);
+        const size_t nameLength = static_cast<unsigned char>(header[21]);
+        if (24 + nameLength > headerLength) {
+            throw std::runtime_error("member name runs past its header");
+        }
+        MemberSpec member;
+        member.method = header[5];
+        member.name = header.substr(22, nameLength);
+        member.crc = U16(header, 22 + nameLength);
+        member.extension = header.substr(24 + nameLength);
+        const uint32_t packedSize = U32(header, 7);
+        member.unpackedSize = U32(header, 11);
+        member.dosTime = U16(header, 15);
+        member.dosDate = U16(header, 17);
+        member.attribute = static_cast<uint8_t>(header[19]);
+        member.level = static_cast<uint8_t>(header[20]);
+        at += headerLength;
+        if (at + packedSize > archive.size()) {
+            throw std::runtime_error("member data runs past the archive");
+        }
+        member.packed = archive.substr(at, packedSize);
+        if (member.method == '0') {
+            member.data = member.packed;
+        }
+        at += packedSize;
+        members.push_back(member);
+    }
+    return members;
+}
+
+std::vector<MemberSpec> FixtureMembers(const std::string& name) {
+    return ReadArchiveMembers(Fixture(name));
+}
+
 } // namespace testing_support

@@ -57,5 +57,10 @@ std::string BuildMember(const MemberSpec& member);
 uint16_t Crc16(const std::string& bytes);
 // The fixture file's bytes (tests/fixtures/NAME).
 std::string Fixture(const std::string& name);
+// The members of a level-0 LZH archive as MemberSpecs: name, method, packed bytes, sizes, CRC,
+// stamp and attribute as the archive has them (data is set only for stored members).
+std::vector<MemberSpec> ReadArchiveMembers(const std::string& archive);
+// The members of the fixture archive tests/fixtures/NAME.
+std::vector<MemberSpec> FixtureMembers(const std::string& name);
 
 } // namespace testing_support
