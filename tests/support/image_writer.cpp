@@ -205,7 +205,7 @@ std::string BuildImage(const ImageSpec& spec) {
     image += spec.trailer;
 
     PutDosHeader(image, programEnd, neOffset);
-    PutU32(image, kConfigOffset + 0, archiveOffset);
+    PutU32(image, kConfigOffset + 0, spec.archiveOffsetField.value_or(archiveOffset));
     PutString(image, kConfigOffset + 4, 41, spec.caption);
     PutString(image, kConfigOffset + 45, 41, spec.dirLabel);
     PutString(image, kConfigOffset + 86, 66, spec.defaultDir);

@@ -38,6 +38,8 @@ struct ImageSpec {
     // An offset inside the program part (0, say) is only written into the block, and the archive
     // still follows the program part.
     std::optional<uint32_t> archiveOffset;
+    // Overrides only the archiveOffset field of the block (for offsets past the end of the file).
+    std::optional<uint32_t> archiveOffsetField;
     std::optional<uint16_t> checkWord; // default with SFX_CHECK_WORD: the XOR of the CRCs
     std::vector<MemberSpec> members;
     bool endByte = true;
