@@ -5,11 +5,6 @@
 #include <cstdlib>
 
 void RegisterModuleResources(HINSTANCE, const MODULERESOURCES*) {}
-HGLOBAL GlobalAlloc(UINT, DWORD) { return {}; }
-void* GlobalLock(HGLOBAL) { return {}; }
-BOOL GlobalUnlock(HGLOBAL) { return {}; }
-HGLOBAL GlobalFree(HGLOBAL) { return {}; }
-HGLOBAL GlobalHandle(const void*) { return {}; }
 int16_t MessageBox(HWND, LPCSTR, LPCSTR, UINT) { return {}; }
 int16_t DialogBox(HINSTANCE, LPCSTR, HWND, DLGPROC) { return {}; }
 BOOL EndDialog(HWND, int16_t) { return {}; }
