@@ -23,6 +23,13 @@ bool StartMachine(const MachineOptions& options, std::string* error);
 // Releases what StartMachine set up (tests start a fresh machine per case).
 void StopMachine();
 
+// The program file the machine runs: GetModuleFileName gives its DOS path and OpenFile searches
+// its directory. StartMachine sets it from the options; tests may point it elsewhere.
+void SetImagePath(const std::string& hostPath);
+// True when another live process runs the same image: StartMachine tries an advisory lock on
+// the image's real path and holds it until StopMachine or the end of the process.
+bool AnotherInstanceRunning();
+
 // Hooks run when the task ends, on every path (the program's return and Int21Exit alike), in the
 // order they were added; they receive the exit code.
 void AddTaskExitHook(std::function<void(int)> hook);

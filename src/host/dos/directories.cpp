@@ -1,0 +1,155 @@
+// int 21h functions on names rather than handles: attributes, make directory, delete, and the
+// current drive and directory.
+#include "host/int21.h"
+
+#include "host/dos/attributes.h"
+#include "host/dos/drives.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using host::dos::ResolvedPath;
+
+namespace {
+
+// DOS keeps a current directory of at most 63 bytes (64 with the leading '\').
+constexpr size_t MAX_CURRENT_DIR = 63;
+
+std::string JoinComponents(const std::vector<std::string>& components) {
+    std::string text;
+    for (const std::string& component : components) {
+        if (!text.empty()) {
+            text += '\\';
+        }
+        text += component;
+    }
+    return text;
+}
+
+} // namespace
+
+// Get attributes (43h, AL 0): success exactly when something of that name exists.
+uint16_t Int21GetAttributes(const char* path, uint16_t* attributes) {
+    ResolvedPath resolved;
+    if (uint16_t error = host::dos::Resolve(path, &resolved)) {
+        return error;
+    }
+    struct stat info {};
+    if (lstat(resolved.hostPath.c_str(), &info) != 0) {
+        return host::dos::DosErrorFromErrno(errno, resolved);
+    }
+    *attributes = host::dos::AttributesOf(resolved.hostPath, info);
+    return 0;
+}
+
+// Set attributes (43h, AL 1): read-only becomes the file's write permission (a directory's
+// permissions are never touched); the directory and volume bits are not settable and dropped.
+uint16_t Int21SetAttributes(const char* path, uint16_t attributes) {
+    ResolvedPath resolved;
+    if (uint16_t error = host::dos::Resolve(path, &resolved)) {
+        return error;
+    }
+    struct stat info {};
+    if (lstat(resolved.hostPath.c_str(), &info) != 0) {
+        return host::dos::DosErrorFromErrno(errno, resolved);
+    }
+    if (resolved.drive->readOnly || (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))) {
+        return DOSERR_ACCESS_DENIED;
+    }
+    attributes &= host::dos::STORABLE_ATTRIBUTES;
+    if (S_ISREG(info.st_mode)) {
+        bool readOnly = (attributes & DOS_ATTR_READONLY) != 0;
+        if (chmod(resolved.hostPath.c_str(), host::dos::FileModeFor(info.st_mode, readOnly)) != 0) {
+            return host::dos::DosErrorFromErrno(errno, resolved);
+        }
+    }
+    host::dos::StoreAttributes(resolved.hostPath, attributes);
+    return 0;
+}
+
+// Make directory (39h): fails when anything of that name exists, and on a read-only drive.
+uint16_t Int21MakeDir(const char* path) {
+    ResolvedPath resolved;
+    if (uint16_t error = host::dos::Resolve(path, &resolved)) {
+        return error;
+    }
+    if (resolved.drive->readOnly) {
+        return DOSERR_ACCESS_DENIED;
+    }
+    if (mkdir(resolved.hostPath.c_str(), 0777) != 0) {
+        return errno == ENOENT ? DOSERR_PATH_NOT_FOUND
+                               : host::dos::DosErrorFromErrno(errno, resolved);
+    }
+    return 0;
+}
+
+// Delete (41h): files only; a read-only file is refused as DOS refuses it.
+uint16_t Int21Delete(const char* path) {
+    ResolvedPath resolved;
+    if (uint16_t error = host::dos::Resolve(path, &resolved)) {
+        return error;
+    }
+    struct stat info {};
+    if (lstat(resolved.hostPath.c_str(), &info) != 0) {
+        return host::dos::DosErrorFromErrno(errno, resolved);
+    }
+    if (resolved.drive->readOnly || !S_ISREG(info.st_mode) || host::dos::IsReadOnlyFile(info)) {
+        return DOSERR_ACCESS_DENIED;
+    }
+    if (unlink(resolved.hostPath.c_str()) != 0) {
+        return host::dos::DosErrorFromErrno(errno, resolved);
+    }
+    return 0;
+}
+
+// Get current drive (19h): 0 for A:.
+uint8_t Int21GetCurrentDrive() {
+    const host::dos::Drive* drive = host::dos::CurrentDrive();
+    return drive == nullptr ? 0 : static_cast<uint8_t>(drive->letter - 'A');
+}
+
+// Select drive (0Eh).
+uint16_t Int21SetCurrentDrive(uint8_t drive) {
+    if (drive >= 26 || !host::dos::SelectDrive(static_cast<char>('A' + drive))) {
+        return DOSERR_INVALID_DRIVE;
+    }
+    return 0;
+}
+
+// Get current directory (47h): the drive's directory without drive and leading '\' ("" at the
+// root), always terminated within the 64 bytes.
+uint16_t Int21GetCurrentDirectory(uint8_t drive, char* buffer64) {
+    const host::dos::Drive* selected =
+        drive == 0
+            ? host::dos::CurrentDrive()
+            : (drive <= 26 ? host::dos::FindDrive(static_cast<char>('A' + drive - 1)) : nullptr);
+    if (selected == nullptr) {
+        return DOSERR_INVALID_DRIVE;
+    }
+    std::string text = JoinComponents(selected->currentDir);
+    if (text.size() > MAX_CURRENT_DIR) {
+        return DOSERR_PATH_NOT_FOUND;
+    }
+    text.copy(buffer64, text.size());
+    buffer64[text.size()] = '\0';
+    return 0;
+}
+
+// Change directory (3Bh): of the drive the path names, which need not be the current one. A
+// directory whose DOS form would not fit the 64-byte query is refused, as DOS refuses it.
+uint16_t Int21ChangeDirectory(const char* path) {
+    ResolvedPath resolved;
+    if (uint16_t error = host::dos::Resolve(path, &resolved)) {
+        return error;
+    }
+    struct stat info {};
+    if (stat(resolved.hostPath.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        return DOSERR_PATH_NOT_FOUND;
+    }
+    if (JoinComponents(resolved.components).size() > MAX_CURRENT_DIR) {
+        return DOSERR_PATH_NOT_FOUND;
+    }
+    resolved.drive->currentDir = resolved.components;
+    return 0;
+}

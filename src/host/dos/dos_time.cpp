@@ -1,0 +1,34 @@
+#include "host/dos/dos_time.h"
+
+namespace host::dos {
+
+void ToDosStamp(time_t when, uint16_t* date, uint16_t* time) {
+    struct tm local {};
+    if (localtime_r(&when, &local) == nullptr || local.tm_year < 80) {
+        *date = (0 << 9) | (1 << 5) | 1;
+        *time = 0;
+        return;
+    }
+    if (local.tm_year > 80 + 127) {
+        *date = static_cast<uint16_t>((127 << 9) | (12 << 5) | 31);
+        *time = static_cast<uint16_t>((23 << 11) | (59 << 5) | 29);
+        return;
+    }
+    *date = static_cast<uint16_t>(((local.tm_year - 80) << 9) | ((local.tm_mon + 1) << 5) |
+                                  local.tm_mday);
+    *time = static_cast<uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
+}
+
+time_t FromDosStamp(uint16_t date, uint16_t time) {
+    struct tm local {};
+    local.tm_year = 80 + (date >> 9);
+    local.tm_mon = ((date >> 5) & 0x0F) - 1;
+    local.tm_mday = date & 0x1F;
+    local.tm_hour = time >> 11;
+    local.tm_min = (time >> 5) & 0x3F;
+    local.tm_sec = (time & 0x1F) * 2;
+    local.tm_isdst = -1;
+    return mktime(&local);
+}
+
+} // namespace host::dos

@@ -1,0 +1,259 @@
+// int 21h file functions: open, create, read, write, seek, close and the handle's time stamp.
+// Where POSIX and DOS differ, DOS is emulated, also for root: a read-only file is not created
+// over or opened for writing, directories and devices are never files, and a read-only drive
+// takes no writes at all.
+#include "host/int21.h"
+
+#include "host/dos/attributes.h"
+#include "host/dos/dos_time.h"
+#include "host/dos/drives.h"
+#include "host/dos/handles.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using host::dos::OpenHandle;
+using host::dos::ResolvedPath;
+
+namespace {
+
+constexpr uint8_t ACCESS_MASK = 0x07;
+
+// Opens the resolved path and checks that what was opened is a regular file (a FIFO or device
+// swapped in after the check must not be taken for one).
+uint16_t OpenRegular(const ResolvedPath& path, int flags, mode_t mode, int* fd) {
+    int opened = open(path.hostPath.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, mode);
+    if (opened < 0) {
+        return host::dos::DosErrorFromErrno(errno, path);
+    }
+    struct stat info {};
+    if (fstat(opened, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(opened);
+        return DOSERR_ACCESS_DENIED;
+    }
+    int fileFlags = fcntl(opened, F_GETFL);
+    fcntl(opened, F_SETFL, fileFlags & ~O_NONBLOCK);
+    *fd = opened;
+    return 0;
+}
+
+} // namespace
+
+// Open (3Dh): access in bits 0-2 of mode (read, write, both); sharing bits are accepted and not
+// enforced, since the machine runs one task. Directories, devices and missing names fail; write
+// access fails on a read-only file or drive.
+uint16_t Int21Open(const char* path, uint8_t mode, uint16_t* handle) {
+    uint8_t access = mode & ACCESS_MASK;
+    if (access > DOS_OPEN_READWRITE) {
+        return DOSERR_INVALID_FUNCTION;
+    }
+    ResolvedPath resolved;
+    if (uint16_t error = host::dos::Resolve(path, &resolved)) {
+        return error;
+    }
+    struct stat info {};
+    if (lstat(resolved.hostPath.c_str(), &info) != 0) {
+        return host::dos::DosErrorFromErrno(errno, resolved);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return DOSERR_ACCESS_DENIED;
+    }
+    bool wantsWrite = access != DOS_OPEN_READ;
+    if (wantsWrite && (resolved.drive->readOnly || host::dos::IsReadOnlyFile(info))) {
+        return DOSERR_ACCESS_DENIED;
+    }
+    int flags = access == DOS_OPEN_READ ? O_RDONLY : access == DOS_OPEN_WRITE ? O_WRONLY : O_RDWR;
+    OpenHandle open;
+    if (uint16_t error = OpenRegular(resolved, flags, 0, &open.fd)) {
+        return error;
+    }
+    open.hostPath = resolved.hostPath;
+    open.canRead = access != DOS_OPEN_WRITE;
+    open.canWrite = wantsWrite;
+    open.readOnlyDrive = resolved.drive->readOnly;
+    return host::dos::AddHandle(open, handle);
+}
+
+// Create (3Ch): a new file, or an existing one emptied, open for reading and writing even when
+// the read-only attribute is given. The volume and directory bits are not file attributes and
+// are dropped.
+uint16_t Int21Create(const char* path, uint16_t attributes, uint16_t* handle) {
+    ResolvedPath resolved;
+    if (uint16_t error = host::dos::Resolve(path, &resolved)) {
+        return error;
+    }
+    if (resolved.drive->readOnly) {
+        return DOSERR_ACCESS_DENIED;
+    }
+    attributes &= host::dos::STORABLE_ATTRIBUTES;
+    bool readOnly = (attributes & DOS_ATTR_READONLY) != 0;
+    struct stat info {};
+    bool existed = lstat(resolved.hostPath.c_str(), &info) == 0;
+    if (existed && (!S_ISREG(info.st_mode) || host::dos::IsReadOnlyFile(info))) {
+        return DOSERR_ACCESS_DENIED;
+    }
+    OpenHandle open;
+    mode_t mode = readOnly ? 0444 : 0666;
+    if (uint16_t error = OpenRegular(resolved, O_RDWR | O_CREAT | O_TRUNC, mode, &open.fd)) {
+        return error;
+    }
+    if (existed) {
+        // open() leaves an existing file's permissions alone; the attribute decides them now.
+        fchmod(open.fd, host::dos::FileModeFor(info.st_mode, readOnly));
+    }
+    host::dos::StoreAttributes(open.fd, attributes);
+    open.hostPath = resolved.hostPath;
+    open.canRead = true;
+    open.canWrite = true;
+    return host::dos::AddHandle(open, handle);
+}
+
+// Read (3Fh): fewer bytes than asked only at the end of the file.
+uint16_t Int21Read(uint16_t handle, void* buffer, uint16_t count, uint16_t* done) {
+    *done = 0;
+    OpenHandle* open = host::dos::FindHandle(handle);
+    if (open == nullptr) {
+        return DOSERR_INVALID_HANDLE;
+    }
+    if (!open->canRead) {
+        return DOSERR_ACCESS_DENIED;
+    }
+    auto* bytes = static_cast<uint8_t*>(buffer);
+    uint16_t total = 0;
+    while (total < count) {
+        ssize_t got = read(open->fd, bytes + total, count - total);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return DOSERR_READ_FAULT;
+        }
+        if (got == 0) {
+            break;
+        }
+        total = static_cast<uint16_t>(total + got);
+    }
+    *done = total;
+    return 0;
+}
+
+// Write (40h): a full disk or a file-size limit gives a short count, or DOSERR_DISK_FULL when
+// nothing could be written. A count of 0 cuts the file at the current position, as on DOS.
+uint16_t Int21Write(uint16_t handle, const void* buffer, uint16_t count, uint16_t* done) {
+    *done = 0;
+    OpenHandle* open = host::dos::FindHandle(handle);
+    if (open == nullptr) {
+        return DOSERR_INVALID_HANDLE;
+    }
+    if (!open->canWrite || open->readOnlyDrive) {
+        return DOSERR_ACCESS_DENIED;
+    }
+    if (count == 0) {
+        off_t position = lseek(open->fd, 0, SEEK_CUR);
+        if (position < 0 || ftruncate(open->fd, position) != 0) {
+            return DOSERR_WRITE_FAULT;
+        }
+        return 0;
+    }
+    const auto* bytes = static_cast<const uint8_t*>(buffer);
+    uint16_t total = 0;
+    while (total < count) {
+        ssize_t put = write(open->fd, bytes + total, count - total);
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put <= 0) {
+            int error = put < 0 ? errno : ENOSPC;
+            if (total > 0 || error == ENOSPC || error == EFBIG || error == EDQUOT) {
+                break;
+            }
+            return DOSERR_WRITE_FAULT;
+        }
+        total = static_cast<uint16_t>(total + put);
+    }
+    *done = total;
+    return total == 0 ? DOSERR_DISK_FULL : 0;
+}
+
+// Seek (42h): positions past the end are allowed; one before the start, or beyond what 32 bits
+// hold, fails and leaves the position where it was.
+uint16_t Int21Seek(uint16_t handle, int32_t offset, uint8_t origin, uint32_t* position) {
+    OpenHandle* open = host::dos::FindHandle(handle);
+    if (open == nullptr) {
+        return DOSERR_INVALID_HANDLE;
+    }
+    int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : -1;
+    if (whence < 0) {
+        return DOSERR_INVALID_FUNCTION;
+    }
+    off_t base = 0;
+    if (whence == SEEK_CUR) {
+        base = lseek(open->fd, 0, SEEK_CUR);
+    } else if (whence == SEEK_END) {
+        struct stat info {};
+        base = fstat(open->fd, &info) == 0 ? info.st_size : -1;
+    }
+    if (base < 0) {
+        return DOSERR_INVALID_FUNCTION;
+    }
+    off_t target = base + offset;
+    if (target < 0 || target > static_cast<off_t>(UINT32_MAX) ||
+        lseek(open->fd, target, SEEK_SET) != target) {
+        return DOSERR_INVALID_FUNCTION;
+    }
+    *position = static_cast<uint32_t>(target);
+    return 0;
+}
+
+// Close (3Eh): a stamp set on the handle is applied now, after the last write, so that it
+// survives. A failing close (a write the host could not complete) is reported.
+uint16_t Int21Close(uint16_t handle) {
+    OpenHandle* open = host::dos::FindHandle(handle);
+    if (open == nullptr) {
+        return DOSERR_INVALID_HANDLE;
+    }
+    if (open->stampPending) {
+        time_t when = host::dos::FromDosStamp(open->date, open->time);
+        struct timespec times[2] = {{when, 0}, {when, 0}};
+        futimens(open->fd, times);
+    }
+    int result = close(open->fd);
+    host::dos::RemoveHandle(handle);
+    return result == 0 ? 0 : DOSERR_WRITE_FAULT;
+}
+
+// Get file time (57h, AL 0): the stamp set on the handle, else the file's modification time.
+uint16_t Int21GetFileTime(uint16_t handle, uint16_t* date, uint16_t* time) {
+    OpenHandle* open = host::dos::FindHandle(handle);
+    if (open == nullptr) {
+        return DOSERR_INVALID_HANDLE;
+    }
+    if (open->stampPending) {
+        *date = open->date;
+        *time = open->time;
+        return 0;
+    }
+    struct stat info {};
+    if (fstat(open->fd, &info) != 0) {
+        return DOSERR_ACCESS_DENIED;
+    }
+    host::dos::ToDosStamp(info.st_mtime, date, time);
+    return 0;
+}
+
+// Set file time (57h, AL 1): kept with the handle and written when it closes.
+uint16_t Int21SetFileTime(uint16_t handle, uint16_t date, uint16_t time) {
+    OpenHandle* open = host::dos::FindHandle(handle);
+    if (open == nullptr) {
+        return DOSERR_INVALID_HANDLE;
+    }
+    if (open->readOnlyDrive) {
+        return DOSERR_ACCESS_DENIED;
+    }
+    open->stampPending = true;
+    open->date = date;
+    open->time = time;
+    return 0;
+}

@@ -1,0 +1,55 @@
+#include "host/dos/handles.h"
+
+#include "host/int21.h"
+
+#include <array>
+#include <optional>
+#include <unistd.h>
+
+namespace host::dos {
+namespace {
+
+std::array<std::optional<OpenHandle>, MAX_OPEN_FILES>& Slots() {
+    static std::array<std::optional<OpenHandle>, MAX_OPEN_FILES> slots;
+    return slots;
+}
+
+} // namespace
+
+uint16_t AddHandle(const OpenHandle& open, uint16_t* handle) {
+    auto& slots = Slots();
+    for (uint16_t i = 0; i < MAX_OPEN_FILES; ++i) {
+        if (!slots[i]) {
+            slots[i] = open;
+            *handle = static_cast<uint16_t>(FIRST_FILE_HANDLE + i);
+            return 0;
+        }
+    }
+    close(open.fd);
+    return DOSERR_TOO_MANY_OPEN_FILES;
+}
+
+OpenHandle* FindHandle(uint16_t handle) {
+    if (handle < FIRST_FILE_HANDLE || handle >= FIRST_FILE_HANDLE + MAX_OPEN_FILES) {
+        return nullptr;
+    }
+    auto& slot = Slots()[handle - FIRST_FILE_HANDLE];
+    return slot ? &*slot : nullptr;
+}
+
+void RemoveHandle(uint16_t handle) {
+    if (FindHandle(handle) != nullptr) {
+        Slots()[handle - FIRST_FILE_HANDLE].reset();
+    }
+}
+
+void CloseAllHandles() {
+    for (auto& slot : Slots()) {
+        if (slot) {
+            close(slot->fd);
+            slot.reset();
+        }
+    }
+}
+
+} // namespace host::dos

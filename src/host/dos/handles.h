@@ -1,0 +1,32 @@
+// DOS file handles: small integers mapped to host descriptors.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace host::dos {
+
+// Handles 0-4 belong to the standard devices on DOS, so files get 5 and up.
+constexpr uint16_t FIRST_FILE_HANDLE = 5;
+constexpr uint16_t MAX_OPEN_FILES = 20;
+
+struct OpenHandle {
+    int fd = -1;
+    std::string hostPath;
+    bool canRead = false;
+    bool canWrite = false;
+    bool readOnlyDrive = false;
+    bool stampPending = false; // a DOS stamp waits to be applied when the handle closes
+    uint16_t date = 0;
+    uint16_t time = 0;
+};
+
+// Takes over the descriptor; DOSERR_TOO_MANY_OPEN_FILES (descriptor closed) when all are in use.
+uint16_t AddHandle(const OpenHandle& open, uint16_t* handle);
+OpenHandle* FindHandle(uint16_t handle);
+// Forgets the handle (the caller has closed its descriptor).
+void RemoveHandle(uint16_t handle);
+// Closes every descriptor still open, without applying stamps (the machine is going away).
+void CloseAllHandles();
+
+} // namespace host::dos

@@ -1,0 +1,11 @@
+// The kernel's global heap, as the machine set-up sees it.
+#pragma once
+
+#include <cstdint>
+
+namespace host {
+
+// Frees every block and starts a fresh heap with the budget (0: only the host limits it).
+void ResetGlobalMemory(uint64_t budgetBytes);
+
+} // namespace host

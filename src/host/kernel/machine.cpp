@@ -1,0 +1,179 @@
+// Building and tearing down the machine: drives, memory, code page, environment, the module file
+// and the one-copy lock.
+#include "host/machine.h"
+
+#include "host/dos/drives.h"
+#include "host/dos/handles.h"
+#include "host/int21.h"
+#include "host/kernel/code_page.h"
+#include "host/kernel/global_memory.h"
+#include "host/kernel/machine_state.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/file.h>
+#include <system_error>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace host {
+namespace {
+
+std::string DefaultMachineDir(std::string* error) {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (data != nullptr && data[0] == '/') {
+        return std::string(data) + "/quorvane/drive_c";
+    }
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] == '\0') {
+        *error = "no --machine directory given and neither XDG_DATA_HOME nor HOME is set";
+        return {};
+    }
+    return std::string(home) + "/.local/share/quorvane/drive_c";
+}
+
+std::string BuildEnvironment() {
+    std::string block;
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+        std::string ansi = Utf8ToAnsi(*entry);
+        if (ansi.empty() || ansi.find('=') == std::string::npos) {
+            continue;
+        }
+        block += ansi;
+        block += '\0';
+    }
+    block += '\0';
+    return block;
+}
+
+void ReleaseInstanceLock() {
+    MachineState& machine = Machine();
+    if (machine.instanceLockFd >= 0) {
+        close(machine.instanceLockFd);
+        machine.instanceLockFd = -1;
+    }
+    machine.anotherInstance = false;
+}
+
+// The lock lives on the image file itself, so its real path is the key whatever name it was
+// started by; a process that dies releases it with its descriptors.
+void TakeInstanceLock(const std::string& imagePath) {
+    ReleaseInstanceLock();
+    if (imagePath.empty()) {
+        return;
+    }
+    int fd = open(imagePath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        Machine().instanceLockFd = fd;
+        return;
+    }
+    Machine().anotherInstance = errno == EWOULDBLOCK;
+    close(fd);
+}
+
+bool PrepareDirectory(const std::string& path, const char* what, std::string* error) {
+    std::error_code code;
+    std::filesystem::create_directories(path, code);
+    if (code || !std::filesystem::is_directory(path, code)) {
+        *error = std::string("cannot create ") + what + " '" + path + "'" +
+                 (code ? ": " + code.message() : std::string());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+const char WINDOWS_DIRECTORY[] = "C:\\WINDOWS";
+const char SYSTEM_DIRECTORY[] = "C:\\WINDOWS\\SYSTEM";
+
+MachineState& Machine() {
+    static MachineState machine;
+    return machine;
+}
+
+bool StartMachine(const MachineOptions& options, std::string* error) {
+    StopMachine();
+    if (!SetCodePage(options.codePage.empty() ? "CP932" : options.codePage, error)) {
+        return false;
+    }
+    std::string machineDir = options.machineDir;
+    if (machineDir.empty()) {
+        machineDir = DefaultMachineDir(error);
+        if (machineDir.empty()) {
+            return false;
+        }
+    }
+    if (!PrepareDirectory(machineDir, "machine directory", error)) {
+        return false;
+    }
+    std::string workDir = options.workDir.empty() ? "." : options.workDir;
+    std::error_code code;
+    if (!std::filesystem::is_directory(workDir, code)) {
+        *error = "work directory '" + workDir + "' is not a directory";
+        return false;
+    }
+    if (!dos::MountDrive('C', machineDir, false, error) ||
+        !dos::MountDrive('D', workDir, false, error) || !dos::MountDrive('Z', "/", true, error)) {
+        dos::ResetDrives();
+        return false;
+    }
+    dos::SelectDrive('D');
+    // Existing directories of another case are found by the usual matching and kept.
+    Int21MakeDir(WINDOWS_DIRECTORY);
+    Int21MakeDir(SYSTEM_DIRECTORY);
+
+    ResetGlobalMemory(static_cast<uint64_t>(options.memoryKiB) * 1024);
+    Machine().environment = BuildEnvironment();
+    SetImagePath(options.imagePath);
+    TakeInstanceLock(options.imagePath);
+    return true;
+}
+
+void StopMachine() {
+    dos::CloseAllHandles();
+    dos::ResetDrives();
+    ResetGlobalMemory(0);
+    ReleaseInstanceLock();
+    Machine().imagePath.clear();
+    Machine().environment.assign(2, '\0');
+}
+
+void SetImagePath(const std::string& hostPath) {
+    Machine().imagePath = hostPath;
+}
+
+bool AnotherInstanceRunning() {
+    return Machine().anotherInstance;
+}
+
+bool ResolveDosPath(const char* dosPath, std::string* hostPath) {
+    dos::ResolvedPath resolved;
+    if (dosPath == nullptr || dos::Resolve(dosPath, &resolved) != 0) {
+        return false;
+    }
+    *hostPath = resolved.hostPath;
+    return true;
+}
+
+std::string MountedDrives() {
+    std::string letters;
+    for (const dos::Drive& drive : dos::Drives()) {
+        letters += drive.letter;
+    }
+    return letters;
+}
+
+bool IsDriveReadOnly(char letter) {
+    const dos::Drive* drive = dos::FindDrive(letter);
+    return drive == nullptr || drive->readOnly; // a drive that is not there takes no writes
+}
+
+} // namespace host

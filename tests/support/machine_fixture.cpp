@@ -1,0 +1,92 @@
+#include "support/machine_fixture.h"
+
+#include "host/display/display.h"
+#include "host/display/factory.h"
+#include "host/machine.h"
+#include "startup/context.h"
+
+#include <fstream>
+
+namespace testing_support {
+
+void MachineTest::SetUp() {
+    std::filesystem::create_directories(DriveC());
+    std::filesystem::create_directories(DriveD());
+    transcript_ = root_.path() / "transcript.jsonl";
+    host::MachineOptions options;
+    options.machineDir = DriveC().string();
+    options.workDir = DriveD().string();
+    std::string error;
+    ASSERT_TRUE(host::StartMachine(options, &error)) << error;
+    UseScript("");
+    NewContext();
+}
+
+void MachineTest::TearDown() {
+    FreeContext();
+    host::StopMachine();
+}
+
+void MachineTest::UseScript(const std::string& script) {
+    std::filesystem::path scriptPath = root_.path() / "script.txt";
+    WriteFile(scriptPath, script);
+    host::DisplayOptions options;
+    options.scriptPath = scriptPath.string();
+    options.transcriptPath = transcript_.string();
+    std::string error;
+    std::unique_ptr<host::Display> display = host::MakeScriptDisplay(options, &error);
+    if (display) {
+        host::InstallDisplay(std::move(display));
+    } else if (!error.empty()) {
+        ADD_FAILURE() << "script display: " << error;
+    }
+}
+
+void MachineTest::InstallImage(const std::string& bytes) {
+    std::filesystem::path image = DriveD() / "PROGRAM.EXE";
+    WriteFile(image, bytes);
+    host::SetImagePath(image.string());
+}
+
+std::vector<std::string> MachineTest::Transcript() const {
+    std::vector<std::string> lines;
+    std::ifstream in(transcript_);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty()) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+void NewContext() {
+    FreeContext();
+    hInstance = 0;
+    hIcon = 0;
+    autoStart = 0;
+    dirFromCmdLine = 0;
+    overwriteAll = 0;
+    keepNewer = 0;
+    checkXor = 0;
+    ctx = static_cast<SfxContext*>(AllocBlock(sizeof(SfxContext)));
+    ASSERT_NE(ctx, nullptr) << "no memory for the context record";
+    ctx->windowHandle = GlobalAlloc(GMEM_DDESHARE | GMEM_ZEROINIT | GMEM_MOVEABLE, WINDOW_SIZE);
+    ASSERT_NE(ctx->windowHandle, 0) << "no memory for the window";
+    ctx->window = static_cast<u8*>(GlobalLock(ctx->windowHandle));
+    ctx->archiveFile = NO_FILE;
+    ctx->outFile = NO_FILE;
+}
+
+void FreeContext() {
+    if (ctx == nullptr) {
+        return;
+    }
+    if (ctx->windowHandle != 0) {
+        GlobalUnlock(ctx->windowHandle);
+        GlobalFree(ctx->windowHandle);
+    }
+    FreeBlock(ctx);
+    ctx = nullptr;
+}
+
+} // namespace testing_support
