@@ -1,0 +1,88 @@
+#include "engine/member_header.h"
+
+#include "engine/errors.h"
+#include "platform/files.h"
+
+// Bytes of a header with nothing behind its name: the fixed fields before the name, and the CRC.
+constexpr u16 HDR_FIXED_BEFORE_NAME = HDR_NAME;
+constexpr u16 HDR_CRC_SIZE = 2;
+
+static bool IsSupportedMethod(const u8* method) {
+    if (method[0] != '-' || method[1] != 'l' || method[2] != 'h' || method[4] != '-') {
+        return false;
+    }
+    switch (method[3]) {
+    case '0':
+    case '4':
+    case '5':
+    case '6':
+    case '7':
+    case 'd':
+        return true;
+    default:
+        return false;
+    }
+}
+
+u8 HeaderChecksum(const u8* header) {
+    const u16 size = header[HDR_SIZE];
+    u8 sum = 0;
+    for (u16 i = 0; i < size; ++i) {
+        sum = static_cast<u8>(sum + header[HDR_METHOD + i]);
+    }
+    return sum;
+}
+
+HeaderResult ReadMemberHeader() {
+    SfxContext* c = ctx;
+    u8* const header = c->header;
+    u16 done = 0;
+    if (DosRead(c->archiveFile, header, 1, &done) != 0 || done != 1 || header[HDR_SIZE] == 0) {
+        return HEADER_END;
+    }
+    // headerSize + 1 is at most 256, which lands exactly at the end of the 257-byte buffer.
+    const u16 rest = static_cast<u16>(header[HDR_SIZE] + 1);
+    if (DosRead(c->archiveFile, header + HDR_SUM, rest, &done) != 0 || done != rest) {
+        ReportBadHeader();
+        return HEADER_BAD;
+    }
+    if (HeaderChecksum(header) != header[HDR_SUM] || !IsSupportedMethod(header + HDR_METHOD)) {
+        ReportBadHeader();
+        return HEADER_BAD;
+    }
+    // The name and the CRC behind it must lie inside the bytes just read; otherwise they would be
+    // taken from an earlier header's leftovers (or from past the buffer).
+    const u16 nameLength = header[HDR_NAME_LENGTH];
+    if (HDR_FIXED_BEFORE_NAME + nameLength + HDR_CRC_SIZE > header[HDR_SIZE] + 2) {
+        ReportBadHeader();
+        return HEADER_BAD;
+    }
+    const u16 crcOffset = static_cast<u16>(HDR_NAME + nameLength);
+    c->headerCrc = HeaderU16(crcOffset);
+    header[crcOffset] = 0;
+    return HEADER_MEMBER;
+}
+
+u16 SkipMemberData() {
+    SfxContext* c = ctx;
+    // The target is worked out in 64 bits: a packed size of 2^31 or more must not turn into a
+    // backward seek, which would let an archive walk in circles.
+    u32 position = 0;
+    if (DosSeek(c->archiveFile, 0, SEEK_FROM_CURRENT, &position) != 0) {
+        return ReportReadError();
+    }
+    const uint64_t target = uint64_t{position} + MemberPackedSize();
+    if (target > c->archiveLength) {
+        return ReportDataLost();
+    }
+    // A target within the file is less than 2^32 away; relative seeks of at most 2^31 - 1 each.
+    uint64_t left = target - position;
+    do {
+        const u32 step = left > INT32_MAX ? INT32_MAX : static_cast<u32>(left);
+        if (DosSeek(c->archiveFile, static_cast<i32>(step), SEEK_FROM_CURRENT, &position) != 0) {
+            return ReportReadError();
+        }
+        left -= step;
+    } while (left > 0);
+    return 1;
+}
