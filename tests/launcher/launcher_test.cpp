@@ -90,3 +90,101 @@ TEST(Launcher, HelpAndVersion) {
 }
 
 } // namespace
+
+#include "startup/context.h"
+#include "support/image_writer.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+using testing_support::BuildImage;
+using testing_support::ImageSpec;
+using testing_support::RunOptions;
+using testing_support::RunQuorvane;
+
+struct LauncherRun : ::testing::Test {
+    TempDir dir;
+    std::filesystem::path image = dir / "setup.exe";
+    std::filesystem::path work = dir / "work";
+
+    void SetUp() override {
+        std::filesystem::create_directories(work);
+        ImageSpec spec;
+        spec.members.push_back({});
+        spec.members.back().name = "A.TXT";
+        spec.members.back().data = "hi";
+        WriteFile(image, BuildImage(spec));
+    }
+
+    RunOptions Options() const {
+        RunOptions options;
+        options.image = image;
+        options.workDir = work;
+        options.machineDir = dir / "c";
+        return options;
+    }
+};
+
+// No memory for the record, or for the window behind it: the one box, then exit code 0.
+TEST_F(LauncherRun, NotEnoughMemoryForRecordOrWindow) {
+    const unsigned recordKiB = (sizeof(SfxContext) + 1023) / 1024;
+    for (unsigned kib : {1u, recordKiB + 32}) {
+        RunOptions options = Options();
+        options.options = {"--memory", std::to_string(kib)};
+        auto result = RunQuorvane(options);
+        EXPECT_EQ(result.exitCode, 0) << kib;
+        auto boxes = result.Events("box");
+        ASSERT_EQ(boxes.size(), 1u) << kib << result.stderrText;
+        EXPECT_EQ(boxes[0]["owner"], "null");
+        EXPECT_EQ(boxes[0]["style"], "16");
+        EXPECT_EQ(boxes[0]["caption"], "Quorvane");
+        EXPECT_EQ(boxes[0]["text"], "Not Enough Memory.");
+        EXPECT_TRUE(result.Events("dialog").empty());
+        ASSERT_EQ(result.Events("exit").size(), 1u);
+        EXPECT_EQ(result.Events("exit")[0]["code"], "0");
+    }
+}
+
+// The arguments become the command line in the ANSI code page: the destination reaches the
+// dialog and the files land there.
+TEST_F(LauncherRun, ArgumentsBecomeTheCommandLine) {
+    RunOptions options = Options();
+    options.args = {"-x", "D:\\目的"};
+    auto result = RunQuorvane(options);
+    EXPECT_EQ(result.exitCode, 1) << result.stderrText;
+    auto dialogs = result.Events("dialog");
+    ASSERT_FALSE(dialogs.empty()) << result.stderrText;
+    EXPECT_EQ(dialogs[0].items.at("100"), "D:\\目的");
+    EXPECT_EQ(ReadFile(work / "目的" / "A.TXT"), "hi");
+}
+
+// While another process holds the image, a new copy ends at once with 0 and shows nothing.
+TEST_F(LauncherRun, SecondCopyEndsSilently) {
+    int fd = open(image.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+    auto second = RunQuorvane(Options());
+    close(fd);
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_TRUE(second.Events("dialog").empty());
+    EXPECT_TRUE(second.Events("box").empty());
+
+    auto alone = RunQuorvane(Options()); // the holder is gone: a normal run
+    EXPECT_EQ(alone.exitCode, 1);
+    EXPECT_FALSE(alone.Events("dialog").empty());
+}
+
+TEST_F(LauncherRun, ScriptThatCannotBeUnderstoodStopsBeforeTheProgram) {
+    RunOptions options = Options();
+    options.script = "click 1\nfrobnicate now\n";
+    auto result = RunQuorvane(options);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_NE(result.stderrText.find("2"), std::string::npos) << result.stderrText; // the line
+    EXPECT_TRUE(result.events.empty());
+    EXPECT_FALSE(std::filesystem::exists(work / "A.TXT"));
+}
+
+} // namespace
