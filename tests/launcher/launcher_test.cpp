@@ -1,14 +1,19 @@
 // The launcher's own checks: bad input is named in one line and ends with exit code 2 before
 // the program starts.
+#include "startup/context.h"
+#include "support/image_writer.h"
 #include "support/run_quorvane.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <sys/file.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 using testing_support::ReadFile;
@@ -90,13 +95,6 @@ TEST(Launcher, HelpAndVersion) {
 }
 
 } // namespace
-
-#include "startup/context.h"
-#include "support/image_writer.h"
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 namespace {
 
