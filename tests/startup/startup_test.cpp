@@ -51,7 +51,7 @@ class StartupTest : public MachineTest {
 TEST_F(StartupTest, ConfigurationBlockAndItsDefaults) {
     const std::string caption40(40, 'K');
     Load(ImageWith({caption40, "C:\\APP", "SETUP.EXE /Q", SFX_AUTO_START}));
-    EXPECT_EQ(ctx->config.archiveOffset, 0x1234u);
+    EXPECT_EQ(u32{ctx->config.archiveOffset}, 0x1234u); // a copy: the packed field is unaligned
     EXPECT_EQ(std::string(ctx->config.caption), caption40);
     EXPECT_STREQ(ctx->config.defaultDir, "C:\\APP");
     EXPECT_STREQ(ctx->config.runCommand, "SETUP.EXE /Q");
@@ -73,7 +73,7 @@ TEST_F(StartupTest, ShortOrMissingFileLeavesZeros) {
     for (size_t size : {size_t{100}, size_t{512}}) {
         testing_support::NewContext();
         Load(ImageWith({"Cap", "C:\\APP", "", 0x37}, size));
-        EXPECT_EQ(ctx->config.archiveOffset, 0u) << size;
+        EXPECT_EQ(u32{ctx->config.archiveOffset}, 0u) << size;
         EXPECT_STREQ(ctx->config.caption, "Quorvane") << size;
         EXPECT_STREQ(ctx->config.defaultDir, "") << size;
     }
@@ -82,7 +82,7 @@ TEST_F(StartupTest, ShortOrMissingFileLeavesZeros) {
     lstrcpy(ctx->archivePath, "D:\\MISSING.EXE");
     LoadConfig();
     EXPECT_STREQ(ctx->config.caption, "Quorvane");
-    EXPECT_EQ(ctx->config.archiveOffset, 0u);
+    EXPECT_EQ(u32{ctx->config.archiveOffset}, 0u);
 }
 
 TEST_F(StartupTest, CommandLineDestinationReplacesTheConfiguredOne) {
