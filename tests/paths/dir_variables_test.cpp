@@ -63,7 +63,9 @@ struct WorkDirCase {
     std::string expected;
 };
 
-void PrintTo(const WorkDirCase& c, std::ostream* out) { *out << c.what; }
+void PrintTo(const WorkDirCase& c, std::ostream* out) {
+    *out << c.what;
+}
 
 class WorkDirTest : public MachineTest, public testing::WithParamInterface<WorkDirCase> {
   protected:
