@@ -6,9 +6,10 @@
 // (existing files: the overwrite rules). Bit 0x80 sets keepNewer. The program ignores both bits.
 //
 // Besides the sanitizers and the machine's own checks (handles, memory, nothing outside the
-// drives), every box must carry one of the program's messages, and every file left on the
-// drives must be a member that was written whole: its CRC is the CRC field of some header in
-// the input. A partial file that survived a fatal error would fail that.
+// drives), every box must carry one of the program's messages, the program's own file must be
+// unchanged, and every file left on the drives must be a member that was written whole: its CRC is
+// the CRC field of some header in the input. A partial file that survived a fatal error would fail
+// that.
 #include "engine/archive_pass.h"
 #include "engine/errors.h"
 #include "engine/member_output.h"
@@ -131,6 +132,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             fuzzing::Fault("a box without one of the program's messages: " + box.text);
         }
     }
+    std::ifstream program(machine.DriveD() / "PROGRAM.EXE", std::ios::binary);
+    const std::string after((std::istreambuf_iterator<char>(program)),
+                            std::istreambuf_iterator<char>());
+    Check(after == image, "the program's own file was changed");
     CheckFilesLeft(machine, HeaderCrcs(data, size));
     machine.Finish();
     return 0;
