@@ -12,7 +12,6 @@
 // that.
 #include "engine/archive_pass.h"
 #include "engine/errors.h"
-#include "engine/member_output.h"
 #include "fuzz_machine.h"
 #include "image_limits.h"
 #include "paths/dir_variables.h"
