@@ -98,6 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     c->archiveFile = NO_FILE;
     if (notice) {
         Check(memchr(c->msgBuf, 0, MSG_BUF_SIZE) != nullptr, "the notice text is not terminated");
+        Check(c->crc == 0, "the notice text was folded into the CRC");
     } else {
         DosClose(c->outFile);
         c->outFile = NO_FILE;
