@@ -73,6 +73,9 @@ BOOL TestDialogProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     if (message == WM_TIMER) {
         KillTimer(hDlg, wParam); // one tick is enough for every test
+        if (record.onTimer) {
+            record.onTimer(hDlg);
+        }
         return TRUE;
     }
     if (message != WM_COMMAND) {

@@ -31,9 +31,10 @@ struct DialogSnapshot {
 struct TestDialogRecord {
     std::vector<std::pair<int16_t, UINT>> commands; // (id, notification code)
     DialogSnapshot atEnd;
-    std::function<void(HWND)> onInit; // runs in WM_INITDIALOG
-    std::function<bool(HWND)> onOk;   // true: IDOK ends the dialog (default)
-    std::vector<UINT> messages;       // every message the procedure saw
+    std::function<void(HWND)> onInit;  // runs in WM_INITDIALOG
+    std::function<bool(HWND)> onOk;    // true: IDOK ends the dialog (default)
+    std::function<void(HWND)> onTimer; // runs at the (only) tick of a timer
+    std::vector<UINT> messages;        // every message the procedure saw
 };
 
 TestDialogRecord& TestRecord();
