@@ -165,6 +165,25 @@ TEST_F(SfxDialogTest, CloseDuringALargeMemberEndsTheRunAndDeletesThePartialFile)
     }
 }
 
+TEST_F(SfxDialogTest, TheCommandRunsOnlyAfterACleanPass) {
+    ImageSpec spec = TwoFiles();
+    spec.runCommand = "SETUP.EXE /s";
+    Prepare(spec);
+    EXPECT_EQ(RunDialog(""), 1);
+    std::vector<std::string> runs = Events("run");
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(
+        runs[0],
+        R"({"event":"run","file":"SETUP.EXE","params":"/s","dir":"D:\\OUT","started":false})");
+
+    spec.members[1].crc = 0x1234; // a CRC error fails the pass
+    fs::remove_all(DriveD() / "OUT");
+    Prepare(spec);
+    EXPECT_EQ(RunDialog(""), 1) << "the dialog ends with 1 after a failed pass all the same";
+    EXPECT_EQ(Events("box").size(), 1u);
+    EXPECT_TRUE(Events("run").empty());
+}
+
 TEST_F(SfxDialogTest, MinimisedTheDialogDrawsItsIcon) {
     Prepare(TwoFiles());
     RecordingDisplay& display = InstallRecordingDisplay();
