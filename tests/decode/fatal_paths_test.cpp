@@ -20,7 +20,6 @@ namespace {
 namespace ts = testing_support;
 using decode_test::BitWriter;
 
-constexpr char kBadTable[] = "Bad table";
 
 class FatalPath : public EngineTest {
   protected:
