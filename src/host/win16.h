@@ -191,6 +191,9 @@ constexpr UINT MB_ICONQUESTION = 0x0020;
 constexpr UINT MB_ICONEXCLAMATION = 0x0030;
 constexpr UINT MB_ICONASTERISK = 0x0040;
 constexpr UINT MB_ICONMASK = 0x00F0;
+constexpr UINT MB_DEFBUTTON2 = 0x0100;
+constexpr UINT MB_DEFBUTTON3 = 0x0200;
+constexpr UINT MB_DEFMASK = 0x0F00;
 
 constexpr int16_t IDOK = 1;
 constexpr int16_t IDCANCEL = 2;
@@ -235,7 +238,20 @@ constexpr UINT WM_LBUTTONUP = 0x0202;
 constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
 constexpr UINT WM_USER = 0x0400;
 
+constexpr WPARAM SC_MINIMIZE = 0xF020;
 constexpr WPARAM SC_CLOSE = 0xF060;
+constexpr WPARAM SC_RESTORE = 0xF120;
+
+// Answers to WM_GETDLGCODE: which keys a control handles itself inside a dialog.
+constexpr LRESULT DLGC_WANTARROWS = 0x0001;
+constexpr LRESULT DLGC_WANTTAB = 0x0002;
+constexpr LRESULT DLGC_WANTALLKEYS = 0x0004;
+constexpr LRESULT DLGC_HASSETSEL = 0x0008;
+constexpr LRESULT DLGC_DEFPUSHBUTTON = 0x0010;
+constexpr LRESULT DLGC_UNDEFPUSHBUTTON = 0x0020;
+constexpr LRESULT DLGC_WANTCHARS = 0x0080;
+constexpr LRESULT DLGC_STATIC = 0x0100;
+constexpr LRESULT DLGC_BUTTON = 0x2000;
 
 // Control messages (Windows 3.1 values, relative to WM_USER).
 constexpr UINT EM_GETSEL = WM_USER + 0;
@@ -325,8 +341,14 @@ constexpr WPARAM VK_RIGHT = 0x27;
 constexpr WPARAM VK_DOWN = 0x28;
 constexpr WPARAM VK_DELETE = 0x2E;
 
+// lParam bit of WM_SYSKEYDOWN and WM_SYSCHAR: the Alt key is down.
+constexpr LPARAM KF_ALTDOWN_LPARAM = 0x20000000;
+
 constexpr int16_t SM_CXSCREEN = 0;
 constexpr int16_t SM_CYSCREEN = 1;
+constexpr int16_t SM_CYCAPTION = 4;
+constexpr int16_t SM_CXDLGFRAME = 7;
+constexpr int16_t SM_CYDLGFRAME = 8;
 
 constexpr UINT PM_NOREMOVE = 0x0000;
 constexpr UINT PM_REMOVE = 0x0001;
@@ -352,6 +374,9 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remov
 // Handles dialog keyboard navigation for hDlg (Tab, Shift+Tab, Enter, Escape, Alt+mnemonic) and
 // delivers other messages of its windows; TRUE when the message was for the dialog.
 BOOL IsDialogMessage(HWND hDlg, MSG* msg);
+// The state of a key when the message being handled was input: bit 15 set while it is down
+// (VK_SHIFT and VK_MENU are the ones the machine tracks).
+int16_t GetKeyState(int16_t virtKey);
 // Turns key messages that produce characters into WM_CHAR messages.
 BOOL TranslateMessage(const MSG* msg);
 // Calls the procedure of the message's window.
@@ -416,6 +441,7 @@ int16_t GetMapMode(HDC hdc);
 constexpr DWORD OFN_READONLY = 0x00000001;
 constexpr DWORD OFN_HIDEREADONLY = 0x00000004;
 constexpr DWORD OFN_NOCHANGEDIR = 0x00000008;
+constexpr DWORD OFN_SHOWHELP = 0x00000010;
 constexpr DWORD OFN_ENABLEHOOK = 0x00000020;
 constexpr DWORD OFN_ENABLETEMPLATE = 0x00000040;
 constexpr DWORD OFN_PATHMUSTEXIST = 0x00000800;

@@ -91,7 +91,8 @@ int16_t wsprintf(LPSTR buffer, LPCSTR format, ...) {
             break;
         case 'd':
         case 'i': {
-            int32_t value = isLong ? va_arg(args, int32_t) : static_cast<int16_t>(va_arg(args, int));
+            int32_t value =
+                isLong ? va_arg(args, int32_t) : static_cast<int16_t>(va_arg(args, int));
             text = value < 0 ? "-" + FormatUnsigned(0u - static_cast<uint32_t>(value), 10, false)
                              : FormatUnsigned(static_cast<uint32_t>(value), 10, false);
             break;
@@ -99,8 +100,8 @@ int16_t wsprintf(LPSTR buffer, LPCSTR format, ...) {
         case 'u':
         case 'x':
         case 'X': {
-            uint32_t value = isLong ? va_arg(args, uint32_t)
-                                    : static_cast<uint16_t>(va_arg(args, unsigned int));
+            uint32_t value =
+                isLong ? va_arg(args, uint32_t) : static_cast<uint16_t>(va_arg(args, unsigned int));
             text = FormatUnsigned(value, *p == 'u' ? 10 : 16, *p == 'X');
             break;
         }

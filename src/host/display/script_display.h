@@ -1,0 +1,58 @@
+// The script display: takes the user's actions from a script and writes everything shown to a
+// transcript (see script.h for the language and transcript.h for the format).
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/display/display.h"
+#include "host/display/factory.h"
+#include "host/display/script.h"
+#include "host/display/transcript.h"
+
+namespace host {
+
+// The exit code of a run that a script error ended.
+constexpr int SCRIPT_ERROR_EXIT = 2;
+
+class ScriptDisplay : public Display {
+  public:
+    ScriptDisplay(std::vector<ScriptAction> actions, std::unique_ptr<Transcript> transcript,
+                  bool allowRun);
+
+    uint32_t Now() override { return now_; }
+    std::optional<InputEvent> NextInput(const InputWait& wait) override;
+    int16_t RunMessageBox(const MessageBoxView& box) override;
+    bool ConsentToRun(const RunRequest& request) override;
+    void DialogShown(const DialogView& dialog) override;
+    void TextSet(const DialogView& dialog, int16_t id, const std::string& text,
+                 bool changed) override;
+    void DialogEnded(const std::string& templateName, HWND dialog, int16_t result) override;
+    void RunReported(const RunRequest& request, bool started) override;
+    void TaskEnded(int code) override;
+
+  private:
+    const ScriptAction* Head() const {
+        return head_ < actions_.size() ? &actions_[head_] : nullptr;
+    }
+    void Advance();
+    InputEvent Resolve(const ScriptAction& action);
+    std::optional<InputEvent> AfterTheEnd(const InputWait& wait);
+    // Lets the clock run to the timer; a guard against timers that tick for ever meanwhile.
+    void RunToTimer(uint32_t due, const ScriptAction* holding);
+    [[noreturn]] void Fail(const ScriptAction* action, const std::string& why);
+
+    std::vector<ScriptAction> actions_;
+    size_t head_ = 0;
+    std::unique_ptr<Transcript> transcript_;
+    bool allowRun_ = false;
+    uint32_t now_ = 0;
+    std::optional<uint32_t> waitUntil_; // the end of the wait at the head, once reached
+    bool endWaitSeen_ = false;          // the first wait after the end of the script is over
+    unsigned endInputs_ = 0;
+    unsigned timerRuns_ = 0; // timer ticks while the same action holds the head
+};
+
+} // namespace host

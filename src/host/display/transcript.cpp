@@ -1,0 +1,140 @@
+#include "host/display/transcript.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "host/machine.h"
+
+namespace host {
+namespace {
+
+// The length of the valid UTF-8 sequence at text[at], 0 when there is none.
+size_t Utf8SequenceLength(const std::string& text, size_t at) {
+    unsigned char lead = static_cast<unsigned char>(text[at]);
+    size_t length = lead < 0x80           ? 1
+                    : (lead >> 5) == 0x6  ? 2
+                    : (lead >> 4) == 0xE  ? 3
+                    : (lead >> 3) == 0x1E ? 4
+                                          : 0;
+    if (length == 0 || (length == 2 && lead < 0xC2) || at + length > text.size()) {
+        return 0;
+    }
+    for (size_t i = 1; i < length; ++i) {
+        if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) {
+            return 0;
+        }
+    }
+    return length;
+}
+
+void AppendEscape(std::string& out, unsigned char byte) {
+    char code[8];
+    std::snprintf(code, sizeof code, "\\u%04x", byte);
+    out += code;
+}
+
+} // namespace
+
+std::string JsonString(const std::string& utf8) {
+    std::string out = "\"";
+    for (size_t i = 0; i < utf8.size();) {
+        unsigned char byte = static_cast<unsigned char>(utf8[i]);
+        if (byte == '"' || byte == '\\') {
+            out += '\\';
+            out += static_cast<char>(byte);
+            ++i;
+        } else if (byte == '\n') {
+            out += "\\n";
+            ++i;
+        } else if (byte == '\r') {
+            out += "\\r";
+            ++i;
+        } else if (byte == '\t') {
+            out += "\\t";
+            ++i;
+        } else if (byte < 0x20 || byte == 0x7F) {
+            AppendEscape(out, byte);
+            ++i;
+        } else if (size_t length = Utf8SequenceLength(utf8, i); length != 0) {
+            out.append(utf8, i, length);
+            i += length;
+        } else {
+            AppendEscape(out, byte);
+            ++i;
+        }
+    }
+    return out + "\"";
+}
+
+JsonLine::JsonLine(const std::string& event) : body_("{\"event\":" + JsonString(event)) {}
+
+void JsonLine::Key(const std::string& key) {
+    body_ += "," + JsonString(key) + ":";
+}
+
+JsonLine& JsonLine::Text(const std::string& key, const std::string& ansi) {
+    return Utf8(key, AnsiToUtf8(ansi));
+}
+
+JsonLine& JsonLine::Utf8(const std::string& key, const std::string& utf8) {
+    Key(key);
+    body_ += JsonString(utf8);
+    return *this;
+}
+
+JsonLine& JsonLine::Null(const std::string& key) {
+    Key(key);
+    body_ += "null";
+    return *this;
+}
+
+JsonLine& JsonLine::Number(const std::string& key, int64_t value) {
+    Key(key);
+    body_ += std::to_string(value);
+    return *this;
+}
+
+JsonLine& JsonLine::Bool(const std::string& key, bool value) {
+    Key(key);
+    body_ += value ? "true" : "false";
+    return *this;
+}
+
+JsonLine& JsonLine::TextObject(const std::string& key,
+                               const std::vector<std::pair<std::string, std::string>>& members) {
+    Key(key);
+    body_ += "{";
+    bool first = true;
+    for (const auto& [name, ansi] : members) {
+        body_ += (first ? "" : ",") + JsonString(name) + ":" + JsonString(AnsiToUtf8(ansi));
+        first = false;
+    }
+    body_ += "}";
+    return *this;
+}
+
+Transcript::~Transcript() {
+    if (file_ != nullptr) {
+        std::fclose(file_);
+    }
+}
+
+bool Transcript::Open(const std::string& path, std::string* error) {
+    file_ = std::fopen(path.c_str(), "w");
+    if (file_ == nullptr) {
+        *error = "cannot write the transcript " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+void Transcript::Write(const JsonLine& line) {
+    if (file_ == nullptr) {
+        return;
+    }
+    std::string text = line.Str() + "\n";
+    std::fwrite(text.data(), 1, text.size(), file_);
+    std::fflush(file_);
+}
+
+} // namespace host

@@ -1,0 +1,51 @@
+// The transcript of the script display: one JSON object a line, strings in UTF-8.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace host {
+
+// A JSON string literal of UTF-8 text. Bytes that are not valid UTF-8 (ANSI bytes the code
+// page could not convert) are written as \u00XX so that the line stays valid JSON.
+std::string JsonString(const std::string& utf8);
+
+// Builds one event object; Text() converts ANSI strings to UTF-8.
+class JsonLine {
+  public:
+    explicit JsonLine(const std::string& event);
+    JsonLine& Text(const std::string& key, const std::string& ansi);
+    JsonLine& Utf8(const std::string& key, const std::string& utf8);
+    JsonLine& Null(const std::string& key);
+    JsonLine& Number(const std::string& key, int64_t value);
+    JsonLine& Bool(const std::string& key, bool value);
+    // An object of ANSI texts by key, in the order given.
+    JsonLine& TextObject(const std::string& key,
+                         const std::vector<std::pair<std::string, std::string>>& members);
+    std::string Str() const { return body_ + "}"; }
+
+  private:
+    void Key(const std::string& key);
+    std::string body_;
+};
+
+// A transcript file, flushed after every line so that nothing is lost when the task ends.
+class Transcript {
+  public:
+    Transcript() = default;
+    ~Transcript();
+    Transcript(const Transcript&) = delete;
+    Transcript& operator=(const Transcript&) = delete;
+
+    // False with a one-line error when the file cannot be created.
+    bool Open(const std::string& path, std::string* error);
+    void Write(const JsonLine& line);
+
+  private:
+    std::FILE* file_ = nullptr;
+};
+
+} // namespace host
