@@ -5,8 +5,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
-#include <sys/stat.h>
 #include <ostream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "archive.h"
@@ -158,8 +158,7 @@ void BuildOutput(const Options& o, std::ostream& log) {
         }
         members.push_back(std::move(m));
     }
-    const std::vector<uint8_t> archive =
-        BuildArchive(members, (o.sfx.flags & kFlagCheckWord) != 0);
+    const std::vector<uint8_t> archive = BuildArchive(members, (o.sfx.flags & kFlagCheckWord) != 0);
     const std::vector<uint8_t> program = o.lzh_only ? std::vector<uint8_t>{} : ProgramPart(o.sfx);
     WriteAtomically(o.output, program, archive);
     if (o.verbosity >= 1) {
