@@ -69,7 +69,7 @@ void Pack(Member& m, std::vector<uint8_t> bytes, const Options& o, const std::st
         }
         std::vector<uint8_t> packed = EncodeLzh(bytes, o.method, {}, progress);
         if (progress) {
-            log << "\r";
+            log << "\r" << std::string(shown.size() + 8, ' ') << "\r"; // clear the progress line
         }
         if (packed.size() < bytes.size()) {
             m.packed = std::move(packed);
