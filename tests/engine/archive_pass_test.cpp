@@ -24,7 +24,8 @@ ts::ImageSpec TwoMembers() {
     return spec;
 }
 
-// The scan pass over damaged and intact archives: its result, and the program's file closed.
+// The scan pass over damaged and intact archives: the messages it shows (owned by no window),
+// and its result.
 TEST_F(ScanPass, FailureTable) {
     const PassCase cases[] = {
         {"intact", [](ts::ImageSpec&) {}, {}, 1},
@@ -98,6 +99,15 @@ TEST_F(ScanPass, FailureTable) {
         Install(spec);
         EXPECT_EQ(ProcessArchive(0, PASS_SCAN), c.result);
         EXPECT_EQ(ctx->failed, c.result == 1 ? 0 : 1);
+        std::vector<std::string> expected;
+        for (const std::string& message : c.boxes) {
+            expected.push_back(ArchiveError(message));
+        }
+        EXPECT_EQ(BoxTexts(), expected);
+        for (const Box& box : Boxes()) {
+            EXPECT_EQ(box.owner, "null");
+            EXPECT_EQ(box.style, "16");
+        }
         EXPECT_EQ(ctx->archiveFile, NO_FILE) << "the pass closes the program's file";
     }
 }
@@ -106,7 +116,77 @@ TEST_F(ScanPass, ProgramFileThatCannotBeOpened) {
     Install(TwoMembers());
     std::strcpy(ctx->archivePath, "D:\\MISSING.EXE");
     EXPECT_EQ(ProcessArchive(0, PASS_SCAN), 0);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"'D:\\MISSING.EXE' Open Error    "});
     EXPECT_EQ(ctx->archiveFile, NO_FILE);
+}
+
+// The check word is the XOR of every header CRC, the notice's included.
+TEST_F(ScanPass, CheckWordCoversTheNotice) {
+    ts::ImageSpec spec = TwoMembers();
+    spec.members.push_back(ts::StoredMember("!", "Read me"));
+    spec.flags = SFX_CHECK_WORD;
+    spec.checkWord = static_cast<uint16_t>(ts::Crc16("first") ^ ts::Crc16("second"));
+    Install(spec);
+    EXPECT_EQ(ProcessArchive(0, PASS_SCAN), 0);
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Read me", ArchiveError(MSG_ALTERED)}));
+}
+
+struct NoticeCase {
+    const char* what;
+    std::vector<std::string> notices; // texts of "!" members, in order
+    std::string script;
+    bool damagedLast; // a bad header behind the notices
+    std::vector<std::string> boxes;
+    u16 result;
+};
+
+TEST_F(ScanPass, NoticeQuestions) {
+    const NoticeCase cases[] = {
+        {"yes", {"Install it?"}, "answer yes\n", false, {"Install it?"}, 1},
+        {"no", {"Install it?"}, "answer no\n", false, {"Install it?"}, 0},
+        {"several, the last answer decides: no then yes",
+         {"one", "two"},
+         "answer no\nanswer yes\n",
+         false,
+         {"one", "two"},
+         1},
+        {"several, yes then no",
+         {"one", "two"},
+         "answer yes\nanswer no\n",
+         false,
+         {"one", "two"},
+         0},
+        {"damaged header after no",
+         {"one"},
+         "answer no\n",
+         true,
+         {"one", ArchiveError(MSG_BAD_HEADER)},
+         0},
+        {"empty notice shows an empty text", {""}, "answer yes\n", false, {""}, 1},
+    };
+    for (const NoticeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        UseScript(c.script);
+        ts::ImageSpec spec = TwoMembers();
+        for (const std::string& text : c.notices) {
+            spec.members.push_back(ts::StoredMember("!", text));
+        }
+        if (c.damagedLast) {
+            spec.members.push_back(ts::StoredMember("C.TXT", "x"));
+            spec.members.back().headerSum = 0;
+        }
+        Install(spec);
+        std::strcpy(ctx->msgBuf, "D:\\FROM-COMMAND-LINE");
+        EXPECT_EQ(ProcessArchive(0, PASS_SCAN), c.result);
+        EXPECT_EQ(BoxTexts(), c.boxes);
+        const std::vector<Box> boxes = Boxes();
+        if (!boxes.empty()) {
+            EXPECT_EQ(boxes[0].style, "36") << "MB_YESNO | MB_ICONQUESTION";
+            EXPECT_EQ(boxes[0].owner, "null");
+        }
+    }
 }
 
 // The notice's text waits in msgBuf for its question; an empty notice leaves it empty rather
@@ -140,6 +220,7 @@ TEST_F(ScanPass, OnlyTheNameBangIsTheNotice) {
     std::strcpy(ctx->msgBuf, "before");
     EXPECT_EQ(ProcessArchive(0, PASS_SCAN), 1);
     EXPECT_STREQ(ctx->msgBuf, "before") << "no notice was decoded";
+    EXPECT_TRUE(BoxTexts().empty());
 }
 
 } // namespace

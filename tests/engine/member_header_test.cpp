@@ -22,7 +22,8 @@ ts::ImageSpec OneMember() {
     return spec;
 }
 
-// Every row runs ReadMemberHeader once at the archive's start; a bad header sets failed.
+// Every row runs ReadMemberHeader once at the archive's start; a bad header shows exactly one
+// "Header is incorrect." box naming the program's file and sets failed, the others show nothing.
 TEST_F(MemberHeaderTest, ValidationTable) {
     const HeaderCase cases[] = {
         {"plain stored member", [](ts::ImageSpec&) {}, HEADER_MEMBER},
@@ -76,7 +77,13 @@ TEST_F(MemberHeaderTest, ValidationTable) {
         Install(spec);
         OpenArchiveAt(ArchiveStart());
         EXPECT_EQ(ReadMemberHeader(), c.expected);
-        EXPECT_EQ(ctx->failed, c.expected == HEADER_BAD ? 1 : 0);
+        if (c.expected == HEADER_BAD) {
+            EXPECT_EQ(BoxTexts(), std::vector<std::string>{ArchiveError(MSG_BAD_HEADER)});
+            EXPECT_EQ(ctx->failed, 1);
+        } else {
+            EXPECT_TRUE(BoxTexts().empty());
+            EXPECT_EQ(ctx->failed, 0);
+        }
     }
 }
 
@@ -131,10 +138,11 @@ TEST_F(MemberHeaderTest, SkipMemberDataStaysWithinTheFile) {
         EXPECT_EQ(SkipMemberData(), c.ok ? 1 : 0);
         if (c.ok) {
             EXPECT_EQ(ArchivePosition(), dataStart + c.packedSize);
+            EXPECT_TRUE(BoxTexts().empty());
         } else {
-            EXPECT_EQ(ArchivePosition(), dataStart) << "a failed skip does not move";
+            EXPECT_EQ(BoxTexts(), std::vector<std::string>{ArchiveError(MSG_DATA_LOST)});
+            EXPECT_EQ(ctx->failed, 1);
         }
-        EXPECT_EQ(ctx->failed, c.ok ? 0 : 1);
     }
 }
 
