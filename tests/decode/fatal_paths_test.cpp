@@ -29,7 +29,7 @@ class FatalPath : public EngineTest {
   protected:
     // Installs an image with one member, opens it as a pass would, reads the header and creates
     // D:\OUT.BIN as the member's output file.
-    void Prepare(const ts::MemberSpec& member, bool withOutput = true) {
+    void Prepare(const ts::MemberSpec& member, bool withOutput = true, u16 attributes = 0x20) {
         ts::ImageSpec spec;
         spec.members.push_back(member);
         Install(spec);
@@ -38,7 +38,7 @@ class FatalPath : public EngineTest {
         BuildCrcTable(CRC_POLYNOMIAL);
         if (withOutput) {
             std::strcpy(ctx->outPath, "D:\\OUT.BIN");
-            ASSERT_EQ(DosCreate(ctx->outPath, 0x20, &ctx->outFile), 0);
+            ASSERT_EQ(DosCreate(ctx->outPath, attributes, &ctx->outFile), 0);
         }
         ctx->crc = 0;
         ctx->inPos = 0xFFFF;
@@ -181,6 +181,13 @@ void DecodeUnderSizeLimit(rlim_t bytes) {
 TEST_F(FatalPath, ShortWriteEndsTheRun) {
     const std::string data(40000, 'w');
     Prepare(ts::StoredMember("A.TXT", data));
+    EXPECT_EXIT(DecodeUnderSizeLimit(1000), ::testing::ExitedWithCode(1), kWriteError);
+    EXPECT_FALSE(OutputExists());
+}
+
+// A member created read-only is deleted all the same when its run ends fatally.
+TEST_F(FatalPath, ReadOnlyPartialFileIsDeletedToo) {
+    Prepare(ts::StoredMember("A.TXT", std::string(40000, 'r')), true, 0x21);
     EXPECT_EXIT(DecodeUnderSizeLimit(1000), ::testing::ExitedWithCode(1), kWriteError);
     EXPECT_FALSE(OutputExists());
 }
