@@ -30,9 +30,9 @@ class FatalPath : public EngineTest {
     // Installs an image with one member, opens it as a pass would, reads the header and creates
     // D:\OUT.BIN as the member's output file.
     void Prepare(const ts::MemberSpec& member, bool withOutput = true, u16 attributes = 0x20) {
-        ts::ImageSpec spec;
-        spec.members.push_back(member);
-        Install(spec);
+        ts::ImageSpec layout;
+        layout.members.push_back(member);
+        Install(layout);
         OpenArchiveAt(ArchiveStart());
         ASSERT_EQ(ReadMemberHeader(), HEADER_MEMBER);
         BuildCrcTable(CRC_POLYNOMIAL);

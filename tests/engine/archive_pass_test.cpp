@@ -18,10 +18,10 @@ struct PassCase {
 };
 
 ts::ImageSpec TwoMembers() {
-    ts::ImageSpec spec;
-    spec.members.push_back(ts::StoredMember("A.TXT", "first"));
-    spec.members.push_back(ts::StoredMember("B.TXT", "second"));
-    return spec;
+    ts::ImageSpec layout;
+    layout.members.push_back(ts::StoredMember("A.TXT", "first"));
+    layout.members.push_back(ts::StoredMember("B.TXT", "second"));
+    return layout;
 }
 
 // The scan pass over damaged and intact archives: the messages it shows (owned by no window),
@@ -94,9 +94,9 @@ TEST_F(ScanPass, FailureTable) {
         SCOPED_TRACE(c.what);
         TearDown();
         SetUp();
-        ts::ImageSpec spec = TwoMembers();
-        c.change(spec);
-        Install(spec);
+        ts::ImageSpec layout = TwoMembers();
+        c.change(layout);
+        Install(layout);
         EXPECT_EQ(ProcessArchive(0, PASS_SCAN), c.result);
         EXPECT_EQ(ctx->failed, c.result == 1 ? 0 : 1);
         std::vector<std::string> expected;
@@ -122,11 +122,11 @@ TEST_F(ScanPass, ProgramFileThatCannotBeOpened) {
 
 // The check word is the XOR of every header CRC, the notice's included.
 TEST_F(ScanPass, CheckWordCoversTheNotice) {
-    ts::ImageSpec spec = TwoMembers();
-    spec.members.push_back(ts::StoredMember("!", "Read me"));
-    spec.flags = SFX_CHECK_WORD;
-    spec.checkWord = static_cast<uint16_t>(ts::Crc16("first") ^ ts::Crc16("second"));
-    Install(spec);
+    ts::ImageSpec layout = TwoMembers();
+    layout.members.push_back(ts::StoredMember("!", "Read me"));
+    layout.flags = SFX_CHECK_WORD;
+    layout.checkWord = static_cast<uint16_t>(ts::Crc16("first") ^ ts::Crc16("second"));
+    Install(layout);
     EXPECT_EQ(ProcessArchive(0, PASS_SCAN), 0);
     EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Read me", ArchiveError(MSG_ALTERED)}));
 }
@@ -169,15 +169,15 @@ TEST_F(ScanPass, NoticeQuestions) {
         TearDown();
         SetUp();
         UseScript(c.script);
-        ts::ImageSpec spec = TwoMembers();
+        ts::ImageSpec layout = TwoMembers();
         for (const std::string& text : c.notices) {
-            spec.members.push_back(ts::StoredMember("!", text));
+            layout.members.push_back(ts::StoredMember("!", text));
         }
         if (c.damagedLast) {
-            spec.members.push_back(ts::StoredMember("C.TXT", "x"));
-            spec.members.back().headerSum = 0;
+            layout.members.push_back(ts::StoredMember("C.TXT", "x"));
+            layout.members.back().headerSum = 0;
         }
-        Install(spec);
+        Install(layout);
         std::strcpy(ctx->msgBuf, "D:\\FROM-COMMAND-LINE");
         EXPECT_EQ(ProcessArchive(0, PASS_SCAN), c.result);
         EXPECT_EQ(BoxTexts(), c.boxes);
@@ -200,10 +200,10 @@ TEST_F(ScanPass, NoticeTextIsDecodedIntoTheMessageBuffer) {
         SCOPED_TRACE("notice \"" + row.text + "\" method " + row.method);
         TearDown();
         SetUp();
-        ts::ImageSpec spec = TwoMembers();
-        spec.members.push_back(ts::StoredMember("!", row.text));
-        spec.members.back().method = row.method;
-        Install(spec);
+        ts::ImageSpec layout = TwoMembers();
+        layout.members.push_back(ts::StoredMember("!", row.text));
+        layout.members.back().method = row.method;
+        Install(layout);
         std::strcpy(ctx->msgBuf, "D:\\FROM-COMMAND-LINE");
         ProcessArchive(0, PASS_SCAN);
         EXPECT_EQ(std::string(ctx->msgBuf), row.text);
@@ -213,10 +213,10 @@ TEST_F(ScanPass, NoticeTextIsDecodedIntoTheMessageBuffer) {
 
 // "!x" and "DIR\!" are ordinary members; the notice may be compressed.
 TEST_F(ScanPass, OnlyTheNameBangIsTheNotice) {
-    ts::ImageSpec spec;
-    spec.members.push_back(ts::StoredMember("!x", "not a notice"));
-    spec.members.push_back(ts::StoredMember("DIR\\!", "not a notice either"));
-    Install(spec);
+    ts::ImageSpec layout;
+    layout.members.push_back(ts::StoredMember("!x", "not a notice"));
+    layout.members.push_back(ts::StoredMember("DIR\\!", "not a notice either"));
+    Install(layout);
     std::strcpy(ctx->msgBuf, "before");
     EXPECT_EQ(ProcessArchive(0, PASS_SCAN), 1);
     EXPECT_STREQ(ctx->msgBuf, "before") << "no notice was decoded";

@@ -13,8 +13,8 @@ namespace ts = testing_support;
 
 class ExtractPass : public EngineTest {
   protected:
-    void Install(const ts::ImageSpec& spec) {
-        EngineTest::Install(spec);
+    void Install(const ts::ImageSpec& layout) {
+        EngineTest::Install(layout);
         std::filesystem::create_directories(DriveD() / "OUT");
         std::strcpy(ctx->destDir, "D:\\OUT");
     }
@@ -28,18 +28,18 @@ class ExtractPass : public EngineTest {
 
 TEST_F(ExtractPass, EveryFixtureMemberByteForByte) {
     const std::string mixed = ts::Fixture("mixed.txt");
-    ts::ImageSpec spec;
-    spec.members = ts::FixtureMembers("lh5.lzh");
+    ts::ImageSpec layout;
+    layout.members = ts::FixtureMembers("lh5.lzh");
     for (const char* archive : {"lh6.lzh", "lh7.lzh"}) {
         for (ts::MemberSpec member : ts::FixtureMembers(archive)) {
             if (member.method != '0') {
                 member.name = std::string(archive[2] == '6' ? "SIX_" : "SEVEN_") + member.name;
-                spec.members.push_back(member);
+                layout.members.push_back(member);
             }
         }
     }
-    spec.members.push_back(ts::StoredMember("!", "notice"));
-    Install(spec);
+    layout.members.push_back(ts::StoredMember("!", "notice"));
+    Install(layout);
     EXPECT_EQ(ProcessArchive(0, PASS_EXTRACT), 1);
     EXPECT_TRUE(BoxTexts().empty());
     EXPECT_TRUE(Extracted("MIXED.TXT") == mixed);
@@ -55,12 +55,12 @@ TEST_F(ExtractPass, EveryFixtureMemberByteForByte) {
 }
 
 TEST_F(ExtractPass, WrongCrcDeletesTheFileAndEndsThePass) {
-    ts::ImageSpec spec;
-    spec.members.push_back(ts::StoredMember("A.TXT", "good"));
-    spec.members.push_back(ts::StoredMember("B.TXT", "bad"));
-    spec.members.back().crc = 0x1111;
-    spec.members.push_back(ts::StoredMember("C.TXT", "never reached"));
-    Install(spec);
+    ts::ImageSpec layout;
+    layout.members.push_back(ts::StoredMember("A.TXT", "good"));
+    layout.members.push_back(ts::StoredMember("B.TXT", "bad"));
+    layout.members.back().crc = 0x1111;
+    layout.members.push_back(ts::StoredMember("C.TXT", "never reached"));
+    Install(layout);
     EXPECT_EQ(ProcessArchive(0, PASS_EXTRACT), 0);
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"'D:/OUT/B.TXT' CRC Error "});
     EXPECT_EQ(Extracted("A.TXT"), "good");
@@ -71,12 +71,12 @@ TEST_F(ExtractPass, WrongCrcDeletesTheFileAndEndsThePass) {
 // A fatal error inside a member ends the process with exit code 1; the members before it stay,
 // its partial file does not.
 TEST_F(ExtractPass, FatalErrorLeavesEarlierFilesAndNoPartialOne) {
-    ts::ImageSpec spec;
-    spec.endByte = false;
-    spec.members.push_back(ts::StoredMember("A.TXT", "kept"));
-    spec.members.push_back(ts::StoredMember("B.TXT", std::string(50000, 'b')));
-    spec.members.back().unpackedSize = 50001; // cut short by the end of the file
-    Install(spec);
+    ts::ImageSpec layout;
+    layout.endByte = false;
+    layout.members.push_back(ts::StoredMember("A.TXT", "kept"));
+    layout.members.push_back(ts::StoredMember("B.TXT", std::string(50000, 'b')));
+    layout.members.back().unpackedSize = 50001; // cut short by the end of the file
+    Install(layout);
     EXPECT_EXIT(ProcessArchive(0, PASS_EXTRACT), ::testing::ExitedWithCode(1),
                 "'D:.PROGRAM.EXE' Reading Error ");
     EXPECT_EQ(Extracted("A.TXT"), "kept");

@@ -17,9 +17,9 @@ struct HeaderCase {
 };
 
 ts::ImageSpec OneMember() {
-    ts::ImageSpec spec;
-    spec.members.push_back(ts::StoredMember("A.TXT", "hello"));
-    return spec;
+    ts::ImageSpec layout;
+    layout.members.push_back(ts::StoredMember("A.TXT", "hello"));
+    return layout;
 }
 
 // Every row runs ReadMemberHeader once at the archive's start; a bad header shows exactly one
@@ -72,9 +72,9 @@ TEST_F(MemberHeaderTest, ValidationTable) {
         SCOPED_TRACE(c.what);
         TearDown();
         SetUp();
-        ts::ImageSpec spec = OneMember();
-        c.change(spec);
-        Install(spec);
+        ts::ImageSpec layout = OneMember();
+        c.change(layout);
+        Install(layout);
         OpenArchiveAt(ArchiveStart());
         EXPECT_EQ(ReadMemberHeader(), c.expected);
         if (c.expected == HEADER_BAD) {
@@ -88,10 +88,10 @@ TEST_F(MemberHeaderTest, ValidationTable) {
 }
 
 TEST_F(MemberHeaderTest, ValidHeaderIsReadInPlace) {
-    ts::ImageSpec spec;
-    spec.members.push_back(ts::StoredMember("DIR\\NAME.TXT", "123456789"));
-    spec.members.back().extension = "ZZ";
-    Install(spec);
+    ts::ImageSpec layout;
+    layout.members.push_back(ts::StoredMember("DIR\\NAME.TXT", "123456789"));
+    layout.members.back().extension = "ZZ";
+    Install(layout);
     OpenArchiveAt(ArchiveStart());
     ASSERT_EQ(ReadMemberHeader(), HEADER_MEMBER);
     EXPECT_EQ(ctx->headerCrc, 0xBB3D);
@@ -127,11 +127,11 @@ TEST_F(MemberHeaderTest, SkipMemberDataStaysWithinTheFile) {
         SCOPED_TRACE(c.what);
         TearDown();
         SetUp();
-        ts::ImageSpec spec;
-        spec.endByte = false;
-        spec.members.push_back(ts::StoredMember("A", std::string(c.dataBytes, 'd')));
-        spec.members.back().packedSize = c.packedSize;
-        Install(spec);
+        ts::ImageSpec layout;
+        layout.endByte = false;
+        layout.members.push_back(ts::StoredMember("A", std::string(c.dataBytes, 'd')));
+        layout.members.back().packedSize = c.packedSize;
+        Install(layout);
         OpenArchiveAt(ArchiveStart());
         ASSERT_EQ(ReadMemberHeader(), HEADER_MEMBER);
         const u32 dataStart = ArchivePosition();
