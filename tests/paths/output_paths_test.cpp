@@ -169,12 +169,34 @@ TEST(ComposeOutputPath, LongestDestinationAndNameStillFit) {
     EXPECT_EQ(std::string(out), dest + "/" + member);
 }
 
-TEST(AbbreviatePath, ShortPathsAreShownWhole) {
-    std::string path = "C:/WINDOWS/SYSTEM/SUBDI/FILE.DL"; // 31 bytes
-    ASSERT_EQ(path.size(), 31u);
-    char out[DISPLAY_WIDTH];
-    AbbreviatePath(out, path.c_str(), DISPLAY_WIDTH);
-    EXPECT_EQ(std::string(out), path);
+TEST(AbbreviatePath, LongPathsEndWithTheTitleAndStayWithinTheWidth) {
+    struct Case {
+        std::string path;
+        std::string expected;
+    } cases[] = {
+        {"C:/WINDOWS/SYSTEM/SUBDI/FILE.DL", "C:/WINDOWS/SYSTEM/SUBDI/FILE.DL"},   // 31 bytes: whole
+        {"C:/WINDOWS/SYSTEM/SUBDIR/FILE.DLL", "C:/WINDOWS/SYSTEM/S.../FILE.DLL"}, // 33 bytes
+        {"C:/WINDOWS/SYSTEM/SUBDIR/FILE.DL", "C:/WINDOWS/SYSTEM/SU.../FILE.DL"},  // exactly 32
+        // A title longer than 8 bytes is shown whole while it leaves room for the ellipsis.
+        {"C:/WINDOWS/SYSTEM/SUBDIR/LONGNAME.DLL", "C:/WINDOWS/SYST.../LONGNAME.DLL"},
+        // One too long for the width is cut behind the ellipsis.
+        {"C:/" + std::string(40, 'T'), ".../" + std::string(27, 'T')},
+        {"C:/" + std::string(26, 'T') + "\x81\x40" + std::string(10, 'T'),
+         ".../" + std::string(26, 'T')}, // never half a character
+        // A directory path ends in '/': nothing follows the ellipsis.
+        {"D:/OUT/DEEP/PATH/LONGDIRE/MORE/", "D:/OUT/DEEP/PATH/LONGDIRE/MORE/"},
+        {"D:/OUT/DEEP/PATH/LONGDIRE/MORE/X/", "D:/OUT/DEEP/PATH/LONGDIRE/M.../"},
+    };
+    for (const Case& c : cases) {
+        char out[DISPLAY_WIDTH + 8];
+        std::memset(out, '#', sizeof out);
+        AbbreviatePath(out, c.path.c_str(), DISPLAY_WIDTH);
+        EXPECT_EQ(std::string(out), c.expected) << "path " << c.path;
+        EXPECT_LT(std::strlen(out), size_t{DISPLAY_WIDTH});
+        for (size_t i = DISPLAY_WIDTH; i < sizeof out; ++i) {
+            EXPECT_EQ(out[i], '#') << "wrote past the width for " << c.path;
+        }
+    }
 }
 
 } // namespace

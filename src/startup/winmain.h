@@ -1,0 +1,14 @@
+// The program's entry point and the command-line walk it makes.
+#pragma once
+
+#include "startup/context.h"
+
+// The auto-start choice of the command line, held in autoStart until the configuration is known.
+constexpr u16 AUTO_START_NO_CHOICE = 0;
+constexpr u16 AUTO_START_ON = 1;
+constexpr u16 AUTO_START_OFF = 2;
+
+// Walks the tokens as start-up does: sets autoStart to a choice above, keepNewer, and, for the
+// destination, dirFromCmdLine and msgBuf. A destination longer than defaultDir can hold (65
+// characters) ends the walk but is not taken: the configured directory stays.
+void ReadCommandLineOptions(char** tokens, u16 count);

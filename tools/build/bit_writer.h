@@ -1,0 +1,48 @@
+// Writes a bit stream most significant bit first, the order in which the decoder's look-ahead
+// takes it. A writer without a sink only counts, which is how block costs are measured.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace qbuild {
+
+class BitWriter {
+  public:
+    // Appends whole bytes to out; nullptr counts bits only.
+    explicit BitWriter(std::vector<uint8_t>* out) : out_(out) {}
+
+    // Writes the low `width` bits of value (width 0 to 32), first bit most significant.
+    void Put(uint32_t value, unsigned width) {
+        bits_ += width;
+        if (out_ == nullptr || width == 0) {
+            return;
+        }
+        acc_ = (acc_ << width) | (value & ((uint64_t{1} << width) - 1));
+        pending_ += width;
+        while (pending_ >= 8) {
+            pending_ -= 8;
+            out_->push_back(static_cast<uint8_t>(acc_ >> pending_));
+        }
+        acc_ &= (uint64_t{1} << pending_) - 1;
+    }
+
+    // Pads the last byte with zero bits.
+    void Flush() {
+        if (out_ != nullptr && pending_ > 0) {
+            out_->push_back(static_cast<uint8_t>(acc_ << (8 - pending_)));
+            acc_ = 0;
+            pending_ = 0;
+        }
+    }
+
+    uint64_t bits() const { return bits_; }
+
+  private:
+    std::vector<uint8_t>* out_;
+    uint64_t acc_ = 0;
+    unsigned pending_ = 0; // bits in acc_ not yet written, always below 8 between calls
+    uint64_t bits_ = 0;
+};
+
+} // namespace qbuild

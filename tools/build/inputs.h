@@ -1,0 +1,42 @@
+// The members to store: files and directories named on the command line, walked in full, with
+// their DOS names, time stamps and attributes, in a fixed order.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace qbuild {
+
+// The longest stored name: the runtime expands member names in a 68-byte buffer.
+constexpr size_t kMaxStoredName = 67;
+// Larger members are beyond what the runtime's stored copy handles (a signed 32-bit count).
+constexpr uint64_t kMaxMemberSize = 0x7FFFFFFF;
+
+struct InputEntry {
+    std::filesystem::path host; // where the bytes are read from
+    std::string shown;          // the host path as the user wrote it, for messages
+    std::string name;           // stored name: CP932, '\' separators; directories end in '\'
+    bool directory = false;
+    uint64_t size = 0;
+    uint16_t dos_time = 0;
+    uint16_t dos_date = 0;
+    uint8_t attribute = 0;
+};
+
+// Walks the arguments (relative ones from base_dir when it is not empty). A relative argument
+// keeps its path as the stored name, "." components dropped; an absolute one, or one that
+// climbs with "..", is stored under its last component; "." itself stores the contents of the
+// directory at the top. The result is sorted by stored name, so every directory comes before
+// what it holds. Throws BuildError for unreadable inputs, names that clash once cut to 8.3,
+// names too long for the runtime, and files too large.
+// The file `exclude` (the output being written) is left out wherever it is met.
+std::vector<InputEntry> CollectInputs(const std::vector<std::string>& args,
+                                      const std::filesystem::path& base_dir,
+                                      const std::filesystem::path& exclude);
+
+// DOS packed date and time (local time, 2-second steps), clamped to 1980-01-01 .. 2107-12-31.
+void ToDosStamp(int64_t unix_seconds, uint16_t& dos_time, uint16_t& dos_date);
+
+} // namespace qbuild

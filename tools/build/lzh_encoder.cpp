@@ -1,0 +1,435 @@
+#include "lzh_encoder.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cassert>
+#include <cmath>
+#include <limits>
+
+#include "bit_writer.h"
+#include "huffman.h"
+#include "match_finder.h"
+
+namespace qbuild {
+namespace {
+
+constexpr unsigned kLitLenSymbols = 510; // 256 literals, then lengths 3..256
+constexpr unsigned kCodeLengthSymbols = 19;
+constexpr unsigned kMaxPositionSymbols = 17;
+constexpr unsigned kMaxCodeLength = 16;     // the decoder's tables know no longer codes
+constexpr size_t kMaxBlockSymbols = 65535;  // the 16-bit size field, never its 0 (= 65536) form
+constexpr size_t kMinSplitSymbols = 1024;   // smaller blocks rarely repay their header
+constexpr uint32_t kParseWindow = 1u << 17; // input bytes parsed with one set of prices
+
+struct Symbol {
+    uint16_t code;     // literal byte, or 253 + match length
+    uint16_t position; // matches only: distance back minus one
+};
+
+unsigned PositionSymbol(unsigned position) {
+    return static_cast<unsigned>(std::bit_width(position));
+}
+
+// Extra bits behind position symbol d: d - 1 of them for d >= 2, none for 0 and 1.
+unsigned ExtraBits(unsigned d) {
+    return d > 1 ? d - 1 : 0;
+}
+
+struct Frequencies {
+    std::array<uint32_t, kLitLenSymbols> lit{};
+    std::array<uint32_t, kMaxPositionSymbols> pos{};
+
+    void Add(const Symbol& s) {
+        ++lit[s.code];
+        if (s.code >= 256) {
+            ++pos[PositionSymbol(s.position)];
+        }
+    }
+};
+
+Frequencies Count(std::span<const Symbol> symbols) {
+    Frequencies f;
+    for (const Symbol& s : symbols) {
+        f.Add(s);
+    }
+    return f;
+}
+
+// Bits per symbol as the parser sees them, the extra bits of a position included.
+struct Prices {
+    std::array<uint32_t, kLitLenSymbols> lit{};
+    std::array<uint32_t, kMaxPositionSymbols> pos{};
+};
+
+void PriceCode(std::span<const uint32_t> freq, std::span<uint32_t> price) {
+    const std::vector<uint8_t> lengths = LimitedCodeLengths(freq, kMaxCodeLength);
+    uint64_t total = 0;
+    for (uint32_t f : freq) {
+        total += f;
+    }
+    // A symbol unseen so far would need a code somewhat longer than the rarest ones.
+    const uint32_t unseen =
+        std::min<uint32_t>(kMaxCodeLength, static_cast<uint32_t>(std::bit_width(total)) + 2);
+    for (size_t s = 0; s < freq.size(); ++s) {
+        price[s] = lengths[s] != 0 ? lengths[s] : (freq[s] != 0 ? 1 : unseen);
+    }
+}
+
+Prices PricesFrom(const Frequencies& f, unsigned position_symbols) {
+    Prices p;
+    PriceCode(f.lit, p.lit);
+    PriceCode(std::span(f.pos).first(position_symbols), std::span(p.pos).first(position_symbols));
+    for (unsigned d = 0; d < position_symbols; ++d) {
+        p.pos[d] += ExtraBits(d);
+    }
+    return p;
+}
+
+// The matches found for the positions of one parse window.
+struct WindowMatches {
+    std::vector<Match> all;
+    std::vector<uint32_t> first; // matches of position i: all[first[i]] .. all[first[i + 1]]
+
+    std::span<const Match> At(uint32_t i) const {
+        return std::span(all).subspan(first[i], first[i + 1] - first[i]);
+    }
+};
+
+// First pass: lazy matching (a match is put off by one byte when the next position has a
+// longer one), only to gather the statistics that price the cost-based passes.
+Frequencies LazyStatistics(std::span<const uint8_t> bytes, const WindowMatches& m) {
+    const uint32_t n = static_cast<uint32_t>(bytes.size());
+    Frequencies f;
+    auto longest = [&](uint32_t i) -> unsigned {
+        const auto list = m.At(i);
+        return list.empty() ? 0 : std::min<unsigned>(list.back().length, n - i);
+    };
+    uint32_t i = 0;
+    while (i < n) {
+        const unsigned len = longest(i);
+        if (len >= kMinMatch && !(i + 1 < n && longest(i + 1) > len)) {
+            f.Add({static_cast<uint16_t>(253 + len), m.At(i).back().position});
+            i += len;
+        } else {
+            ++f.lit[bytes[i]];
+            ++i;
+        }
+    }
+    return f;
+}
+
+// Cheapest parse of the window under the given prices (shortest path over positions).
+std::vector<Symbol> CostParse(std::span<const uint8_t> bytes, const WindowMatches& m,
+                              const Prices& prices, unsigned nice_length) {
+    const uint32_t n = static_cast<uint32_t>(bytes.size());
+    constexpr uint32_t kUnreached = std::numeric_limits<uint32_t>::max();
+    std::vector<uint32_t> cost(n + 1, kUnreached);
+    std::vector<Symbol> step(n + 1, Symbol{0, 0}); // how each position was reached
+    cost[0] = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t here = cost[i];
+        const uint32_t lit = here + prices.lit[bytes[i]];
+        if (lit < cost[i + 1]) {
+            cost[i + 1] = lit;
+            step[i + 1] = {bytes[i], 0};
+        }
+        unsigned shorter = kMinMatch - 1;
+        for (const Match& match : m.At(i)) {
+            const unsigned top = std::min<unsigned>(match.length, n - i);
+            const uint32_t base = here + prices.pos[PositionSymbol(match.position)];
+            // A long match is only tried whole: shorter cuts of it hardly ever pay.
+            const unsigned from = top >= nice_length ? top : shorter + 1;
+            for (unsigned len = from; len <= top; ++len) {
+                const uint32_t c = base + prices.lit[253 + len];
+                if (c < cost[i + len]) {
+                    cost[i + len] = c;
+                    step[i + len] = {static_cast<uint16_t>(253 + len), match.position};
+                }
+            }
+            shorter = top;
+            if (top == n - i) {
+                break;
+            }
+        }
+    }
+    std::vector<Symbol> out;
+    for (uint32_t i = n; i > 0;) {
+        const Symbol s = step[i];
+        out.push_back(s);
+        i -= s.code >= 256 ? s.code - 253u : 1u;
+    }
+    std::reverse(out.begin(), out.end());
+    return out;
+}
+
+std::vector<Symbol> Parse(std::span<const uint8_t> data, const MethodParams& params,
+                          const EncoderTuning& tuning, const Progress& progress) {
+    std::vector<Symbol> symbols;
+    MatchFinder finder(data, params.max_distance, tuning.chain_depth, tuning.nice_length);
+    WindowMatches m;
+    for (size_t start = 0; start < data.size(); start += kParseWindow) {
+        const uint32_t n =
+            static_cast<uint32_t>(std::min<size_t>(kParseWindow, data.size() - start));
+        m.all.clear();
+        m.first.assign(n + 1, 0);
+        uint32_t skip_until = 0; // inside a match of nice length no search is made
+        for (uint32_t i = 0; i < n; ++i) {
+            m.first[i] = static_cast<uint32_t>(m.all.size());
+            const uint32_t pos = static_cast<uint32_t>(start + i);
+            if (i < skip_until) {
+                finder.Skip(pos);
+                continue;
+            }
+            finder.FindAndInsert(pos, m.all);
+            if (m.all.size() > m.first[i] && m.all.back().length >= tuning.nice_length) {
+                skip_until = i + m.all.back().length;
+            }
+        }
+        m.first[n] = static_cast<uint32_t>(m.all.size());
+
+        const auto bytes = data.subspan(start, n);
+        Frequencies f = LazyStatistics(bytes, m);
+        std::vector<Symbol> window;
+        for (unsigned pass = 0; pass < std::max(1u, tuning.parse_passes); ++pass) {
+            window =
+                CostParse(bytes, m, PricesFrom(f, params.position_symbols), tuning.nice_length);
+            f = Count(window);
+        }
+        symbols.insert(symbols.end(), window.begin(), window.end());
+        if (progress) {
+            progress(start + n);
+        }
+    }
+    return symbols;
+}
+
+// Estimated cost of a block in bits: the entropy of its symbols plus a rough header size.
+double EstimateBits(std::span<const Symbol> symbols) {
+    const Frequencies f = Count(symbols);
+    double bits = 16 + 40;
+    auto code_bits = [&bits](std::span<const uint32_t> freq, double header_per_symbol) {
+        uint64_t total = 0;
+        for (uint32_t x : freq) {
+            total += x;
+        }
+        for (uint32_t x : freq) {
+            if (x != 0) {
+                bits += x * std::log2(static_cast<double>(total) / x) + header_per_symbol;
+            }
+        }
+    };
+    code_bits(f.lit, 4.0);
+    code_bits(f.pos, 3.0);
+    for (unsigned d = 2; d < kMaxPositionSymbols; ++d) {
+        bits += static_cast<double>(f.pos[d]) * ExtraBits(d);
+    }
+    return bits;
+}
+
+// Halves a run of symbols at whichever quarter point saves the most, for as long as two blocks
+// cost less than one.
+void SplitBlocks(std::span<const Symbol> symbols, std::vector<std::span<const Symbol>>& blocks) {
+    const size_t n = symbols.size();
+    if (n >= 2 * kMinSplitSymbols) {
+        double best = EstimateBits(symbols);
+        size_t best_mid = 0;
+        for (size_t quarter = 1; quarter <= 3; ++quarter) {
+            const size_t mid = n * quarter / 4;
+            const double c = EstimateBits(symbols.first(mid)) + EstimateBits(symbols.subspan(mid));
+            if (c < best) {
+                best = c;
+                best_mid = mid;
+            }
+        }
+        if (best_mid != 0) {
+            SplitBlocks(symbols.first(best_mid), blocks);
+            SplitBlocks(symbols.subspan(best_mid), blocks);
+            return;
+        }
+    }
+    blocks.push_back(symbols);
+}
+
+// The code-length code's view of the literal/length lengths: a length L is symbol L + 2; runs
+// of zeros are symbol 0 (one), 1 (3 to 18, 4 extra bits) or 2 (20 to 531, 9 extra bits).
+struct LengthToken {
+    uint8_t symbol;
+    uint8_t extra_bits;
+    uint16_t extra;
+};
+
+std::vector<LengthToken> LengthTokens(std::span<const uint8_t> lengths, size_t count) {
+    std::vector<LengthToken> out;
+    for (size_t i = 0; i < count;) {
+        if (lengths[i] != 0) {
+            out.push_back({static_cast<uint8_t>(lengths[i] + 2), 0, 0});
+            ++i;
+            continue;
+        }
+        size_t run = 0;
+        while (i + run < count && lengths[i + run] == 0) {
+            ++run;
+        }
+        i += run;
+        if (run == 19) {
+            out.push_back({0, 0, 0});
+            run = 18;
+        }
+        if (run <= 2) {
+            out.insert(out.end(), run, LengthToken{0, 0, 0});
+        } else if (run <= 18) {
+            out.push_back({1, 4, static_cast<uint16_t>(run - 3)});
+        } else {
+            out.push_back({2, 9, static_cast<uint16_t>(run - 20)});
+        }
+    }
+    return out;
+}
+
+size_t UsedCount(std::span<const uint8_t> lengths) {
+    size_t n = lengths.size();
+    while (n > 0 && lengths[n - 1] == 0) {
+        --n;
+    }
+    return n;
+}
+
+int SoleSymbol(std::span<const uint32_t> freq) {
+    int sole = -1;
+    for (size_t s = 0; s < freq.size(); ++s) {
+        if (freq[s] != 0) {
+            if (sole >= 0) {
+                return -2;
+            }
+            sole = static_cast<int>(s);
+        }
+    }
+    return sole;
+}
+
+// Lengths of a small code (the code-length code or the position code): a count of `width`
+// bits, then 3 bits per length with a unary tail from 7 up; behind index zero_run_at - 1 a
+// 2-bit run of zero lengths.
+void WriteSmallLengths(BitWriter& w, std::span<const uint8_t> lengths, unsigned width,
+                       size_t zero_run_at) {
+    const size_t n = UsedCount(lengths);
+    w.Put(static_cast<uint32_t>(n), width);
+    for (size_t i = 0; i < n;) {
+        const unsigned v = lengths[i];
+        if (v < 7) {
+            w.Put(v, 3);
+        } else {
+            w.Put(7, 3);
+            w.Put((1u << (v - 7)) - 1, v - 7);
+            w.Put(0, 1);
+        }
+        ++i;
+        if (i == zero_run_at) {
+            unsigned z = 0;
+            while (z < 3 && i + z < n && lengths[i + z] == 0) {
+                ++z;
+            }
+            w.Put(z, 2);
+            i += z;
+        }
+    }
+}
+
+// A code of at most one symbol goes out as a zero count and the symbol itself.
+void WriteSmallCode(BitWriter& w, std::span<const uint32_t> freq, std::span<const uint8_t> lengths,
+                    unsigned width, size_t zero_run_at) {
+    const int sole = SoleSymbol(freq);
+    if (sole != -2) {
+        w.Put(0, width);
+        w.Put(static_cast<uint32_t>(std::max(sole, 0)), width);
+    } else {
+        WriteSmallLengths(w, lengths, width, zero_run_at);
+    }
+}
+
+void WriteBlock(BitWriter& w, std::span<const Symbol> symbols, const MethodParams& params) {
+    assert(!symbols.empty() && symbols.size() <= kMaxBlockSymbols);
+    const Frequencies f = Count(symbols);
+    const auto pos_freq = std::span(f.pos).first(params.position_symbols);
+    const std::vector<uint8_t> lit_len = LimitedCodeLengths(f.lit, kMaxCodeLength);
+    const std::vector<uint8_t> pos_len = LimitedCodeLengths(pos_freq, kMaxCodeLength);
+
+    w.Put(static_cast<uint32_t>(symbols.size()), 16);
+    const int sole_lit = SoleSymbol(f.lit);
+    if (sole_lit >= 0) {
+        w.Put(0, 5); // code-length code: unused, sent as the single symbol 0
+        w.Put(0, 5);
+        w.Put(0, 9);
+        w.Put(static_cast<uint32_t>(sole_lit), 9);
+    } else {
+        const size_t count = UsedCount(lit_len);
+        const std::vector<LengthToken> tokens = LengthTokens(lit_len, count);
+        std::array<uint32_t, kCodeLengthSymbols> clen_freq{};
+        for (const LengthToken& t : tokens) {
+            ++clen_freq[t.symbol];
+        }
+        const std::vector<uint8_t> clen_len = LimitedCodeLengths(clen_freq, kMaxCodeLength);
+        WriteSmallCode(w, clen_freq, clen_len, 5, 3);
+        const std::vector<uint16_t> clen_code = CanonicalCodes(clen_len);
+        w.Put(static_cast<uint32_t>(count), 9);
+        for (const LengthToken& t : tokens) {
+            w.Put(clen_code[t.symbol], clen_len[t.symbol]);
+            w.Put(t.extra, t.extra_bits);
+        }
+    }
+    WriteSmallCode(w, pos_freq, pos_len, params.count_bits, 0);
+
+    const std::vector<uint16_t> lit_code = CanonicalCodes(lit_len);
+    const std::vector<uint16_t> pos_code = CanonicalCodes(pos_len);
+    for (const Symbol& s : symbols) {
+        w.Put(lit_code[s.code], lit_len[s.code]);
+        if (s.code >= 256) {
+            const unsigned d = PositionSymbol(s.position);
+            w.Put(pos_code[d], pos_len[d]);
+            if (d > 1) {
+                w.Put(s.position - (1u << (d - 1)), ExtraBits(d));
+            }
+        }
+    }
+}
+
+} // namespace
+
+MethodParams ParamsOf(Method method) {
+    switch (method) {
+    case Method::Lh5:
+        return {'5', 8192, 14, 4};
+    case Method::Lh6:
+        return {'6', 32768, 16, 5};
+    case Method::Lh7:
+        break;
+    }
+    return {'7', 65536, 17, 5};
+}
+
+std::vector<uint8_t> EncodeLzh(std::span<const uint8_t> data, Method method,
+                               const EncoderTuning& tuning, const Progress& progress) {
+    std::vector<uint8_t> out;
+    if (data.empty()) {
+        return out;
+    }
+    const MethodParams params = ParamsOf(method);
+    const std::vector<Symbol> symbols = Parse(data, params, tuning, progress);
+
+    std::vector<std::span<const Symbol>> blocks;
+    const size_t parts = (symbols.size() + kMaxBlockSymbols - 1) / kMaxBlockSymbols;
+    for (size_t k = 0; k < parts; ++k) {
+        const size_t lo = symbols.size() * k / parts;
+        const size_t hi = symbols.size() * (k + 1) / parts;
+        SplitBlocks(std::span(symbols).subspan(lo, hi - lo), blocks);
+    }
+    BitWriter w(&out);
+    for (const auto& block : blocks) {
+        WriteBlock(w, block, params);
+    }
+    w.Flush();
+    return out;
+}
+
+} // namespace qbuild

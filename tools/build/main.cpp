@@ -1,0 +1,29 @@
+// quorvane-build: writes self-extracting LZH images for the runtime.
+#include <iostream>
+
+#include "build_error.h"
+#include "builder.h"
+#include "options.h"
+
+int main(int argc, char** argv) {
+    using namespace qbuild;
+    try {
+        const Options options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+        if (options.help) {
+            std::cout << UsageText();
+            return kExitOk;
+        }
+        if (options.version) {
+            std::cout << "quorvane-build " << BuilderVersion() << "\n";
+            return kExitOk;
+        }
+        BuildOutput(options, std::cerr);
+        return kExitOk;
+    } catch (const BuildError& e) {
+        std::cerr << "quorvane-build: " << e.what() << "\n";
+        return e.code();
+    } catch (const std::exception& e) {
+        std::cerr << "quorvane-build: " << e.what() << "\n";
+        return kExitInput;
+    }
+}

@@ -1,0 +1,245 @@
+#include "options.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "build_error.h"
+#include "dos_names.h"
+
+namespace qbuild {
+namespace {
+
+// The runtime shows at most this many bytes of the notice.
+constexpr size_t kMaxNotice = 1023;
+
+BuildError Usage(const std::string& message) {
+    return BuildError(kExitUsage, message + " (try --help)");
+}
+
+std::string Ansi(const std::string& option, const std::string& text, size_t limit) {
+    const auto ansi = ToAnsi(text);
+    if (!ansi) {
+        throw Usage(option + ": the text has characters that the Japanese ANSI code page (CP932) "
+                             "cannot hold");
+    }
+    if (ansi->find('\0') != std::string::npos) {
+        throw Usage(option + ": the text may not contain NUL bytes");
+    }
+    if (ansi->size() > limit) {
+        throw Usage(option + ": the text has " + std::to_string(ansi->size()) +
+                    " bytes in CP932; at most " + std::to_string(limit) + " fit");
+    }
+    return *ansi;
+}
+
+// Lone line feeds become CR LF, the line end of the target's message boxes.
+std::string WindowsLineEnds(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) {
+            out += '\r';
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+std::string ReadNoticeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw BuildError(kExitInput, "cannot read the notice file '" + path + "'");
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+} // namespace
+
+const char* BuilderVersion() {
+    return QUORVANE_VERSION;
+}
+
+std::string UsageText() {
+    return R"(Usage: quorvane-build [OPTION...] OUTPUT.EXE FILE|DIR...
+       quorvane-build [OPTION...] -o OUTPUT.EXE FILE|DIR...
+Writes a self-extracting LZH image for 16-bit Windows (or, with --lzh-only, a plain .lzh
+archive) holding the given files and directories, directories with all they contain.
+
+Members:
+  --method M          lh5 (default; 8 KiB reach), lh6 (32 KiB), lh7 (64 KiB) or lh0 (stored);
+                      a member that does not get smaller is stored whatever the method
+  -C DIR              look up FILE|DIR... from DIR (give "." to store DIR's contents at the top)
+  --notice TEXT       a notice shown as a Yes/No question before the dialog (member "!")
+  --notice-file FILE  the notice text from a UTF-8 file
+
+Configuration of the image:
+  --caption TEXT      caption of the dialog and the message boxes (40 bytes in CP932)
+  --label TEXT        label above the destination box (40 bytes)
+  --dir DIR           proposed destination; may start with %WORK%, %WinDir%, %SystemDir%,
+                      %ProgramFiles% (65 bytes)
+  --run COMMAND       command started in the destination after a clean extraction (126 bytes)
+  --auto-start        start extracting 700 ms after the dialog opens
+  --overwrite-all     replace existing files without asking
+  --check-word        guard the archive with a check word over all member CRCs
+  --attr-mode N       nonzero: extracted files end with attributes 0 (0 to 255)
+
+Output:
+  -o FILE             the file to write (then every operand is an input)
+  --lzh-only          write only the archive, as a plain .lzh file
+  -q, --quiet         print nothing but errors
+  -v, --verbose       list every member, with progress for large ones
+  -h, --help          show this text
+  --version           show the version
+
+Exit codes: 0 written; 1 an input cannot be read or stored; 2 wrong command line;
+3 the output cannot be written.
+)";
+}
+
+Options ParseOptions(const std::vector<std::string>& args) {
+    Options o;
+    std::vector<std::string> operands;
+    bool have_output_option = false;
+    std::optional<std::string> notice_utf8;
+    std::vector<std::string> sfx_options; // given, for the check against --lzh-only
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string arg = args[i];
+        std::optional<std::string> inline_value;
+        if (arg.rfind("--", 0) == 0 && arg.find('=') != std::string::npos) {
+            inline_value = arg.substr(arg.find('=') + 1);
+            arg = arg.substr(0, arg.find('='));
+        }
+        auto value = [&]() -> std::string {
+            if (inline_value) {
+                return *inline_value;
+            }
+            if (i + 1 >= args.size()) {
+                throw Usage(arg + " needs a value");
+            }
+            return args[++i];
+        };
+        auto flag_only = [&] {
+            if (inline_value) {
+                throw Usage(arg + " takes no value");
+            }
+        };
+        if (arg == "--") {
+            operands.insert(operands.end(), args.begin() + static_cast<long>(i) + 1, args.end());
+            break;
+        } else if (arg == "-h" || arg == "--help") {
+            o.help = true;
+        } else if (arg == "--version") {
+            o.version = true;
+        } else if (arg == "-q" || arg == "--quiet") {
+            flag_only();
+            o.verbosity = 0;
+        } else if (arg == "-v" || arg == "--verbose") {
+            flag_only();
+            o.verbosity = 2;
+        } else if (arg == "-o" || arg == "--output") {
+            o.output = value();
+            have_output_option = true;
+        } else if (arg == "-C") {
+            o.base_dir = value();
+        } else if (arg == "--method") {
+            const std::string m = value();
+            if (m == "lh0" || m == "-lh0-") {
+                o.stored = true;
+            } else if (m == "lh5" || m == "-lh5-") {
+                o.method = Method::Lh5;
+            } else if (m == "lh6" || m == "-lh6-") {
+                o.method = Method::Lh6;
+            } else if (m == "lh7" || m == "-lh7-") {
+                o.method = Method::Lh7;
+            } else {
+                throw Usage("--method: unknown method '" + m + "' (lh0, lh5, lh6 or lh7)");
+            }
+        } else if (arg == "--caption") {
+            o.sfx.caption = Ansi(arg, value(), kMaxCaption);
+            sfx_options.push_back(arg);
+        } else if (arg == "--label") {
+            o.sfx.dir_label = Ansi(arg, value(), kMaxLabel);
+            sfx_options.push_back(arg);
+        } else if (arg == "--dir") {
+            o.sfx.default_dir = Ansi(arg, value(), kMaxDefaultDir);
+            sfx_options.push_back(arg);
+        } else if (arg == "--run") {
+            o.sfx.run_command = Ansi(arg, value(), kMaxRunCommand);
+            sfx_options.push_back(arg);
+        } else if (arg == "--auto-start") {
+            flag_only();
+            o.sfx.flags |= kFlagAutoStart;
+            sfx_options.push_back(arg);
+        } else if (arg == "--overwrite-all") {
+            flag_only();
+            o.sfx.flags |= kFlagOverwriteAll;
+            sfx_options.push_back(arg);
+        } else if (arg == "--check-word") {
+            flag_only();
+            o.sfx.flags |= kFlagCheckWord;
+            sfx_options.push_back(arg);
+        } else if (arg == "--attr-mode") {
+            const std::string v = value();
+            size_t used = 0;
+            unsigned long n = 256;
+            try {
+                n = std::stoul(v, &used, 0);
+            } catch (const std::exception&) {
+                used = 0;
+            }
+            if (v.empty() || used != v.size() || n > 255) {
+                throw Usage("--attr-mode: '" + v + "' is not a number from 0 to 255");
+            }
+            o.sfx.attr_mode = static_cast<uint8_t>(n);
+            sfx_options.push_back(arg);
+        } else if (arg == "--notice") {
+            notice_utf8 = value();
+        } else if (arg == "--notice-file") {
+            notice_utf8 = ReadNoticeFile(value());
+        } else if (arg == "--lzh-only") {
+            flag_only();
+            o.lzh_only = true;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            throw Usage("unknown option '" + arg + "'");
+        } else {
+            operands.push_back(arg);
+        }
+    }
+    if (o.help || o.version) {
+        return o;
+    }
+    if (!have_output_option) {
+        if (operands.empty()) {
+            throw Usage("no output file given");
+        }
+        o.output = operands.front();
+        operands.erase(operands.begin());
+    }
+    if (operands.empty()) {
+        throw Usage("no input files given");
+    }
+    o.inputs = std::move(operands);
+    if (o.lzh_only && !sfx_options.empty()) {
+        throw Usage(sfx_options.front() + " configures an image; a plain archive (--lzh-only) "
+                                          "has no place for it");
+    }
+    if (notice_utf8) {
+        // A notice file that is not UTF-8 is taken to be in CP932 already, byte for byte.
+        const std::string text = WindowsLineEnds(*notice_utf8);
+        o.notice = IsUtf8(text) ? Ansi("the notice", text, std::string::npos) : text;
+        if (o.notice->find('\0') != std::string::npos) {
+            throw Usage("the notice may not contain NUL bytes");
+        }
+        if (o.notice->size() > kMaxNotice) {
+            throw Usage("the notice has " + std::to_string(o.notice->size()) +
+                        " bytes; the runtime shows at most " + std::to_string(kMaxNotice));
+        }
+        if (o.notice->empty()) {
+            throw Usage("the notice is empty");
+        }
+    }
+    return o;
+}
+
+} // namespace qbuild
