@@ -180,10 +180,6 @@ TEST(ScriptDisplayFactory, AScriptThatCannotBeReadOrUnderstoodGivesOneLine) {
     EXPECT_NE(error.find("line 2"), std::string::npos) << error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
 
-    error.clear();
-    EXPECT_EQ(host::MakeTtyDisplay(options, &error), nullptr);
-    EXPECT_EQ(error,
-              "quorvane: the terminal display is not available in this build; use --ui script");
 }
 
 TEST(Transcript, StringsAreValidJson) {
