@@ -99,6 +99,11 @@ TEST_F(TerminalDisplay, MainDialogTakesATypedDestinationAndExtracts) {
     ASSERT_TRUE(term().WaitFor("Close")) << Shown();
     std::string screen = term().LastScreen();
     EXPECT_NE(screen.find("[D:\\"), std::string::npos) << screen;
+    // The template's label: Shift-JIS with its mnemonic group, the letter underlined.
+    EXPECT_NE(screen.find("解凍先ﾃﾞｨﾚｸﾄﾘ(Dﾃ):"), std::string::npos) << screen;
+    std::string attributes = term().ScreenWithAttributes();
+    EXPECT_TRUE(std::regex_search(attributes, std::regex("\\(\x1b\\[(?:[0-9]+;)*4mD")))
+        << attributes;
     EXPECT_NE(screen.find("Browse..."), std::string::npos) << screen;
     EXPECT_NE(screen.find("OK"), std::string::npos) << screen;
     // The label and the buttons lie inside the dialog, under its caption bar.
@@ -149,16 +154,19 @@ TEST_F(TerminalDisplay, MainDialogTakesATypedDestinationAndExtracts) {
 
 TEST_F(TerminalDisplay, JapaneseTextsTakeTheirCells) {
     ImageSpec spec = BasicImage();
+    spec.dirLabel = "\x93\x57\x8a\x4a\x90\xe6\x82\xcc\x83\x74\x83\x48\x83\x8b\x83\x5f\x82\xf0"
+                    "\x91\x49\x82\xf1\x82\xc5\x82\xad\x82\xbe\x82\xb3\x82\xa2\x81\x42\x91\x53"
+                    "\x95\x94\x82\xb1";
     spec.members.push_back(StoredMember(SJIS_NAME, "new contents"));
     WriteFile(work() / UTF8_NAME, "old contents");
     Start(spec);
 
-    // The template's label: Shift-JIS with its mnemonic group, the letter underlined.
-    ASSERT_TRUE(term().WaitFor("解凍先ﾃﾞｨﾚｸﾄﾘ(Dﾃ):")) << Shown();
+    // A label of twenty double-width characters gets the 39 cells of its control: nineteen
+    // show, and the frame stays where it is.
+    ASSERT_TRUE(term().WaitFor("展開先のフォルダを選んでください。全部")) << Shown();
+    EXPECT_EQ(LineWith(term().LastScreen(), "展開先").find("全部こ"), std::string::npos)
+        << Shown();
     ExpectRightEdgeAligned(term().LastScreen(), CAPTION);
-    std::string attributes = term().ScreenWithAttributes();
-    EXPECT_TRUE(std::regex_search(attributes, std::regex("\\(\x1b\\[(?:[0-9]+;)*4mD")))
-        << attributes;
     term().Keys({"Enter"});
 
     // The question names the member; Tab moves from Yes to No, Enter presses it.
