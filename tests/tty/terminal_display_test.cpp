@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <regex>
 #include <string>
+#include <sys/types.h>
 
 using testing_support::BuildImage;
 using testing_support::ImageSpec;
@@ -164,8 +166,7 @@ TEST_F(TerminalDisplay, JapaneseTextsTakeTheirCells) {
     // A label of twenty double-width characters gets the 39 cells of its control: nineteen
     // show, and the frame stays where it is.
     ASSERT_TRUE(term().WaitFor("展開先のフォルダを選んでください。全部")) << Shown();
-    EXPECT_EQ(LineWith(term().LastScreen(), "展開先").find("全部こ"), std::string::npos)
-        << Shown();
+    EXPECT_EQ(LineWith(term().LastScreen(), "展開先").find("全部こ"), std::string::npos) << Shown();
     ExpectRightEdgeAligned(term().LastScreen(), CAPTION);
     term().Keys({"Enter"});
 
@@ -269,6 +270,43 @@ TEST_F(TerminalDisplay, AutoStartWaitsItsTimeOnTheClock) {
     EXPECT_EQ(*code, 1);
     EXPECT_GE(elapsed, std::chrono::milliseconds(700));
     EXPECT_EQ(ReadFile(work() / "README.TXT"), "read me\r\n");
+}
+
+TEST_F(TerminalDisplay, CommandAfterExtractionIsAskedForAndNotStartedByDefault) {
+    ImageSpec spec = BasicImage();
+    spec.runCommand = "README.TXT /quiet";
+    Start(spec);
+    ASSERT_TRUE(term().WaitFor(CAPTION)) << Shown();
+    term().Keys({"Enter"});
+
+    ASSERT_TRUE(term().WaitFor("Start it?")) << Shown();
+    std::string screen = term().LastScreen();
+    EXPECT_NE(screen.find("README.TXT /quiet"), std::string::npos) << screen;
+    EXPECT_TRUE(std::regex_search(screen, std::regex("<\\s+No\\s+>"))) << screen; // the focus
+    term().Keys({"Enter"});
+
+    std::optional<int> code = term().WaitForExit();
+    ASSERT_TRUE(code) << Shown();
+    EXPECT_EQ(*code, 1);
+    EXPECT_NE(term().LastScreen().find("not started (declined): README.TXT /quiet"),
+              std::string::npos)
+        << Shown();
+}
+
+// A fatal signal ends the program as it would have, but the terminal is restored first.
+TEST_F(TerminalDisplay, FatalSignalRestoresTheTerminal) {
+    Start(BasicImage());
+    ASSERT_TRUE(term().WaitFor(CAPTION)) << Shown();
+    int pid = term().ProgramPid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+
+    std::optional<int> code = term().WaitForExit();
+    ASSERT_TRUE(code) << Shown();
+    EXPECT_EQ(*code, 128 + SIGTERM); // the shell's code for a process the signal ended
+    std::string stty = SttyOutput();
+    EXPECT_TRUE(std::regex_search(stty, std::regex("(^|\\s)icanon(\\s|$)"))) << stty;
+    EXPECT_TRUE(std::regex_search(stty, std::regex("(^|\\s)echo(\\s|$)"))) << stty;
 }
 
 } // namespace

@@ -36,6 +36,8 @@ class TmuxTerminal {
     // The launcher's exit code once EXIT=<code> is on the screen.
     std::optional<int> WaitForExit(int timeoutMs = 20000);
     const std::string& LastScreen() const { return last_; }
+    // The process id of the launcher running in the pane; 0 when there is none.
+    int ProgramPid() const;
 
   private:
     std::string Tmux(const std::string& arguments) const;
