@@ -218,7 +218,9 @@ TEST_F(TerminalDisplay, BrowserEntersADirectoryAndChoosesIt) {
 }
 
 // A gigabyte of zeros: the progress shows while the member is decoded, and Close (Escape, or
-// Ctrl+C, which acts as Close) ends the run at the next report.
+// Ctrl+C, which acts as Close) ends the run at the next report. zeros_1g.lzh was made with
+//   head -c 1073741824 /dev/zero > BIG.DAT && touch -d '2024-05-06 07:08:10' BIG.DAT
+//   jlha c0o5 zeros_1g.lzh BIG.DAT
 class CloseDuringExtraction : public TerminalDisplay,
                               public ::testing::WithParamInterface<const char*> {};
 
