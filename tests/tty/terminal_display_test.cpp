@@ -311,4 +311,23 @@ TEST_F(TerminalDisplay, FatalSignalRestoresTheTerminal) {
     EXPECT_TRUE(std::regex_search(stty, std::regex("(^|\\s)echo(\\s|$)"))) << stty;
 }
 
+// Where the terminal reports the mouse, a click on a button presses it.
+TEST_F(TerminalDisplay, MouseClickOnCloseEndsTheDialog) {
+    Start(BasicImage());
+    ASSERT_TRUE(term().WaitFor(CAPTION)) << Shown();
+    ASSERT_TRUE(term().WaitFor("Close")) << Shown();
+    std::vector<std::string> lines = Lines(term().LastScreen());
+    int row = 0;
+    while (row < static_cast<int>(lines.size()) &&
+           lines[static_cast<size_t>(row)].find("Close") == std::string::npos) {
+        ++row;
+    }
+    term().Click(row, ColumnOf(lines[static_cast<size_t>(row)], "Close") + 1);
+
+    std::optional<int> code = term().WaitForExit();
+    ASSERT_TRUE(code) << Shown();
+    EXPECT_EQ(*code, 0);
+    EXPECT_FALSE(fs::exists(work() / "README.TXT"));
+}
+
 } // namespace

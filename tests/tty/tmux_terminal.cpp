@@ -105,6 +105,17 @@ void TmuxTerminal::Type(const std::string& utf8) {
     Tmux("send-keys -t q -l " + Quote(utf8));
 }
 
+void TmuxTerminal::Click(int row, int col) {
+    auto hex = [](int value) {
+        char text[8];
+        std::snprintf(text, sizeof text, "%02x", value);
+        return std::string(text);
+    };
+    std::string at = " " + hex(33 + col) + " " + hex(33 + row);
+    // Press (button 1), then release (3).
+    Tmux("send-keys -t q -H 1b 5b 4d 20" + at + " 1b 5b 4d 23" + at);
+}
+
 std::string TmuxTerminal::Screen() const {
     return Tmux("capture-pane -p -t q");
 }
