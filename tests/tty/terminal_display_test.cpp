@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <regex>
 #include <string>
+#include <sys/types.h>
 
 using testing_support::BuildImage;
 using testing_support::ImageSpec;
@@ -99,6 +101,11 @@ TEST_F(TerminalDisplay, MainDialogTakesATypedDestinationAndExtracts) {
     ASSERT_TRUE(term().WaitFor("Close")) << Shown();
     std::string screen = term().LastScreen();
     EXPECT_NE(screen.find("[D:\\"), std::string::npos) << screen;
+    // The template's label: Shift-JIS with its mnemonic group, the letter underlined.
+    EXPECT_NE(screen.find("解凍先ﾃﾞｨﾚｸﾄﾘ(Dﾃ):"), std::string::npos) << screen;
+    std::string attributes = term().ScreenWithAttributes();
+    EXPECT_TRUE(std::regex_search(attributes, std::regex("\\(\x1b\\[(?:[0-9]+;)*4mD")))
+        << attributes;
     EXPECT_NE(screen.find("Browse..."), std::string::npos) << screen;
     EXPECT_NE(screen.find("OK"), std::string::npos) << screen;
     // The label and the buttons lie inside the dialog, under its caption bar.
@@ -149,16 +156,18 @@ TEST_F(TerminalDisplay, MainDialogTakesATypedDestinationAndExtracts) {
 
 TEST_F(TerminalDisplay, JapaneseTextsTakeTheirCells) {
     ImageSpec spec = BasicImage();
+    spec.dirLabel = "\x93\x57\x8a\x4a\x90\xe6\x82\xcc\x83\x74\x83\x48\x83\x8b\x83\x5f\x82\xf0"
+                    "\x91\x49\x82\xf1\x82\xc5\x82\xad\x82\xbe\x82\xb3\x82\xa2\x81\x42\x91\x53"
+                    "\x95\x94\x82\xb1";
     spec.members.push_back(StoredMember(SJIS_NAME, "new contents"));
     WriteFile(work() / UTF8_NAME, "old contents");
     Start(spec);
 
-    // The template's label: Shift-JIS with its mnemonic group, the letter underlined.
-    ASSERT_TRUE(term().WaitFor("解凍先ﾃﾞｨﾚｸﾄﾘ(Dﾃ):")) << Shown();
+    // A label of twenty double-width characters gets the 39 cells of its control: nineteen
+    // show, and the frame stays where it is.
+    ASSERT_TRUE(term().WaitFor("展開先のフォルダを選んでください。全部")) << Shown();
+    EXPECT_EQ(LineWith(term().LastScreen(), "展開先").find("全部こ"), std::string::npos) << Shown();
     ExpectRightEdgeAligned(term().LastScreen(), CAPTION);
-    std::string attributes = term().ScreenWithAttributes();
-    EXPECT_TRUE(std::regex_search(attributes, std::regex("\\(\x1b\\[(?:[0-9]+;)*4mD")))
-        << attributes;
     term().Keys({"Enter"});
 
     // The question names the member; Tab moves from Yes to No, Enter presses it.
@@ -209,7 +218,9 @@ TEST_F(TerminalDisplay, BrowserEntersADirectoryAndChoosesIt) {
 }
 
 // A gigabyte of zeros: the progress shows while the member is decoded, and Close (Escape, or
-// Ctrl+C, which acts as Close) ends the run at the next report.
+// Ctrl+C, which acts as Close) ends the run at the next report. zeros_1g.lzh was made with
+//   head -c 1073741824 /dev/zero > BIG.DAT && touch -d '2024-05-06 07:08:10' BIG.DAT
+//   jlha c0o5 zeros_1g.lzh BIG.DAT
 class CloseDuringExtraction : public TerminalDisplay,
                               public ::testing::WithParamInterface<const char*> {};
 
@@ -261,6 +272,62 @@ TEST_F(TerminalDisplay, AutoStartWaitsItsTimeOnTheClock) {
     EXPECT_EQ(*code, 1);
     EXPECT_GE(elapsed, std::chrono::milliseconds(700));
     EXPECT_EQ(ReadFile(work() / "README.TXT"), "read me\r\n");
+}
+
+TEST_F(TerminalDisplay, CommandAfterExtractionIsAskedForAndNotStartedByDefault) {
+    ImageSpec spec = BasicImage();
+    spec.runCommand = "README.TXT /quiet";
+    Start(spec);
+    ASSERT_TRUE(term().WaitFor(CAPTION)) << Shown();
+    term().Keys({"Enter"});
+
+    ASSERT_TRUE(term().WaitFor("Start it?")) << Shown();
+    std::string screen = term().LastScreen();
+    EXPECT_NE(screen.find("README.TXT /quiet"), std::string::npos) << screen;
+    EXPECT_TRUE(std::regex_search(screen, std::regex("<\\s+No\\s+>"))) << screen; // the focus
+    term().Keys({"Enter"});
+
+    std::optional<int> code = term().WaitForExit();
+    ASSERT_TRUE(code) << Shown();
+    EXPECT_EQ(*code, 1);
+    EXPECT_NE(term().LastScreen().find("not started (declined): README.TXT /quiet"),
+              std::string::npos)
+        << Shown();
+}
+
+// A fatal signal ends the program as it would have, but the terminal is restored first.
+TEST_F(TerminalDisplay, FatalSignalRestoresTheTerminal) {
+    Start(BasicImage());
+    ASSERT_TRUE(term().WaitFor(CAPTION)) << Shown();
+    int pid = term().ProgramPid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+
+    std::optional<int> code = term().WaitForExit();
+    ASSERT_TRUE(code) << Shown();
+    EXPECT_EQ(*code, 128 + SIGTERM); // the shell's code for a process the signal ended
+    std::string stty = SttyOutput();
+    EXPECT_TRUE(std::regex_search(stty, std::regex("(^|\\s)icanon(\\s|$)"))) << stty;
+    EXPECT_TRUE(std::regex_search(stty, std::regex("(^|\\s)echo(\\s|$)"))) << stty;
+}
+
+// Where the terminal reports the mouse, a click on a button presses it.
+TEST_F(TerminalDisplay, MouseClickOnCloseEndsTheDialog) {
+    Start(BasicImage());
+    ASSERT_TRUE(term().WaitFor(CAPTION)) << Shown();
+    ASSERT_TRUE(term().WaitFor("Close")) << Shown();
+    std::vector<std::string> lines = Lines(term().LastScreen());
+    int row = 0;
+    while (row < static_cast<int>(lines.size()) &&
+           lines[static_cast<size_t>(row)].find("Close") == std::string::npos) {
+        ++row;
+    }
+    term().Click(row, ColumnOf(lines[static_cast<size_t>(row)], "Close") + 1);
+
+    std::optional<int> code = term().WaitForExit();
+    ASSERT_TRUE(code) << Shown();
+    EXPECT_EQ(*code, 0);
+    EXPECT_FALSE(fs::exists(work() / "README.TXT"));
 }
 
 } // namespace

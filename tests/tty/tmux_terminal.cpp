@@ -12,6 +12,8 @@
 namespace tty_testing {
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr int POLL_MS = 50;
 
 std::string Quote(const std::string& text) {
@@ -103,8 +105,44 @@ void TmuxTerminal::Type(const std::string& utf8) {
     Tmux("send-keys -t q -l " + Quote(utf8));
 }
 
+void TmuxTerminal::Click(int row, int col) {
+    auto hex = [](int value) {
+        char text[8];
+        std::snprintf(text, sizeof text, "%02x", value);
+        return std::string(text);
+    };
+    std::string at = " " + hex(33 + col) + " " + hex(33 + row);
+    // Press (button 1), then release (3).
+    Tmux("send-keys -t q -H 1b 5b 4d 20" + at + " 1b 5b 4d 23" + at);
+}
+
 std::string TmuxTerminal::Screen() const {
     return Tmux("capture-pane -p -t q");
+}
+
+// The launcher is a descendant of the pane's shell; /proc lists each process's children.
+int TmuxTerminal::ProgramPid() const {
+    std::vector<std::string> pending = {Tmux("display-message -p -t q '#{pane_pid}'")};
+    std::error_code error;
+    fs::path wanted = fs::canonical(QUORVANE_BIN, error);
+    while (!pending.empty()) {
+        std::string pid = pending.back();
+        pending.pop_back();
+        while (!pid.empty() && (pid.back() == '\n' || pid.back() == ' ')) {
+            pid.pop_back();
+        }
+        if (pid.empty()) {
+            continue;
+        }
+        if (fs::read_symlink("/proc/" + pid + "/exe", error) == wanted) {
+            return std::stoi(pid);
+        }
+        std::ifstream children("/proc/" + pid + "/task/" + pid + "/children");
+        for (std::string child; children >> child;) {
+            pending.push_back(child);
+        }
+    }
+    return 0;
 }
 
 std::string TmuxTerminal::ScreenWithAttributes() const {

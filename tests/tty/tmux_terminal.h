@@ -27,6 +27,8 @@ class TmuxTerminal {
     // tmux key names ("Enter", "Tab", "Escape", "End", "C-c", "M-b", ...).
     void Keys(const std::vector<std::string>& keys);
     void Type(const std::string& utf8); // literal text
+    // A left click at a cell (0-based), as an xterm reports it (X10 mouse protocol).
+    void Click(int row, int col);
     std::string Screen() const;
     // The screen with its attributes as SGR escape sequences (capture-pane -e).
     std::string ScreenWithAttributes() const;
@@ -36,6 +38,8 @@ class TmuxTerminal {
     // The launcher's exit code once EXIT=<code> is on the screen.
     std::optional<int> WaitForExit(int timeoutMs = 20000);
     const std::string& LastScreen() const { return last_; }
+    // The process id of the launcher running in the pane; 0 when there is none.
+    int ProgramPid() const;
 
   private:
     std::string Tmux(const std::string& arguments) const;
