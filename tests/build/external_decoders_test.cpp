@@ -20,11 +20,6 @@ const Tool kTools[] = {
     {"libarchive", "bsdtar xf ../archive.lzh"},
 };
 
-struct Sample {
-    const char* file;
-    std::vector<uint8_t> bytes;
-};
-
 std::vector<Sample> Samples() {
     return {
         {"EMPTY.TXT", {}},

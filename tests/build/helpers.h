@@ -22,6 +22,12 @@ CommandResult RunBuilder(const std::vector<std::string>& args, const std::filesy
 CommandResult RunShell(const std::string& command, const std::filesystem::path& cwd);
 std::string ShellQuote(const std::string& word);
 
+// One generated input file of a round trip.
+struct Sample {
+    const char* file;
+    std::vector<uint8_t> bytes;
+};
+
 std::vector<uint8_t> TextLike(size_t size, uint32_t seed);
 std::vector<uint8_t> RandomBytes(size_t size, uint32_t seed);
 // Bytes of a real program (the builder itself), repeated when it is shorter than size.

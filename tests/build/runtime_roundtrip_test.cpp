@@ -11,11 +11,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Sample {
-    const char* file;
-    std::vector<uint8_t> bytes;
-};
-
 std::vector<Sample> Samples() {
     return {
         {"EMPTY.TXT", {}},
