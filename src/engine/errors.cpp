@@ -39,8 +39,6 @@ void AbortExtraction(i16 exitCode) {
     // The partial file goes before the record, which holds its path.
     if (ctx->outFile != NO_FILE) {
         DosClose(ctx->outFile);
-        // A member created read-only could not be deleted as it stands.
-        DosSetAttributes(ctx->outPath, 0);
         DeleteOutputFile();
     }
     if (ctx->archiveFile != NO_FILE) {
