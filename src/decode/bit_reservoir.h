@@ -17,8 +17,6 @@
 
 #include "startup/context.h"
 
-using u64 = uint64_t;
-
 struct BitReservoir {
     // The next `avail` bits of the stream, first bit at bit 63; all bits below them are 0.
     u64 bits;

@@ -5,6 +5,7 @@
 #include "decode/bit_reservoir.h"
 #include "decode/block_decoder.h"
 #include "decode/crc_sink.h"
+#include "decode/match_copy.h"
 #include "engine/errors.h"
 #include "engine/member_header.h"
 #include "platform/files.h"
@@ -18,44 +19,6 @@ constexpr u16 MATCH_LENGTH_BIAS = 253; // symbol 256 is a match of 3 bytes
 
 static void FlushHalf(u16 flushStart, u16 length) {
     EmitBlock(ctx->window + flushStart, length, ctx->outFile);
-}
-
-// Eight bytes from src to dst, read whole before any is written.
-static inline void Copy8(u8* dst, const u8* src) {
-    u64 chunk;
-    std::memcpy(&chunk, src, sizeof chunk);
-    std::memcpy(dst, &chunk, sizeof chunk);
-}
-
-// Copies a match of length bytes from source to winPos with the result of the plain byte loop:
-// each byte is read after the ones before it were written, so a source that overlaps the bytes
-// being written repeats them. Eight bytes at a time give the same result when neither stretch
-// wraps and the source lies at least 8 bytes behind the destination (a chunk then reads only
-// bytes written before it) or anywhere ahead of it (a chunk then reads only bytes this match
-// has not written yet).
-static inline void CopyMatch(u8* window, u16 winPos, u16 source, u16 length) {
-    u8* dst = window + winPos;
-    const u8* src = window + source;
-    const bool wraps = winPos + u32{length} > WINDOW_SIZE || source + u32{length} > WINDOW_SIZE;
-    if (!wraps) {
-        if (source > winPos || winPos - source >= 8) {
-            u16 k = 0;
-            for (; length - k >= 8; k = static_cast<u16>(k + 8)) {
-                Copy8(dst + k, src + k);
-            }
-            for (; k < length; ++k) {
-                dst[k] = src[k];
-            }
-            return;
-        }
-        if (winPos - source == 1) {
-            std::memset(dst, *src, length); // a run of the last byte
-            return;
-        }
-    }
-    for (u16 k = 0; k < length; ++k) {
-        window[winPos++] = window[source++];
-    }
 }
 
 void DecodeMember() {
