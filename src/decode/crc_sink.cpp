@@ -15,10 +15,10 @@ void BuildCrcTable(u16 polynomial) {
 
 namespace {
 
-// Slicing by eight: slice[k][b] is the CRC remainder of byte b followed by k zero bytes, so eight
-// bytes fold in with eight independent lookups instead of a chain of eight dependent ones. The
+// Slicing by sixteen: slice[k][b] is the CRC remainder of byte b followed by k zero bytes, so
+// sixteen bytes fold in with sixteen independent lookups instead of a chain of dependent ones. The
 // slices are constants of CRC_POLYNOMIAL; slice 0 equals the table BuildCrcTable makes for it.
-constexpr u16 SLICES = 8;
+constexpr u16 SLICES = 16;
 struct CrcSlices {
     u16 slice[SLICES][256];
 };
@@ -59,9 +59,10 @@ u16 AccumulateCrc(const u8* data, u16 count) {
         const auto& s = CRC_SLICES.slice;
         for (; count - i >= SLICES; i = static_cast<u16>(i + SLICES)) {
             const u8* d = data + i;
-            crc =
-                static_cast<u16>(s[7][(d[0] ^ crc) & 0xFF] ^ s[6][d[1] ^ (crc >> 8)] ^ s[5][d[2]] ^
-                                 s[4][d[3]] ^ s[3][d[4]] ^ s[2][d[5]] ^ s[1][d[6]] ^ s[0][d[7]]);
+            crc = static_cast<u16>(
+                s[15][(d[0] ^ crc) & 0xFF] ^ s[14][d[1] ^ (crc >> 8)] ^ s[13][d[2]] ^ s[12][d[3]] ^
+                s[11][d[4]] ^ s[10][d[5]] ^ s[9][d[6]] ^ s[8][d[7]] ^ s[7][d[8]] ^ s[6][d[9]] ^
+                s[5][d[10]] ^ s[4][d[11]] ^ s[3][d[12]] ^ s[2][d[13]] ^ s[1][d[14]] ^ s[0][d[15]]);
         }
     }
     for (; i < count; ++i) {
