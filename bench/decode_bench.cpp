@@ -75,8 +75,9 @@ bool NewRecord() {
 }
 
 // Decodes the members of the archive at DOS path dosName, each into D:\OUT.BIN, all of them or
-// only the first; false on a CRC mismatch. *size is the sum of the unpacked sizes.
-bool DecodeArchive(const char* dosName, bool allMembers, u64* size) {
+// only the first; false on a CRC mismatch. *size is the sum of the unpacked sizes. Kept out of
+// line: scripts/check-perf counts the instructions run inside it.
+[[gnu::noinline]] bool DecodeArchive(const char* dosName, bool allMembers, u64* size) {
     std::strcpy(ctx->archivePath, dosName);
     if (DosOpen(ctx->archivePath, DOS_READ_DENY_WRITE, &ctx->archiveFile) != 0) {
         return false;

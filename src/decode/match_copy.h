@@ -55,6 +55,20 @@ inline void CopyMatch(u8* window, u16 winPos, u16 source, u16 length) {
         const u8* src = window + source;
         const bool behind = source < winPos;
         const u32 gap = behind ? winPos - source : source - winPos;
+        if (length <= 16 && gap >= length && winPos <= WINDOW_SIZE - 32 &&
+            source <= WINDOW_SIZE - 16) {
+            // A short match whose source does not overlap it: sixteen bytes are moved, then the
+            // sixteen behind the match are put back as they were, all read before any write.
+            const u64 head = Load<u64>(src);
+            const u64 rest = Load<u64>(src + 8);
+            const u64 after = Load<u64>(dst + length);
+            const u64 afterRest = Load<u64>(dst + length + 8);
+            Store(dst, head);
+            Store(dst + 8, rest);
+            Store(dst + length, after);
+            Store(dst + length + 8, afterRest);
+            return;
+        }
         if (behind ? gap >= 8 : gap >= length) {
             CopyChunked(dst, src, length);
             return;
