@@ -27,7 +27,10 @@ u16 ReportBadHeader() {
     return ReportArchiveError(MSG_BAD_HEADER);
 }
 
+// A failed output file must not stay behind, also when it was created read-only: DOS refuses to
+// delete a read-only file, so its attributes are cleared first.
 void DeleteOutputFile() {
+    DosSetAttributes(ctx->outPath, 0);
     OFSTRUCT reopen{};
     OpenFile(ctx->outPath, &reopen, OF_DELETE);
 }

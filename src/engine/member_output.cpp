@@ -40,12 +40,10 @@ void ShowMember() {
     SetDlgItemText(ctx->hwndOwner, IDC_PERCENT, EXTRACT_ZERO);
 }
 
-// Ends the member after a check failed on a file that is closed: the file must not stay behind,
-// also when it was created read-only (DOS refuses to delete a read-only file).
+// Ends the member after a check failed on a file that is closed: the file does not stay behind.
 u16 FailClosedMember(const char* message) {
     ReportError(message, ctx->outPath);
     ctx->failed = 1;
-    DosSetAttributes(ctx->outPath, 0);
     DeleteOutputFile();
     return 0;
 }

@@ -14,15 +14,18 @@ constexpr uint16_t DOSERR_ACCESS_DENIED = 5;
 constexpr uint16_t DOSERR_INVALID_HANDLE = 6;
 constexpr uint16_t DOSERR_INVALID_DRIVE = 15;
 constexpr uint16_t DOSERR_WRITE_FAULT = 29;
+constexpr uint16_t DOSERR_SHARING_VIOLATION = 32;
 constexpr uint16_t DOSERR_READ_FAULT = 30;
-constexpr uint16_t DOSERR_DISK_FULL = 39;  // reported for a full disk or a file-size limit
+constexpr uint16_t DOSERR_DISK_FULL = 39; // reported for a full disk or a file-size limit
 constexpr uint16_t DOSERR_FILE_EXISTS = 80;
 
 // Open modes (AL of function 3Dh): access in bits 0-2, sharing in bits 4-6.
 constexpr uint8_t DOS_OPEN_READ = 0x00;
 constexpr uint8_t DOS_OPEN_WRITE = 0x01;
 constexpr uint8_t DOS_OPEN_READWRITE = 0x02;
+constexpr uint8_t DOS_SHARE_DENY_ALL = 0x10;
 constexpr uint8_t DOS_SHARE_DENY_WRITE = 0x20;
+constexpr uint8_t DOS_SHARE_MASK = 0x70;
 
 // Attribute bits.
 constexpr uint16_t DOS_ATTR_READONLY = 0x01;

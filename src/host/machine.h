@@ -36,6 +36,14 @@ void AddTaskExitHook(std::function<void(int)> hook);
 // Runs the hooks once and ends the process with the code.
 [[noreturn]] void ExitTask(int code);
 
+// For drivers that run the program many times in one process (the fuzz targets): while set,
+// ExitTask runs the hooks and then throws TaskExited instead of ending the process, so that the
+// driver can catch it, stop the machine and go on with the next run. Off by default.
+struct TaskExited {
+    int code; // the low byte of the task's exit code
+};
+void SetTaskExitThrows(bool throws);
+
 // Code page conversion at the host boundary; bytes that do not convert are kept as they are.
 std::string AnsiToUtf8(const std::string& ansi);
 std::string Utf8ToAnsi(const std::string& utf8);

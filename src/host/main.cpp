@@ -43,8 +43,10 @@ struct Options {
     std::vector<std::string> args;
 };
 
+// The displays' own errors already name the program.
 [[noreturn]] void Fail(const std::string& message) {
-    std::fprintf(stderr, "quorvane: %s\n", message.c_str());
+    const char* prefix = message.starts_with("quorvane: ") ? "" : "quorvane: ";
+    std::fprintf(stderr, "%s%s\n", prefix, message.c_str());
     std::exit(EXIT_USAGE);
 }
 

@@ -20,21 +20,25 @@ namespace {
 namespace ts = testing_support;
 using decode_test::BitWriter;
 
+// What the error box shows on standard error (the script display's line for each box).
+constexpr char kBadTable[] = "'D:.PROGRAM.EXE' Bad table";
+constexpr char kReadError[] = "'D:.PROGRAM.EXE' Reading Error ";
+constexpr char kWriteError[] = "'D:.OUT.BIN' Writting Error";
 
 class FatalPath : public EngineTest {
   protected:
     // Installs an image with one member, opens it as a pass would, reads the header and creates
     // D:\OUT.BIN as the member's output file.
-    void Prepare(const ts::MemberSpec& member, bool withOutput = true) {
-        ts::ImageSpec spec;
-        spec.members.push_back(member);
-        Install(spec);
+    void Prepare(const ts::MemberSpec& member, bool withOutput = true, u16 attributes = 0x20) {
+        ts::ImageSpec layout;
+        layout.members.push_back(member);
+        Install(layout);
         OpenArchiveAt(ArchiveStart());
         ASSERT_EQ(ReadMemberHeader(), HEADER_MEMBER);
         BuildCrcTable(CRC_POLYNOMIAL);
         if (withOutput) {
             std::strcpy(ctx->outPath, "D:\\OUT.BIN");
-            ASSERT_EQ(DosCreate(ctx->outPath, 0x20, &ctx->outFile), 0);
+            ASSERT_EQ(DosCreate(ctx->outPath, attributes, &ctx->outFile), 0);
         }
         ctx->crc = 0;
         ctx->inPos = 0xFFFF;
@@ -63,12 +67,13 @@ TEST_F(FatalPath, LengthsThatAreNoCodeEndTheRun) {
         {"a length of 17", {1, 2, 17, 0}},
         {"a length of 20", {1, 1, 20}},
     };
+    std::strcpy(ctx->archivePath, kProgramPath);
     for (const TableCase& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<u8> lengths = c.lengths;
         lengths.resize(19, 0);
         EXPECT_EXIT(BuildDecodeTable(19, lengths.data(), 8, ctx->ptTable),
-                    ::testing::ExitedWithCode(1), "");
+                    ::testing::ExitedWithCode(1), kBadTable);
     }
 }
 
@@ -134,7 +139,7 @@ TEST_F(FatalPath, DamagedBlockHeadersEndTheRun) {
         c.write(out);
         out.Put(0, 32);
         Prepare(ts::PackedMember("A.TXT", '5', "a", out.Bytes()));
-        EXPECT_EXIT(Decode(), ::testing::ExitedWithCode(1), "");
+        EXPECT_EXIT(Decode(), ::testing::ExitedWithCode(1), kBadTable);
         EXPECT_FALSE(OutputExists()) << "the partial file is deleted";
         DosClose(ctx->outFile);
         ctx->outFile = NO_FILE;
@@ -147,7 +152,7 @@ TEST_F(FatalPath, StoredMemberCutShortByTheEndOfTheFile) {
     ts::MemberSpec member = ts::StoredMember("A.TXT", std::string(40000, 's'));
     member.unpackedSize = 40002; // the end byte is there, one more is not
     Prepare(member);
-    EXPECT_EXIT(Decode(), ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(Decode(), ::testing::ExitedWithCode(1), kReadError);
     EXPECT_FALSE(OutputExists());
 }
 
@@ -156,7 +161,7 @@ TEST_F(FatalPath, ReadErrorInsideCompressedData) {
     out.Put(0, 16);
     Prepare(ts::PackedMember("A.TXT", '5', "a", out.Bytes()));
     DosClose(ctx->archiveFile); // every further read of this handle fails
-    EXPECT_EXIT(Decode(), ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(Decode(), ::testing::ExitedWithCode(1), kReadError);
     EXPECT_FALSE(OutputExists());
 }
 
@@ -176,7 +181,14 @@ void DecodeUnderSizeLimit(rlim_t bytes) {
 TEST_F(FatalPath, ShortWriteEndsTheRun) {
     const std::string data(40000, 'w');
     Prepare(ts::StoredMember("A.TXT", data));
-    EXPECT_EXIT(DecodeUnderSizeLimit(1000), ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(DecodeUnderSizeLimit(1000), ::testing::ExitedWithCode(1), kWriteError);
+    EXPECT_FALSE(OutputExists());
+}
+
+// A member created read-only is deleted all the same when its run ends fatally.
+TEST_F(FatalPath, ReadOnlyPartialFileIsDeletedToo) {
+    Prepare(ts::StoredMember("A.TXT", std::string(40000, 'r')), true, 0x21);
+    EXPECT_EXIT(DecodeUnderSizeLimit(1000), ::testing::ExitedWithCode(1), kWriteError);
     EXPECT_FALSE(OutputExists());
 }
 
@@ -190,7 +202,7 @@ TEST_F(FatalPath, NoticeMemberHasNoFileToDelete) {
     Prepare(ts::PackedMember("!", '5', "a", out.Bytes()), false);
     std::strcpy(ctx->outPath, "D:\\OUT.BIN"); // a path left from elsewhere must not be deleted
     ctx->toMemory = 1;
-    EXPECT_EXIT(Decode(), ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(Decode(), ::testing::ExitedWithCode(1), kBadTable);
     EXPECT_TRUE(OutputExists());
 }
 

@@ -15,12 +15,12 @@ class FileInput : public EngineTest {
     // One member whose packed data is `packed`, then `after` (not part of it), without end byte;
     // the archive stands at the member's data, inBuf marked empty.
     void Prepare(const std::string& packed, const std::string& after, uint32_t packedSize) {
-        ts::ImageSpec spec;
-        spec.endByte = false;
-        spec.members.push_back(ts::PackedMember("A.TXT", '5', "", packed));
-        spec.members.back().packedSize = packedSize;
-        spec.trailer = after;
-        Install(spec);
+        ts::ImageSpec layout;
+        layout.endByte = false;
+        layout.members.push_back(ts::PackedMember("A.TXT", '5', "", packed));
+        layout.members.back().packedSize = packedSize;
+        layout.trailer = after;
+        Install(layout);
         OpenArchiveAt(ArchiveStart());
         ASSERT_EQ(ReadMemberHeader(), HEADER_MEMBER);
         dataStart_ = ArchivePosition();

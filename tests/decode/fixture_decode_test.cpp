@@ -72,19 +72,19 @@ TEST_F(FixtureDecode, EveryMethodByteForByte) {
         SCOPED_TRACE(std::string(c.archive) + (c.relabel ? " as -lh4-" : ""));
         TearDown();
         SetUp();
-        ts::ImageSpec spec;
-        spec.members = ts::FixtureMembers(c.archive);
-        for (ts::MemberSpec& member : spec.members) {
+        ts::ImageSpec layout;
+        layout.members = ts::FixtureMembers(c.archive);
+        for (ts::MemberSpec& member : layout.members) {
             if (c.relabel && member.method != '0') {
                 member.method = c.relabel;
             }
         }
-        Install(spec);
+        Install(layout);
         const std::vector<std::string> outputs = DecodeAll();
         ASSERT_EQ(outputs.size(), c.expected.size());
         for (size_t i = 0; i < outputs.size(); ++i) {
-            EXPECT_EQ(outputs[i].size(), c.expected[i].size()) << spec.members[i].name;
-            EXPECT_TRUE(outputs[i] == c.expected[i]) << spec.members[i].name;
+            EXPECT_EQ(outputs[i].size(), c.expected[i].size()) << layout.members[i].name;
+            EXPECT_TRUE(outputs[i] == c.expected[i]) << layout.members[i].name;
         }
     }
 }
@@ -97,10 +97,10 @@ TEST_F(FixtureDecode, StoredMemberLeavesTheLowerHalfToTheNext) {
     decode_test::BlockWriter block(out, 17, 5);
     block.Header(1, decode_test::AllSymbolsLengths(), decode_test::AllPositionsLengths(17));
     block.Match(5, 40000); // at output offset 0: from 0 - 40001 = 25535 (mod 65536)
-    ts::ImageSpec spec;
-    spec.members.push_back(ts::StoredMember("S.TXT", stored));
-    spec.members.push_back(ts::PackedMember("F.TXT", '7', stored.substr(25535, 5), out.Bytes()));
-    Install(spec);
+    ts::ImageSpec layout;
+    layout.members.push_back(ts::StoredMember("S.TXT", stored));
+    layout.members.push_back(ts::PackedMember("F.TXT", '7', stored.substr(25535, 5), out.Bytes()));
+    Install(layout);
     const std::vector<std::string> outputs = DecodeAll();
     ASSERT_EQ(outputs.size(), 2u);
     EXPECT_EQ(outputs[1], stored.substr(25535, 5));

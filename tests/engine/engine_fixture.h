@@ -69,8 +69,8 @@ inline std::string Field(const std::string& line, const std::string& key) {
 class EngineTest : public testing_support::MachineTest {
   protected:
     // Writes the image as the program's file and loads its block into the record.
-    void Install(const testing_support::ImageSpec& spec) {
-        image_ = testing_support::BuildImage(spec);
+    void Install(const testing_support::ImageSpec& layout) {
+        image_ = testing_support::BuildImage(layout);
         InstallImage(image_);
         std::strcpy(ctx->archivePath, kProgramPath);
         std::memcpy(&ctx->config, image_.data() + SFX_CONFIG_OFFSET, SFX_CONFIG_SIZE);

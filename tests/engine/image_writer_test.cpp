@@ -24,14 +24,14 @@ uint16_t U16At(const std::string& bytes, size_t at) {
 } // namespace
 
 TEST(ImageWriter, LaysOutHeaderBlockStubAndArchive) {
-    ts::ImageSpec spec;
-    spec.caption = "Setup";
-    spec.runCommand = "SETUP.EXE /q";
-    spec.flags = 0x04;
-    spec.members.push_back(ts::StoredMember("A.TXT", "123456789"));
-    spec.members.push_back(ts::StoredMember("B.TXT", "x"));
-    spec.members.back().crc = 0x1234;
-    const std::string image = ts::BuildImage(spec);
+    ts::ImageSpec layout;
+    layout.caption = "Setup";
+    layout.runCommand = "SETUP.EXE /q";
+    layout.flags = 0x04;
+    layout.members.push_back(ts::StoredMember("A.TXT", "123456789"));
+    layout.members.push_back(ts::StoredMember("B.TXT", "x"));
+    layout.members.back().crc = 0x1234;
+    const std::string image = ts::BuildImage(layout);
 
     EXPECT_EQ(image.substr(0, 2), "MZ");
     EXPECT_EQ(U16At(image, 0x08), 32u);
@@ -63,13 +63,13 @@ TEST(ImageWriter, LaysOutHeaderBlockStubAndArchive) {
 }
 
 TEST(ImageWriter, ArchiveOffsetPadsAndOverridesApply) {
-    ts::ImageSpec spec;
-    spec.archiveOffset = 4096;
-    spec.endByte = false;
-    spec.members.push_back(ts::PackedMember("!", '5', "hi", "PK"));
-    spec.members.back().unpackedSize = 7;
-    spec.members.back().headerSum = 0x99;
-    const std::string image = ts::BuildImage(spec);
+    ts::ImageSpec layout;
+    layout.archiveOffset = 4096;
+    layout.endByte = false;
+    layout.members.push_back(ts::PackedMember("!", '5', "hi", "PK"));
+    layout.members.back().unpackedSize = 7;
+    layout.members.back().headerSum = 0x99;
+    const std::string image = ts::BuildImage(layout);
     EXPECT_EQ(U32At(image, 512), 4096u);
     ASSERT_EQ(image.size(), 4096u + 2 + 23 + 2);
     EXPECT_EQ(image.substr(4096 + 2, 5), "-lh5-");

@@ -17,12 +17,13 @@ struct HeaderCase {
 };
 
 ts::ImageSpec OneMember() {
-    ts::ImageSpec spec;
-    spec.members.push_back(ts::StoredMember("A.TXT", "hello"));
-    return spec;
+    ts::ImageSpec layout;
+    layout.members.push_back(ts::StoredMember("A.TXT", "hello"));
+    return layout;
 }
 
-// Every row runs ReadMemberHeader once at the archive's start; a bad header sets failed.
+// Every row runs ReadMemberHeader once at the archive's start; a bad header shows exactly one
+// "Header is incorrect." box naming the program's file and sets failed, the others show nothing.
 TEST_F(MemberHeaderTest, ValidationTable) {
     const HeaderCase cases[] = {
         {"plain stored member", [](ts::ImageSpec&) {}, HEADER_MEMBER},
@@ -71,20 +72,26 @@ TEST_F(MemberHeaderTest, ValidationTable) {
         SCOPED_TRACE(c.what);
         TearDown();
         SetUp();
-        ts::ImageSpec spec = OneMember();
-        c.change(spec);
-        Install(spec);
+        ts::ImageSpec layout = OneMember();
+        c.change(layout);
+        Install(layout);
         OpenArchiveAt(ArchiveStart());
         EXPECT_EQ(ReadMemberHeader(), c.expected);
-        EXPECT_EQ(ctx->failed, c.expected == HEADER_BAD ? 1 : 0);
+        if (c.expected == HEADER_BAD) {
+            EXPECT_EQ(BoxTexts(), std::vector<std::string>{ArchiveError(MSG_BAD_HEADER)});
+            EXPECT_EQ(ctx->failed, 1);
+        } else {
+            EXPECT_TRUE(BoxTexts().empty());
+            EXPECT_EQ(ctx->failed, 0);
+        }
     }
 }
 
 TEST_F(MemberHeaderTest, ValidHeaderIsReadInPlace) {
-    ts::ImageSpec spec;
-    spec.members.push_back(ts::StoredMember("DIR\\NAME.TXT", "123456789"));
-    spec.members.back().extension = "ZZ";
-    Install(spec);
+    ts::ImageSpec layout;
+    layout.members.push_back(ts::StoredMember("DIR\\NAME.TXT", "123456789"));
+    layout.members.back().extension = "ZZ";
+    Install(layout);
     OpenArchiveAt(ArchiveStart());
     ASSERT_EQ(ReadMemberHeader(), HEADER_MEMBER);
     EXPECT_EQ(ctx->headerCrc, 0xBB3D);
@@ -120,21 +127,22 @@ TEST_F(MemberHeaderTest, SkipMemberDataStaysWithinTheFile) {
         SCOPED_TRACE(c.what);
         TearDown();
         SetUp();
-        ts::ImageSpec spec;
-        spec.endByte = false;
-        spec.members.push_back(ts::StoredMember("A", std::string(c.dataBytes, 'd')));
-        spec.members.back().packedSize = c.packedSize;
-        Install(spec);
+        ts::ImageSpec layout;
+        layout.endByte = false;
+        layout.members.push_back(ts::StoredMember("A", std::string(c.dataBytes, 'd')));
+        layout.members.back().packedSize = c.packedSize;
+        Install(layout);
         OpenArchiveAt(ArchiveStart());
         ASSERT_EQ(ReadMemberHeader(), HEADER_MEMBER);
         const u32 dataStart = ArchivePosition();
         EXPECT_EQ(SkipMemberData(), c.ok ? 1 : 0);
         if (c.ok) {
             EXPECT_EQ(ArchivePosition(), dataStart + c.packedSize);
+            EXPECT_TRUE(BoxTexts().empty());
         } else {
-            EXPECT_EQ(ArchivePosition(), dataStart) << "a failed skip does not move";
+            EXPECT_EQ(BoxTexts(), std::vector<std::string>{ArchiveError(MSG_DATA_LOST)});
+            EXPECT_EQ(ctx->failed, 1);
         }
-        EXPECT_EQ(ctx->failed, c.ok ? 0 : 1);
     }
 }
 

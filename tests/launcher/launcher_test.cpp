@@ -110,11 +110,11 @@ struct LauncherRun : ::testing::Test {
 
     void SetUp() override {
         std::filesystem::create_directories(work);
-        ImageSpec spec;
-        spec.members.push_back({});
-        spec.members.back().name = "A.TXT";
-        spec.members.back().data = "hi";
-        WriteFile(image, BuildImage(spec));
+        ImageSpec layout;
+        layout.members.push_back({});
+        layout.members.back().name = "A.TXT";
+        layout.members.back().data = "hi";
+        WriteFile(image, BuildImage(layout));
     }
 
     RunOptions Options() const {

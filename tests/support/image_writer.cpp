@@ -172,7 +172,7 @@ std::string BuildMember(const MemberSpec& member) {
     return out;
 }
 
-std::string BuildImage(const ImageSpec& spec) {
+std::string BuildImage(const ImageSpec& layout) {
     std::string image(kStubOffset, '\0');
     image += DosStub();
     while (image.size() % 16 != 0) {
@@ -182,36 +182,36 @@ std::string BuildImage(const ImageSpec& spec) {
     image += WindowsHeader();
 
     const uint32_t programEnd = static_cast<uint32_t>(image.size());
-    const uint32_t archiveOffset = spec.archiveOffset.value_or(programEnd);
+    const uint32_t archiveOffset = layout.archiveOffset.value_or(programEnd);
     // An offset inside the program part (or 0) is only written into the block; the archive then
     // still follows the program part, where nothing will look for it.
     if (archiveOffset > programEnd) {
         image.resize(archiveOffset, '\0');
     }
 
-    if (spec.flags & kCheckWordFlag) {
+    if (layout.flags & kCheckWordFlag) {
         uint16_t check = 0;
-        for (const MemberSpec& member : spec.members) {
+        for (const MemberSpec& member : layout.members) {
             check ^= MemberCrc(member);
         }
-        AppendU16(image, spec.checkWord.value_or(check));
+        AppendU16(image, layout.checkWord.value_or(check));
     }
-    for (const MemberSpec& member : spec.members) {
+    for (const MemberSpec& member : layout.members) {
         image += BuildMember(member);
     }
-    if (spec.endByte) {
+    if (layout.endByte) {
         image.push_back('\0');
     }
-    image += spec.trailer;
+    image += layout.trailer;
 
     PutDosHeader(image, programEnd, neOffset);
-    PutU32(image, kConfigOffset + 0, spec.archiveOffsetField.value_or(archiveOffset));
-    PutString(image, kConfigOffset + 4, 41, spec.caption);
-    PutString(image, kConfigOffset + 45, 41, spec.dirLabel);
-    PutString(image, kConfigOffset + 86, 66, spec.defaultDir);
-    PutString(image, kConfigOffset + 152, 127, spec.runCommand);
-    image[kConfigOffset + 279] = static_cast<char>(spec.flags);
-    image[kConfigOffset + 280] = static_cast<char>(spec.attrMode);
+    PutU32(image, kConfigOffset + 0, layout.archiveOffsetField.value_or(archiveOffset));
+    PutString(image, kConfigOffset + 4, 41, layout.caption);
+    PutString(image, kConfigOffset + 45, 41, layout.dirLabel);
+    PutString(image, kConfigOffset + 86, 66, layout.defaultDir);
+    PutString(image, kConfigOffset + 152, 127, layout.runCommand);
+    image[kConfigOffset + 279] = static_cast<char>(layout.flags);
+    image[kConfigOffset + 280] = static_cast<char>(layout.attrMode);
     static_assert(kConfigOffset + kConfigSize == 793, "the block ends where the 0 byte stands");
     image[793] = '\0';
     return image;

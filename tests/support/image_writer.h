@@ -52,7 +52,7 @@ MemberSpec PackedMember(const std::string& name, char method, const std::string&
                         const std::string& packed);
 
 // The image as bytes.
-std::string BuildImage(const ImageSpec& spec);
+std::string BuildImage(const ImageSpec& layout);
 // One member's header and data as the archive holds them.
 std::string BuildMember(const MemberSpec& member);
 // CRC-16/ARC of the bytes.

@@ -9,7 +9,7 @@
 namespace qbuild {
 
 struct Member {
-    std::string name; // as stored: CP932 bytes, '\' separators
+    std::string name;  // as stored: CP932 bytes, '\' separators
     char method = '0'; // '0', '5', '6', '7' or 'd'
     std::vector<uint8_t> packed;
     uint32_t size = 0; // decoded size

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
-#include <sys/stat.h>
 #include <ostream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "archive.h"
@@ -69,7 +69,7 @@ void Pack(Member& m, std::vector<uint8_t> bytes, const Options& o, const std::st
         }
         std::vector<uint8_t> packed = EncodeLzh(bytes, o.method, {}, progress);
         if (progress) {
-            log << "\r";
+            log << "\r" << std::string(shown.size() + 8, ' ') << "\r"; // clear the progress line
         }
         if (packed.size() < bytes.size()) {
             m.packed = std::move(packed);
@@ -158,8 +158,7 @@ void BuildOutput(const Options& o, std::ostream& log) {
         }
         members.push_back(std::move(m));
     }
-    const std::vector<uint8_t> archive =
-        BuildArchive(members, (o.sfx.flags & kFlagCheckWord) != 0);
+    const std::vector<uint8_t> archive = BuildArchive(members, (o.sfx.flags & kFlagCheckWord) != 0);
     const std::vector<uint8_t> program = o.lzh_only ? std::vector<uint8_t>{} : ProgramPart(o.sfx);
     WriteAtomically(o.output, program, archive);
     if (o.verbosity >= 1) {

@@ -65,7 +65,8 @@ class Converter {
 
 bool IsForbidden(unsigned char b) {
     static constexpr std::string_view kForbidden = "\"*+,./:;<=>?[\\]|";
-    return b <= 0x20 || b == 0xFF || kForbidden.find(static_cast<char>(b)) != std::string_view::npos;
+    return b <= 0x20 || b == 0xFF ||
+           kForbidden.find(static_cast<char>(b)) != std::string_view::npos;
 }
 
 // One part (name or extension) cut to limit bytes, with forbidden bytes replaced.
@@ -176,7 +177,11 @@ namespace qbuild {
 bool IsUtf8(std::string_view text) {
     for (size_t i = 0; i < text.size();) {
         const auto b = static_cast<unsigned char>(text[i]);
-        const size_t n = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
+        const size_t n = b < 0x80           ? 1
+                         : (b >> 5) == 0x6  ? 2
+                         : (b >> 4) == 0xE  ? 3
+                         : (b >> 3) == 0x1E ? 4
+                                            : 0;
         if (n == 0 || i + n > text.size()) {
             return false;
         }

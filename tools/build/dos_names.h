@@ -10,7 +10,9 @@ namespace qbuild {
 
 // Shift-JIS lead bytes as the runtime steps over them: its scans keep such a byte and the next
 // one together.
-inline bool IsLeadByte(unsigned char b) { return (b >= 0x80 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFD); }
+inline bool IsLeadByte(unsigned char b) {
+    return (b >= 0x80 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFD);
+}
 
 // The text in CP932, or nothing when some character has no CP932 form (or the text is not
 // UTF-8).

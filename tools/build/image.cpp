@@ -42,13 +42,15 @@ std::vector<uint8_t> StubCode() {
     code.insert(code.end(), kStubMessage.begin(), kStubMessage.end());
     const uint16_t message_at = kEntryIp + 2; // offset of the message within CS
     const uint8_t tail[] = {
-        0x0E,                                      // push cs
-        0x1F,                                      // pop ds
-        0xBA, static_cast<uint8_t>(message_at), 0, // mov dx, message
-        0xB4, 0x09,                                // mov ah, 09h
-        0xCD, 0x21,                                // int 21h
-        0xB8, 0x01, 0x4C,                          // mov ax, 4C01h
-        0xCD, 0x21,                                // int 21h
+        0x0E, // push cs
+        0x1F, // pop ds
+        0xBA, static_cast<uint8_t>(message_at),
+        0,          // mov dx, message
+        0xB4, 0x09, // mov ah, 09h
+        0xCD, 0x21, // int 21h
+        0xB8, 0x01,
+        0x4C,       // mov ax, 4C01h
+        0xCD, 0x21, // int 21h
     };
     code.insert(code.end(), std::begin(tail), std::end(tail));
     return code;
@@ -107,13 +109,13 @@ std::vector<uint8_t> ProgramPart(const SfxSettings& s) {
 
     out[0] = 'M';
     out[1] = 'Z';
-    Put16(out, 0x02, load_end % 512);       // bytes in the last page
+    Put16(out, 0x02, load_end % 512);         // bytes in the last page
     Put16(out, 0x04, (load_end + 511) / 512); // pages
-    Put16(out, 0x06, 0);                    // relocations
-    Put16(out, 0x08, kConfigOffset / 16);   // header paragraphs: 32
-    Put16(out, 0x0A, 0);                    // extra paragraphs needed
-    Put16(out, 0x0C, 0xFFFF);               // extra paragraphs wanted
-    Put16(out, 0x0E, 0);                    // SS
+    Put16(out, 0x06, 0);                      // relocations
+    Put16(out, 0x08, kConfigOffset / 16);     // header paragraphs: 32
+    Put16(out, 0x0A, 0);                      // extra paragraphs needed
+    Put16(out, 0x0C, 0xFFFF);                 // extra paragraphs wanted
+    Put16(out, 0x0E, 0);                      // SS
     Put16(out, 0x10, kStackSp);
     Put16(out, 0x14, kEntryIp);
     Put16(out, 0x16, kEntryCs);

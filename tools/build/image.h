@@ -24,7 +24,7 @@ constexpr size_t kMaxDefaultDir = 65;
 constexpr size_t kMaxRunCommand = 126;
 
 struct SfxSettings {
-    std::string caption;     // CP932 bytes, each string within its limit above
+    std::string caption; // CP932 bytes, each string within its limit above
     std::string dir_label;
     std::string default_dir;
     std::string run_command;

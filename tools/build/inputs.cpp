@@ -23,7 +23,9 @@ constexpr uint8_t kAttrHiddenSystem = 0x06;
 constexpr uint8_t kAttrDirectory = 0x10;
 constexpr uint8_t kAttrArchive = 0x20;
 
-std::string Quoted(const std::string& s) { return "'" + s + "'"; }
+std::string Quoted(const std::string& s) {
+    return "'" + s + "'";
+}
 
 BuildError ReadError(const std::string& shown, int err) {
     return BuildError(kExitInput, "cannot read " + Quoted(shown) + ": " + std::strerror(err));
@@ -158,9 +160,9 @@ class Walker {
         e.name = stored;
         e.size = static_cast<uint64_t>(st.st_size);
         const bool writable = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
-        e.attribute = static_cast<uint8_t>((dos_attr ? (*dos_attr & (kAttrHiddenSystem | kAttrArchive))
-                                                     : kAttrArchive) |
-                                           (writable ? 0 : kAttrReadOnly));
+        e.attribute = static_cast<uint8_t>(
+            (dos_attr ? (*dos_attr & (kAttrHiddenSystem | kAttrArchive)) : kAttrArchive) |
+            (writable ? 0 : kAttrReadOnly));
         CheckLength(e.name, shown);
         Claim(stored, Identity(host), shown);
         Add(std::move(e));
@@ -172,8 +174,8 @@ class Walker {
         if (!stored.empty()) {
             e.name = stored + "\\";
             e.directory = true;
-            e.attribute =
-                static_cast<uint8_t>(kAttrDirectory | (dos_attr ? *dos_attr & kAttrHiddenSystem : 0));
+            e.attribute = static_cast<uint8_t>(kAttrDirectory |
+                                               (dos_attr ? *dos_attr & kAttrHiddenSystem : 0));
             CheckLength(e.name, shown);
             Claim(stored, Identity(host), shown);
             Add(e);
@@ -237,8 +239,10 @@ void ToDosStamp(int64_t unix_seconds, uint16_t& dos_time, uint16_t& dos_date) {
         dos_date = static_cast<uint16_t>((127 << 9) | (12 << 5) | 31);
         return;
     }
-    dos_time = static_cast<uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (std::min(tm.tm_sec, 59) / 2));
-    dos_date = static_cast<uint16_t>(((tm.tm_year - 80) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
+    dos_time = static_cast<uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) |
+                                     (std::min(tm.tm_sec, 59) / 2));
+    dos_date =
+        static_cast<uint16_t>(((tm.tm_year - 80) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
 }
 
 std::vector<InputEntry> CollectInputs(const std::vector<std::string>& args,

@@ -14,12 +14,12 @@
 namespace qbuild {
 namespace {
 
-constexpr unsigned kLitLenSymbols = 510;  // 256 literals, then lengths 3..256
+constexpr unsigned kLitLenSymbols = 510; // 256 literals, then lengths 3..256
 constexpr unsigned kCodeLengthSymbols = 19;
 constexpr unsigned kMaxPositionSymbols = 17;
-constexpr unsigned kMaxCodeLength = 16;   // the decoder's tables know no longer codes
-constexpr size_t kMaxBlockSymbols = 65535; // the 16-bit size field, never its 0 (= 65536) form
-constexpr size_t kMinSplitSymbols = 1024;  // smaller blocks rarely repay their header
+constexpr unsigned kMaxCodeLength = 16;     // the decoder's tables know no longer codes
+constexpr size_t kMaxBlockSymbols = 65535;  // the 16-bit size field, never its 0 (= 65536) form
+constexpr size_t kMinSplitSymbols = 1024;   // smaller blocks rarely repay their header
 constexpr uint32_t kParseWindow = 1u << 17; // input bytes parsed with one set of prices
 
 struct Symbol {
@@ -32,7 +32,9 @@ unsigned PositionSymbol(unsigned position) {
 }
 
 // Extra bits behind position symbol d: d - 1 of them for d >= 2, none for 0 and 1.
-unsigned ExtraBits(unsigned d) { return d > 1 ? d - 1 : 0; }
+unsigned ExtraBits(unsigned d) {
+    return d > 1 ? d - 1 : 0;
+}
 
 struct Frequencies {
     std::array<uint32_t, kLitLenSymbols> lit{};
@@ -167,7 +169,8 @@ std::vector<Symbol> Parse(std::span<const uint8_t> data, const MethodParams& par
     MatchFinder finder(data, params.max_distance, tuning.chain_depth, tuning.nice_length);
     WindowMatches m;
     for (size_t start = 0; start < data.size(); start += kParseWindow) {
-        const uint32_t n = static_cast<uint32_t>(std::min<size_t>(kParseWindow, data.size() - start));
+        const uint32_t n =
+            static_cast<uint32_t>(std::min<size_t>(kParseWindow, data.size() - start));
         m.all.clear();
         m.first.assign(n + 1, 0);
         uint32_t skip_until = 0; // inside a match of nice length no search is made
@@ -189,8 +192,8 @@ std::vector<Symbol> Parse(std::span<const uint8_t> data, const MethodParams& par
         Frequencies f = LazyStatistics(bytes, m);
         std::vector<Symbol> window;
         for (unsigned pass = 0; pass < std::max(1u, tuning.parse_passes); ++pass) {
-            window = CostParse(bytes, m, PricesFrom(f, params.position_symbols),
-                               tuning.nice_length);
+            window =
+                CostParse(bytes, m, PricesFrom(f, params.position_symbols), tuning.nice_length);
             f = Count(window);
         }
         symbols.insert(symbols.end(), window.begin(), window.end());

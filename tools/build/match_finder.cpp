@@ -27,14 +27,14 @@ unsigned CommonLength(const uint8_t* a, const uint8_t* b, unsigned limit) {
 
 } // namespace
 
-MatchFinder::MatchFinder(std::span<const uint8_t> data, uint32_t max_distance,
-                         unsigned chain_depth, unsigned nice_length)
+MatchFinder::MatchFinder(std::span<const uint8_t> data, uint32_t max_distance, unsigned chain_depth,
+                         unsigned nice_length)
     : data_(data), max_distance_(max_distance), chain_depth_(chain_depth),
       nice_length_(nice_length), head_(size_t{1} << kHashBits, 0), prev_(kRingMask + 1, 0) {}
 
 uint32_t MatchFinder::Hash(uint32_t pos) const {
-    const uint32_t v = (uint32_t{data_[pos]} << 16) | (uint32_t{data_[pos + 1]} << 8) |
-                       uint32_t{data_[pos + 2]};
+    const uint32_t v =
+        (uint32_t{data_[pos]} << 16) | (uint32_t{data_[pos + 1]} << 8) | uint32_t{data_[pos + 2]};
     return (v * 2654435761u) >> (32 - kHashBits);
 }
 
@@ -52,8 +52,7 @@ void MatchFinder::FindAndInsert(uint32_t pos, std::vector<Match>& out) {
         return;
     }
     const uint32_t h = Hash(pos);
-    const unsigned limit =
-        static_cast<unsigned>(std::min<size_t>(kMaxMatch, data_.size() - pos));
+    const unsigned limit = static_cast<unsigned>(std::min<size_t>(kMaxMatch, data_.size() - pos));
     const uint8_t* here = data_.data() + pos;
     unsigned best = kMinMatch - 1;
     uint32_t link = head_[h];

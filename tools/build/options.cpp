@@ -56,7 +56,9 @@ std::string ReadNoticeFile(const std::string& path) {
 
 } // namespace
 
-const char* BuilderVersion() { return QUORVANE_VERSION; }
+const char* BuilderVersion() {
+    return QUORVANE_VERSION;
+}
 
 std::string UsageText() {
     return R"(Usage: quorvane-build [OPTION...] OUTPUT.EXE FILE|DIR...

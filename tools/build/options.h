@@ -14,10 +14,10 @@ namespace qbuild {
 struct Options {
     std::filesystem::path output;
     std::vector<std::string> inputs;
-    std::filesystem::path base_dir; // -C: inputs are looked up from here
-    SfxSettings sfx;                // strings already in CP932 and within their limits
+    std::filesystem::path base_dir;    // -C: inputs are looked up from here
+    SfxSettings sfx;                   // strings already in CP932 and within their limits
     std::optional<std::string> notice; // the notice text in CP932, CR LF line ends
-    bool stored = false;            // --method lh0
+    bool stored = false;               // --method lh0
     Method method = Method::Lh5;
     bool lzh_only = false;
     int verbosity = 1; // 0 quiet, 1 normal, 2 verbose

@@ -89,7 +89,8 @@ struct RunRequest {
 enum class InputKind : uint8_t {
     Text,        // text: one WM_CHAR per byte to the focused control
     Key,         // key (+ shift, alt): WM_KEYDOWN / WM_KEYUP, or WM_SYSKEYDOWN with alt
-    Click,       // target: a mouse click on the window (ignored when it is disabled)
+    Click,       // target: a mouse click on the window (ignored when it or its dialog is
+                 // disabled); item >= 0 clicks that item of a list or combo box
     DoubleClick, // target and item: a double click on an item of a list or combo box
     SysCommand,  // target (a dialog) and command: SC_CLOSE, SC_MINIMIZE or SC_RESTORE
 };
@@ -131,7 +132,8 @@ class Display {
 
     // Notifications. DialogShown comes once a dialog has been initialised and is visible.
     virtual void DialogShown(const DialogView& dialog) { (void)dialog; }
-    // Every text set on a control of a shown dialog (id 0: its caption), changed or not.
+    // Every text set on a visible control of a shown dialog, or on its caption (id 0), changed
+    // or not (typing into an edit control sets its text too).
     virtual void TextSet(const DialogView& dialog, int16_t id, const std::string& text,
                          bool changed) {
         (void)dialog, (void)id, (void)text, (void)changed;

@@ -49,11 +49,6 @@ std::unique_ptr<Display> MakeScriptDisplay(const DisplayOptions& options, std::s
                                            options.allowRun);
 }
 
-std::unique_ptr<Display> MakeTtyDisplay(const DisplayOptions&, std::string* error) {
-    *error = "quorvane: the terminal display is not available in this build; use --ui script";
-    return nullptr;
-}
-
 // The first installation also hooks the end of the task, so that the display hears of it on
 // every path.
 void InstallDisplay(std::unique_ptr<Display> display) {

@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
-namespace host {
+#include "host/display/display.h"
 
-class Display;
+namespace host {
 
 struct DisplayOptions {
     std::string scriptPath;     // script display: the user's actions; empty: an empty script

@@ -41,9 +41,11 @@ uint16_t OpenRegular(const ResolvedPath& path, int flags, mode_t mode, int* fd) 
 
 } // namespace
 
-// Open (3Dh): access in bits 0-2 of mode (read, write, both); sharing bits are accepted and not
-// enforced, since the machine runs one task. Directories, devices and missing names fail; write
-// access fails on a read-only file or drive.
+// Open (3Dh): access in bits 0-2 of mode (read, write, both), sharing in bits 4-6. Of the sharing
+// modes, deny-write (and deny-all) is enforced: while such a handle is open, the file cannot be
+// opened for writing or created over, so the program's own file, which the passes hold open
+// that way, is never emptied by a member of the same name. Directories, devices and missing names
+// fail; write access fails on a read-only file or drive.
 uint16_t Int21Open(const char* path, uint8_t mode, uint16_t* handle) {
     uint8_t access = mode & ACCESS_MASK;
     if (access > DOS_OPEN_READWRITE) {
@@ -64,6 +66,9 @@ uint16_t Int21Open(const char* path, uint8_t mode, uint16_t* handle) {
     if (wantsWrite && (resolved.drive->readOnly || host::dos::IsReadOnlyFile(info))) {
         return DOSERR_ACCESS_DENIED;
     }
+    if (wantsWrite && host::dos::WriteDeniedByAnOpenHandle(resolved.hostPath)) {
+        return DOSERR_SHARING_VIOLATION;
+    }
     int flags = access == DOS_OPEN_READ ? O_RDONLY : access == DOS_OPEN_WRITE ? O_WRONLY : O_RDWR;
     OpenHandle open;
     if (uint16_t error = OpenRegular(resolved, flags, 0, &open.fd)) {
@@ -73,6 +78,8 @@ uint16_t Int21Open(const char* path, uint8_t mode, uint16_t* handle) {
     open.canRead = access != DOS_OPEN_WRITE;
     open.canWrite = wantsWrite;
     open.readOnlyDrive = resolved.drive->readOnly;
+    const uint8_t sharing = mode & DOS_SHARE_MASK;
+    open.deniesWrite = sharing == DOS_SHARE_DENY_WRITE || sharing == DOS_SHARE_DENY_ALL;
     return host::dos::AddHandle(open, handle);
 }
 
@@ -93,6 +100,9 @@ uint16_t Int21Create(const char* path, uint16_t attributes, uint16_t* handle) {
     bool existed = lstat(resolved.hostPath.c_str(), &info) == 0;
     if (existed && (!S_ISREG(info.st_mode) || host::dos::IsReadOnlyFile(info))) {
         return DOSERR_ACCESS_DENIED;
+    }
+    if (existed && host::dos::WriteDeniedByAnOpenHandle(resolved.hostPath)) {
+        return DOSERR_SHARING_VIOLATION;
     }
     OpenHandle open;
     mode_t mode = readOnly ? 0444 : 0666;

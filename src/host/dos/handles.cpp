@@ -4,6 +4,7 @@
 
 #include <array>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace host::dos {
@@ -41,6 +42,21 @@ void RemoveHandle(uint16_t handle) {
     if (FindHandle(handle) != nullptr) {
         Slots()[handle - FIRST_FILE_HANDLE].reset();
     }
+}
+
+bool WriteDeniedByAnOpenHandle(const std::string& hostPath) {
+    struct stat target {};
+    if (stat(hostPath.c_str(), &target) != 0) {
+        return false;
+    }
+    for (const auto& slot : Slots()) {
+        struct stat info {};
+        if (slot && slot->deniesWrite && fstat(slot->fd, &info) == 0 &&
+            info.st_dev == target.st_dev && info.st_ino == target.st_ino) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void CloseAllHandles() {

@@ -16,6 +16,7 @@ struct OpenHandle {
     bool canRead = false;
     bool canWrite = false;
     bool readOnlyDrive = false;
+    bool deniesWrite = false;  // opened with deny-write or deny-all sharing
     bool stampPending = false; // a DOS stamp waits to be applied when the handle closes
     uint16_t date = 0;
     uint16_t time = 0;
@@ -26,6 +27,9 @@ uint16_t AddHandle(const OpenHandle& open, uint16_t* handle);
 OpenHandle* FindHandle(uint16_t handle);
 // Forgets the handle (the caller has closed its descriptor).
 void RemoveHandle(uint16_t handle);
+// True when an open handle on the same file (the same host inode) denies others the right to
+// write it: then no create or open for writing may touch it, as under DOS file sharing.
+bool WriteDeniedByAnOpenHandle(const std::string& hostPath);
 // Closes every descriptor still open, without applying stamps (the machine is going away).
 void CloseAllHandles();
 

@@ -64,6 +64,10 @@ void ResetGlobalMemory(uint64_t budgetBytes) {
     heap.lastHandle = 0;
 }
 
+size_t GlobalBlocksInUse() {
+    return Heap().blocks.size();
+}
+
 } // namespace host
 
 using host::Block;

@@ -12,6 +12,7 @@ namespace {
 struct ExitHooks {
     std::vector<std::function<void(int)>> hooks;
     bool running = false;
+    bool throws = false;
 };
 
 ExitHooks& Hooks() {
@@ -25,6 +26,10 @@ void AddTaskExitHook(std::function<void(int)> hook) {
     Hooks().hooks.push_back(std::move(hook));
 }
 
+void SetTaskExitThrows(bool throws) {
+    Hooks().throws = throws;
+}
+
 // The exit code is the low byte, as DOS passes it on (so -1 becomes 255). A hook that ends the
 // task itself does not run the hooks a second time.
 [[noreturn]] void ExitTask(int code) {
@@ -34,6 +39,10 @@ void AddTaskExitHook(std::function<void(int)> hook) {
         exit.running = true;
         for (auto& hook : exit.hooks) {
             hook(status);
+        }
+        if (exit.throws) {
+            exit.running = false; // the next run in this process ends through its hooks again
+            throw TaskExited{status};
         }
     }
     std::fflush(nullptr);

@@ -98,7 +98,10 @@ void PostInput(const InputEvent& input) {
         if (!AcceptsInput(input.target)) {
             return; // a click on a disabled window goes nowhere
         }
-        LPARAM at = MAKELONG(1, input.item < 0 ? 1 : input.item * LIST_ITEM_HEIGHT + 1);
+        // The item's row as the y coordinate; above the first row when no item is meant.
+        int16_t row =
+            input.item < 0 ? int16_t{-1} : static_cast<int16_t>(input.item * LIST_ITEM_HEIGHT + 1);
+        LPARAM at = MAKELONG(1, static_cast<WORD>(row));
         PostInputMessage(input.target, WM_LBUTTONDOWN, 0, at, false, false);
         PostInputMessage(input.target, WM_LBUTTONUP, 0, at, false, false);
         if (input.kind == InputKind::DoubleClick) {

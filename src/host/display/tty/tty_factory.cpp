@@ -1,0 +1,43 @@
+// Making the terminal display: it needs terminals on standard input and output, a terminal
+// type that the terminal database knows, and a UTF-8 character type for the wide characters.
+#include <clocale>
+#include <langinfo.h>
+#include <string>
+#include <unistd.h>
+
+#include "host/display/factory.h"
+#include "host/display/tty/tty_display.h"
+
+namespace host {
+namespace {
+
+bool Utf8Locale() {
+    std::string codeset = nl_langinfo(CODESET);
+    return codeset == "UTF-8" || codeset == "utf8";
+}
+
+} // namespace
+
+std::unique_ptr<Display> MakeTtyDisplay(const DisplayOptions&, std::string* error) {
+    if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
+        *error = "quorvane: the terminal display needs a terminal on standard input and output; "
+                 "use --ui script";
+        return nullptr;
+    }
+    if (!tty::Terminal::KnownType()) {
+        *error = "quorvane: the terminal type is unknown (TERM); use --ui script";
+        return nullptr;
+    }
+    // Texts go to the terminal as UTF-8 whatever the locale says, so the character type must
+    // be UTF-8 for the wide characters to take their cells.
+    if (std::setlocale(LC_CTYPE, "") == nullptr || !Utf8Locale()) {
+        if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr || !Utf8Locale()) {
+            *error = "quorvane: the terminal display needs a UTF-8 locale (LANG=C.UTF-8); "
+                     "use --ui script";
+            return nullptr;
+        }
+    }
+    return std::make_unique<tty::TtyDisplay>();
+}
+
+} // namespace host

@@ -1,0 +1,206 @@
+// The encoder and its code lengths, checked against a strict second decoder.
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+#include "bit_writer.h"
+#include "crc16.h"
+#include "helpers.h"
+#include "huffman.h"
+#include "lzh_encoder.h"
+#include "strict_decoder.h"
+
+namespace build_tests {
+namespace {
+
+using qbuild::Method;
+
+uint64_t KraftSum(const std::vector<uint8_t>& lengths) {
+    uint64_t sum = 0;
+    for (uint8_t len : lengths) {
+        sum += len != 0 ? uint64_t{1} << (16 - len) : 0;
+    }
+    return sum;
+}
+
+TEST(CodeLengths, OptimalWhenTheLimitDoesNotBind) {
+    const std::vector<uint32_t> freq = {1, 1, 2, 3, 5, 0};
+    const auto lengths = qbuild::LimitedCodeLengths(freq, 16);
+    EXPECT_EQ(lengths, (std::vector<uint8_t>{4, 4, 3, 2, 1, 0}));
+}
+
+TEST(CodeLengths, SkewedFrequenciesStayWithinSixteenBitsAndComplete) {
+    // Fibonacci frequencies make an unlimited Huffman code as deep as the symbol count.
+    std::vector<uint32_t> freq = {1, 1};
+    while (freq.size() < 30) {
+        freq.push_back(freq[freq.size() - 1] + freq[freq.size() - 2]);
+    }
+    for (unsigned limit : {16u, 9u, 5u}) {
+        const auto lengths = qbuild::LimitedCodeLengths(freq, limit);
+        EXPECT_EQ(KraftSum(lengths), 65536u) << "limit " << limit;
+        EXPECT_LE(*std::max_element(lengths.begin(), lengths.end()), limit);
+        EXPECT_GE(*std::min_element(lengths.begin(), lengths.end()), 1);
+    }
+}
+
+TEST(CodeLengths, FewerThanTwoSymbolsGiveNoLengths) {
+    EXPECT_EQ(qbuild::LimitedCodeLengths(std::vector<uint32_t>{0, 7, 0}, 16),
+              (std::vector<uint8_t>{0, 0, 0}));
+    EXPECT_EQ(qbuild::LimitedCodeLengths(std::vector<uint32_t>{0, 0}, 16),
+              (std::vector<uint8_t>{0, 0}));
+}
+
+TEST(CodeLengths, CanonicalCodesCountUpByLengthThenSymbol) {
+    EXPECT_EQ(qbuild::CanonicalCodes(std::vector<uint8_t>{2, 1, 0, 2}),
+              (std::vector<uint16_t>{0b10, 0b0, 0, 0b11}));
+}
+
+TEST(Crc16, ArcCheckValues) {
+    const std::string digits = "123456789";
+    EXPECT_EQ(qbuild::Crc16({reinterpret_cast<const uint8_t*>(digits.data()), digits.size()}),
+              0xBB3D);
+    const uint8_t one = 1;
+    EXPECT_EQ(qbuild::Crc16({&one, 1}), 0xC0C1);
+}
+
+struct Content {
+    const char* name;
+    std::vector<uint8_t> (*make)();
+};
+
+const Content kContents[] = {
+    {"one_byte", [] { return std::vector<uint8_t>{'x'}; }},
+    {"three_bytes",
+     [] {
+         return std::vector<uint8_t>{'a', 'b', 'c'};
+     }},
+    {"zeros_300k", [] { return std::vector<uint8_t>(300000, 0); }},
+    {"text_32k", [] { return TextLike(32768, 1); }},
+    {"text_then_random",
+     [] {
+         auto t = TextLike(150000, 2);
+         const auto r = RandomBytes(50000, 3);
+         t.insert(t.end(), r.begin(), r.end());
+         return t;
+     }},
+    {"program_300k", [] { return ProgramBytes(300000); }},
+    {"random_70000", [] { return RandomBytes(70000, 4); }},
+    {"repeat_8192", [] { return RepeatAt(8192, 5); }},
+    {"repeat_32768", [] { return RepeatAt(32768, 6); }},
+    {"repeat_65536", [] { return RepeatAt(65536, 7); }},
+};
+
+class EncoderRoundTrip : public ::testing::TestWithParam<Method> {};
+
+TEST_P(EncoderRoundTrip, StrictDecoderGetsEveryContentBack) {
+    const Method method = GetParam();
+    const char character = qbuild::ParamsOf(method).character;
+    for (const Content& c : kContents) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> data = c.make();
+        const std::vector<uint8_t> packed = qbuild::EncodeLzh(data, method);
+        DecodeStats stats;
+        std::vector<uint8_t> back;
+        ASSERT_NO_THROW(back = StrictDecode(packed, character, data.size(), &stats));
+        EXPECT_EQ(back, data);
+    }
+}
+
+TEST_P(EncoderRoundTrip, UsesTheWholeReachOfTheMethodAndNoMore) {
+    const Method method = GetParam();
+    const auto params = qbuild::ParamsOf(method);
+    for (uint32_t distance : {8192u, 32768u, 65536u}) {
+        SCOPED_TRACE(distance);
+        const std::vector<uint8_t> data = RepeatAt(distance, distance);
+        const auto packed = qbuild::EncodeLzh(data, method);
+        DecodeStats stats;
+        ASSERT_EQ(StrictDecode(packed, params.character, data.size(), &stats), data);
+        // The strict decoder refuses anything beyond the reach; within it the repeat must be
+        // found at its full distance.
+        if (distance <= params.max_distance) {
+            EXPECT_EQ(stats.farthest, distance);
+        }
+    }
+}
+
+TEST_P(EncoderRoundTrip, SingleSymbolCodesAndSplitBlocks) {
+    const char character = qbuild::ParamsOf(GetParam()).character;
+    // Nothing but zeros: the literal/length code of the later blocks has one symbol (the
+    // longest match), and the position code one as well.
+    const std::vector<uint8_t> zeros(2000000, 0);
+    DecodeStats stats;
+    ASSERT_EQ(StrictDecode(qbuild::EncodeLzh(zeros, GetParam()), character, zeros.size(), &stats),
+              zeros);
+    EXPECT_GT(stats.single_symbol_codes, 0u);
+
+    // Text followed by random bytes: the two halves want different codes.
+    auto mixed = TextLike(200000, 8);
+    const auto random = RandomBytes(200000, 9);
+    mixed.insert(mixed.end(), random.begin(), random.end());
+    ASSERT_EQ(StrictDecode(qbuild::EncodeLzh(mixed, GetParam()), character, mixed.size(), &stats),
+              mixed);
+    EXPECT_GE(stats.blocks, 2u);
+}
+
+TEST_P(EncoderRoundTrip, TextShrinksWellAndOutputIsRepeatable) {
+    const auto text = TextLike(500000, 10);
+    const auto packed = qbuild::EncodeLzh(text, GetParam());
+    EXPECT_LT(packed.size(), text.size() * 35 / 100);
+    EXPECT_EQ(qbuild::EncodeLzh(text, GetParam()), packed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, EncoderRoundTrip,
+                         ::testing::Values(Method::Lh5, Method::Lh6, Method::Lh7),
+                         [](const auto& info) {
+                             return std::string("lh") + qbuild::ParamsOf(info.param).character;
+                         });
+
+} // namespace
+} // namespace build_tests
+
+namespace build_tests {
+namespace {
+
+// The control decoder itself must refuse what the runtime would misread.
+TEST(StrictDecoder, RefusesHandBuiltFaults) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<uint32_t, unsigned>> fields; // value, width
+        size_t size;                                       // the member's decoded size
+        bool valid;
+    };
+    const Case cases[] = {
+        {"one literal A through single-symbol codes",
+         {{1, 16}, {0, 5}, {0, 5}, {0, 9}, {'A', 9}, {0, 4}, {0, 4}},
+         1,
+         true},
+        {"a match before the first byte",
+         {{1, 16}, {0, 5}, {0, 5}, {0, 9}, {256, 9}, {0, 4}, {0, 4}},
+         3,
+         false},
+        {"an incomplete code-length code (one length of 1)",
+         {{1, 16}, {1, 5}, {1, 3}, {0, 9}, {'A', 9}, {0, 4}, {0, 4}},
+         1,
+         false},
+        {"a literal/length single symbol outside the code",
+         {{1, 16}, {0, 5}, {0, 5}, {0, 9}, {511, 9}, {0, 4}, {0, 4}},
+         1,
+         false},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> packed;
+        qbuild::BitWriter w(&packed);
+        for (const auto& [value, width] : c.fields) {
+            w.Put(value, width);
+        }
+        w.Flush();
+        if (c.valid) {
+            EXPECT_EQ(StrictDecode(packed, '5', c.size), std::vector<uint8_t>{'A'}) << c.what;
+        } else {
+            EXPECT_THROW(StrictDecode(packed, '5', c.size), std::runtime_error) << c.what;
+        }
+    }
+}
+
+} // namespace
+} // namespace build_tests

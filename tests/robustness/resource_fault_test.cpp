@@ -1,0 +1,139 @@
+// Resource faults end to end: a file-size limit during a write (which the machine sees as a full
+// disk), a destination that cannot be created, an image the program cannot open, and memory just
+// too small for the record or the window.
+#include "robustness_fixture.h"
+#include "startup/context.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+namespace robustness {
+namespace {
+
+const std::string kGoodText = "good\n";
+const std::string kLastText = "last\n";
+
+// A stored member, the 70,000-byte -lh5- fixture member and a stored member, into D:\OUT.
+ImageSpec ThreeMembers() {
+    ImageSpec spec;
+    spec.defaultDir = "D:\\OUT";
+    spec.members = {StoredMember("GOOD.TXT", kGoodText), FixtureMembers("lh5.lzh")[0],
+                    StoredMember("LAST.TXT", kLastText)};
+    return spec;
+}
+
+// A compressed member that claims 2^31 bytes and delivers them from no data at all: its one
+// block has one-symbol codes, and past the data every bit is 0.
+MemberSpec EndlessMember() {
+    MemberSpec m = PackedMember("HUGE.BIN", '5', "", std::string("\x00\x00\x00\x00\x00", 5));
+    m.unpackedSize = 0x80000000u;
+    m.crc = 0;
+    return m;
+}
+
+class ResourceFaultTest : public RobustnessTest {};
+
+TEST_F(ResourceFaultTest, WriteFailsAtTheFileSizeLimit) {
+    struct Case {
+        const char* what;
+        MemberSpec member;
+        int limit;
+        std::string box;
+    } cases[] = {
+        {"a compressed member, in its second 32 KiB block", FixtureMembers("lh5.lzh")[0], 40000,
+         "'D:/OUT/MIXED.TXT' Writting Error"},
+        {"a stored member, in its second chunk",
+         StoredMember("STORED.BIN", std::string(70000, 's')), 40000,
+         "'D:/OUT/STORED.BIN' Writting Error"},
+        {"a member that claims 2^31 bytes", EndlessMember(), 1 << 20,
+         "'D:/OUT/HUGE.BIN' Writting Error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(DriveD() / "OUT");
+        ImageSpec spec = ThreeMembers();
+        spec.members[1] = c.member;
+        RunOptions options;
+        options.fileSizeLimit = c.limit;
+        RunResult run = Run(BuildImage(spec), options);
+        EXPECT_EQ(run.exitCode, 1) << run.stderrText;
+        EXPECT_EQ(BoxTexts(run), std::vector<std::string>{c.box}) << run.stderrText;
+        // The partial file is gone, the member before it stays, the one after never came.
+        EXPECT_EQ(FilesOnTheDrives(),
+                  (std::map<std::string, std::string>{{"D:/OUT/GOOD.TXT", kGoodText}}));
+    }
+}
+
+TEST_F(ResourceFaultTest, DestinationThatCannotBeCreated) {
+    WriteFile(DriveD() / "BLOCKED", "a file where the destination would be");
+    struct Case {
+        const char* what;
+        const char* destination;
+    } cases[] = {
+        {"a file stands in its place", "D:\\BLOCKED\\OUT"},
+        {"on the read-only drive Z:", "Z:\\QVNOWRITE"},
+        {"on a drive that is not mounted", "Q:\\OUT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImageSpec spec = ThreeMembers();
+        spec.defaultDir = c.destination;
+        RunResult run = Run(BuildImage(spec));
+        EXPECT_EQ(run.exitCode, 1) << run.stderrText;
+        EXPECT_EQ(BoxTexts(run), std::vector<std::string>{"'D:\\PROGRAM.EXE' Open Error    "});
+        EXPECT_EQ(FilesOnTheDrives(),
+                  (std::map<std::string, std::string>{
+                      {"D:/BLOCKED", "a file where the destination would be"}}));
+    }
+    EXPECT_FALSE(fs::exists("/QVNOWRITE"));
+}
+
+// The program finds its own file through a DOS path of at most 127 bytes. An image deeper than
+// that on Z: cannot be opened: the configuration reads as zeros (default caption) and the scan
+// pass names the cut path.
+TEST_F(ResourceFaultTest, ImageThePassCannotOpen) {
+    TempDir outside;
+    fs::path deep = outside.path();
+    while (deep.string().size() < 140) {
+        deep /= "LONGDIRECTORYNAME";
+    }
+    fs::create_directories(deep);
+    WriteFile(deep / "SETUP.EXE", BuildImage(ThreeMembers()));
+    RunOptions options;
+    options.image = deep / "SETUP.EXE";
+    options.machineDir = DriveC();
+    options.workDir = DriveD();
+    RunResult run = RunQuorvane(options);
+    EXPECT_EQ(run.exitCode, 0) << run.stderrText;
+    std::string dosPath = "Z:" + (deep / "SETUP.EXE").string();
+    std::replace(dosPath.begin(), dosPath.end(), '/', '\\');
+    const std::vector<Event> boxes = run.Events("box");
+    ASSERT_EQ(boxes.size(), 1u) << run.stderrText;
+    EXPECT_EQ(boxes[0]["text"], "'" + dosPath.substr(0, 127) + "' Open Error    ");
+    EXPECT_EQ(boxes[0]["caption"], "Quorvane");
+    EXPECT_TRUE(FilesOnTheDrives().empty());
+}
+
+// The machine's memory at the exact size of the record and the window, and one KiB less.
+TEST_F(ResourceFaultTest, MemoryForRecordAndWindowExactly) {
+    const unsigned enough = static_cast<unsigned>((sizeof(SfxContext) + 65536 + 1023) / 1024);
+    for (unsigned kib : {enough, enough - 1}) {
+        SCOPED_TRACE(kib);
+        fs::remove_all(DriveD() / "OUT");
+        RunOptions options;
+        options.options = {"--memory", std::to_string(kib)};
+        RunResult run = Run(BuildImage(ThreeMembers()), options);
+        if (kib == enough) {
+            EXPECT_EQ(run.exitCode, 1) << run.stderrText;
+            EXPECT_TRUE(BoxTexts(run).empty()) << run.stderrText;
+            EXPECT_EQ(FilesOnTheDrives().size(), 3u);
+        } else {
+            EXPECT_EQ(run.exitCode, 0) << run.stderrText;
+            EXPECT_EQ(BoxTexts(run), std::vector<std::string>{"Not Enough Memory."});
+            EXPECT_TRUE(FilesOnTheDrives().empty());
+        }
+    }
+}
+
+} // namespace
+} // namespace robustness

@@ -1,0 +1,28 @@
+// A machine with the program's image on D:, its configuration loaded into a fresh record as
+// start-up would, and the program's resources registered: enough to run SfxDialog in-process.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "support/image_writer.h"
+#include "support/machine_fixture.h"
+
+namespace testing_support {
+
+class SfxTest : public MachineTest {
+  protected:
+    void SetUp() override;
+    // Installs the image and fills ctx->config and archivePath from it (default caption too).
+    void Prepare(const ImageSpec& spec);
+    int16_t RunDialog(const std::string& script);
+
+    std::vector<std::string> Events(const std::string& kind) const;
+    // The texts of the "text" events for one control, in order.
+    std::vector<std::string> Texts(int id) const;
+};
+
+// A flat field of a transcript line, unescaped ("" when it is missing; "null" for null).
+std::string Field(const std::string& line, const std::string& key);
+
+} // namespace testing_support
