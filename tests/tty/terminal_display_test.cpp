@@ -165,13 +165,20 @@ TEST_F(TerminalDisplay, JapaneseTextsTakeTheirCells) {
 
     // A label of twenty double-width characters gets the 39 cells of its control: nineteen
     // show, and the frame stays where it is.
-    ASSERT_TRUE(term().WaitFor("展開先のフォルダを選んでください。全部")) << Shown();
+    // Wait for the whole dialog, not only the label: the terminal may show a half-drawn screen.
+    ASSERT_TRUE(term().WaitUntil([](const std::string& screen) {
+        return screen.find("展開先のフォルダを選んでください。全部") != std::string::npos &&
+               screen.find("Close") != std::string::npos && screen.find("└") != std::string::npos;
+    })) << Shown();
     EXPECT_EQ(LineWith(term().LastScreen(), "展開先").find("全部こ"), std::string::npos) << Shown();
     ExpectRightEdgeAligned(term().LastScreen(), CAPTION);
     term().Keys({"Enter"});
 
     // The question names the member; Tab moves from Yes to No, Enter presses it.
-    ASSERT_TRUE(term().WaitFor(UTF8_NAME + "' Overwritting OK?")) << Shown();
+    ASSERT_TRUE(term().WaitUntil([](const std::string& screen) {
+        return screen.find(UTF8_NAME + "' Overwritting OK?") != std::string::npos &&
+               screen.find("Cancel") != std::string::npos;
+    })) << Shown();
     std::string box = LineWith(term().LastScreen(), "Overwritting");
     std::string bottom = LineWith(term().LastScreen(), "Cancel");
     EXPECT_EQ(ColumnOf(box, "│  │"), ColumnOf(bottom, "│  │")) << term().LastScreen();
