@@ -2,11 +2,12 @@
 //
 // A block is a 16-bit symbol count, the code-length code, the literal/length code lengths, the
 // position code, then the symbols. Literal/length symbols 0-255 are bytes, 256-509 match lengths
-// 3-256; position symbol d means 0 (d = 0) or 2^(d-1) plus d-1 further bits. The two symbol
-// decoders are inline: the window loop calls them for every symbol.
+// 3-256; position symbol d means 0 (d = 0) or 2^(d-1) plus d-1 further bits. The symbol
+// decoders work on a BitReservoir and are inline: the window loop calls them for every symbol.
 #pragma once
 
 #include "decode/bit_input.h"
+#include "decode/bit_reservoir.h"
 #include "startup/context.h"
 
 void InitBlockDecoder(u16 methodChar);
@@ -25,56 +26,79 @@ inline u8 BitsBelowTable(u8 length, u16 tablebits) {
     return length > tablebits ? static_cast<u8>(length - tablebits) : 0;
 }
 
-// A literal (0 to 255) or a match length symbol (256 to 509).
+// The literal/length symbol at the front of the reservoir, consumed.
+inline u16 TakeLiteralSymbol(BitReservoir* r) {
+    const SfxContext* c = ctx;
+    u16 symbol = c->charTable[ReservoirLookahead(r) >> (16 - LITLEN_TABLE_BITS)];
+    if (symbol < LITLEN_SYMBOLS) {
+        ConsumeReservoir(r, c->charLen[symbol]);
+        return symbol;
+    }
+    // Nodes at and above 510 belong to the literal/length tree alone, which the last build left
+    // complete, so this walk ends at a symbol within LITLEN_WALK_BITS steps.
+    ConsumeReservoir(r, LITLEN_TABLE_BITS);
+    const u16 lookahead = ReservoirLookahead(r);
+    u16 mask = 0x8000;
+    do {
+        symbol = (lookahead & mask) ? c->right[symbol] : c->left[symbol];
+        mask = static_cast<u16>(mask >> 1);
+    } while (symbol >= LITLEN_SYMBOLS);
+    ConsumeReservoir(r, BitsBelowTable(c->charLen[symbol], LITLEN_TABLE_BITS));
+    return symbol;
+}
+
+// The match position at the front of the reservoir (0 to 65535), consumed with its extra bits.
+inline u16 TakeMatchPosition(BitReservoir* r) {
+    const SfxContext* c = ctx;
+    const u16 np = c->np;
+    u16 d = c->ptTable[ReservoirLookahead(r) >> (16 - SMALL_TABLE_BITS)];
+    if (d < np) {
+        ConsumeReservoir(r, c->ptLen[d]);
+    } else {
+        // The position table may still be the code-length code's when the position code was sent
+        // empty; its nodes then need not lead to a position symbol, so the walk is cut off at the
+        // longest possible code and falls back to position symbol 0.
+        ConsumeReservoir(r, SMALL_TABLE_BITS);
+        const u16 lookahead = ReservoirLookahead(r);
+        u16 mask = 0x8000;
+        u16 steps = 0;
+        do {
+            d = (lookahead & mask) ? c->right[d] : c->left[d];
+            mask = static_cast<u16>(mask >> 1);
+        } while (d >= np && ++steps < SMALL_WALK_BITS);
+        if (d >= np) {
+            d = 0;
+        }
+        ConsumeReservoir(r, BitsBelowTable(c->ptLen[d], SMALL_TABLE_BITS));
+    }
+    if (d == 0) {
+        return 0;
+    }
+    const u32 extra = d - 1u; // 0 to 15: d is below np, at most 17
+    const u32 value = u32{ReservoirLookahead(r)} >> (16 - extra);
+    ConsumeReservoir(r, extra);
+    return static_cast<u16>((1u << extra) + value);
+}
+
+// A literal (0 to 255) or a match length symbol (256 to 509), from the bit input's fields.
 inline u16 DecodeLiteralSymbol() {
     SfxContext* c = ctx;
     if (c->blockLeft == 0) {
         ReadBlockHeader();
     }
     --c->blockLeft; // a block size of 0 means 65536 symbols
-    u16 symbol = c->charTable[c->bitBuf >> (16 - LITLEN_TABLE_BITS)];
-    if (symbol < LITLEN_SYMBOLS) {
-        ConsumeBits(c->charLen[symbol]);
-        return symbol;
-    }
-    // Nodes at and above 510 belong to the literal/length tree alone, which the last build left
-    // complete, so this walk ends at a symbol within LITLEN_WALK_BITS steps.
-    ConsumeBits(LITLEN_TABLE_BITS);
-    u16 mask = 0x8000;
-    do {
-        symbol = (c->bitBuf & mask) ? c->right[symbol] : c->left[symbol];
-        mask = static_cast<u16>(mask >> 1);
-    } while (symbol >= LITLEN_SYMBOLS);
-    ConsumeBits(BitsBelowTable(c->charLen[symbol], LITLEN_TABLE_BITS));
+    BitReservoir r;
+    LoadReservoir(&r);
+    const u16 symbol = TakeLiteralSymbol(&r);
+    SaveReservoir(&r);
     return symbol;
 }
 
 // The position (0 to 65535) of the match whose length was just returned.
 inline u16 DecodeMatchPosition() {
-    SfxContext* c = ctx;
-    const u16 np = c->np;
-    u16 d = c->ptTable[c->bitBuf >> (16 - SMALL_TABLE_BITS)];
-    if (d < np) {
-        ConsumeBits(c->ptLen[d]);
-    } else {
-        // The position table may still be the code-length code's when the position code was sent
-        // empty; its nodes then need not lead to a position symbol, so the walk is cut off at the
-        // longest possible code and falls back to position symbol 0.
-        ConsumeBits(SMALL_TABLE_BITS);
-        u16 mask = 0x8000;
-        u16 steps = 0;
-        do {
-            d = (c->bitBuf & mask) ? c->right[d] : c->left[d];
-            mask = static_cast<u16>(mask >> 1);
-        } while (d >= np && ++steps < SMALL_WALK_BITS);
-        if (d >= np) {
-            d = 0;
-        }
-        ConsumeBits(BitsBelowTable(c->ptLen[d], SMALL_TABLE_BITS));
-    }
-    if (d == 0) {
-        return 0;
-    }
-    const u8 extra = static_cast<u8>(d - 1);
-    return static_cast<u16>((1u << extra) + TakeBits(extra));
+    BitReservoir r;
+    LoadReservoir(&r);
+    const u16 position = TakeMatchPosition(&r);
+    SaveReservoir(&r);
+    return position;
 }

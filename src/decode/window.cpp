@@ -1,7 +1,11 @@
 #include "decode/window.h"
 
+#include <cstring>
+
+#include "decode/bit_reservoir.h"
 #include "decode/block_decoder.h"
 #include "decode/crc_sink.h"
+#include "decode/match_copy.h"
 #include "engine/errors.h"
 #include "engine/member_header.h"
 #include "platform/files.h"
@@ -26,40 +30,57 @@ void DecodeMember() {
     // Matches that reach before the member's start see spaces in the upper half and whatever
     // the previous member left in the lower one.
     u8* const window = c->window;
-    for (u32 i = HALF_WINDOW; i < WINDOW_SIZE; ++i) {
-        window[i] = SPACE;
-    }
+    std::memset(window + HALF_WINDOW, SPACE, WINDOW_SIZE - HALF_WINDOW);
     InitBlockDecoder(MemberMethodChar());
 
     i32 halfRoom = HALF_WINDOW; // bytes still missing from the half at flushStart
     u16 flushStart = 0;
     u16 winPos = 0;
+    // Counted wide: a last match may run past origSize, and near 2^32 past what 32 bits hold.
+    u64 outCount = 0;
     c->outCount = 0;
     c->winPos = 0;
     const u32 origSize = c->origSize;
-    while (c->outCount < origSize) {
-        const u16 symbol = DecodeLiteralSymbol();
-        if (symbol < 256) {
-            window[winPos++] = static_cast<u8>(symbol);
-            ++c->outCount;
-            --halfRoom;
-        } else {
-            const u16 length = static_cast<u16>(symbol - MATCH_LENGTH_BIAS);
-            const u16 position = DecodeMatchPosition();
-            u16 source = static_cast<u16>(winPos - position - 1);
-            // Saturating: near 2^32 a wrap would restart the loop and never end it.
-            const u32 count = c->outCount + length;
-            c->outCount = count < length ? UINT32_MAX : count;
-            // Byte by byte, in order: an overlapping source repeats what was just written.
-            for (u16 k = 0; k < length; ++k) {
-                window[winPos++] = window[source++];
-            }
-            halfRoom -= length;
+
+    BitReservoir r;
+    LoadReservoir(&r);
+    while (outCount < origSize) {
+        // The block's symbols, read in one go up to the end of the block, of the half or of the
+        // member, whichever comes first; a block size of 0 means 65536 symbols.
+        if (c->blockLeft == 0) {
+            SaveReservoir(&r);
+            ReadBlockHeader();
+            LoadReservoir(&r);
         }
+        u32 symbolsLeft = c->blockLeft == 0 ? 65536u : c->blockLeft;
+        const u64 memberRoom = origSize - outCount;
+        i32 room = memberRoom < u64(halfRoom) ? static_cast<i32>(memberRoom) : halfRoom;
+        const u16 runStart = winPos;
+        do {
+            const u16 symbol = TakeLiteralSymbol(&r);
+            if (symbol < 256) {
+                window[winPos++] = static_cast<u8>(symbol);
+                --room;
+            } else {
+                const u16 length = static_cast<u16>(symbol - MATCH_LENGTH_BIAS);
+                const u16 position = TakeMatchPosition(&r);
+                CopyMatch(window, winPos, static_cast<u16>(winPos - position - 1), length);
+                winPos = static_cast<u16>(winPos + length);
+                room -= length;
+            }
+        } while (--symbolsLeft != 0 && room > 0);
+        c->blockLeft = static_cast<u16>(symbolsLeft);
+        // At most a half and one match: less than the ring, so the difference is the count.
+        const u16 produced = static_cast<u16>(winPos - runStart);
+        outCount += produced;
+        halfRoom -= produced;
+
         if (halfRoom > 0) {
             continue;
         }
         c->winPos = winPos;
+        c->outCount = outCount > UINT32_MAX ? UINT32_MAX : static_cast<u32>(outCount);
+        SaveReservoir(&r);
         FlushHalf(flushStart, HALF_WINDOW);
         flushStart = static_cast<u16>(flushStart + HALF_WINDOW);
         halfRoom += HALF_WINDOW;
@@ -67,7 +88,9 @@ void DecodeMember() {
             ShowProgress(c->outCount, origSize);
         }
     }
+    SaveReservoir(&r);
     c->winPos = winPos;
+    c->outCount = outCount > UINT32_MAX ? UINT32_MAX : static_cast<u32>(outCount);
 
     const u16 pending = static_cast<u16>(HALF_WINDOW - halfRoom);
     if (pending != 0) {

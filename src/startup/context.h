@@ -11,6 +11,7 @@
 using u8 = uint8_t;
 using u16 = uint16_t;
 using u32 = uint32_t;
+using u64 = uint64_t; // the decoder's bit reservoir and wide counters
 using i16 = int16_t;
 using i32 = int32_t;
 

@@ -29,6 +29,43 @@ TEST_F(Crc, CheckValuesAndContinuation) {
     EXPECT_EQ(AccumulateCrc(&one, 1), 0xC0C1);
 }
 
+// Bit by bit, least significant first: the definition, without any table.
+u16 BitwiseCrc(u16 polynomial, u16 crc, const u8* data, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        crc = static_cast<u16>(crc ^ data[i]);
+        for (int bit = 0; bit < 8; ++bit) {
+            crc =
+                (crc & 1) ? static_cast<u16>((crc >> 1) ^ polynomial) : static_cast<u16>(crc >> 1);
+        }
+    }
+    return crc;
+}
+
+TEST_F(Crc, LongBlocksAtEveryLengthAndAlignmentMatchTheDefinition) {
+    std::vector<u8> data(40000);
+    u32 seed = 12345;
+    for (u8& byte : data) {
+        seed = seed * 1103515245 + 12345;
+        byte = static_cast<u8>(seed >> 16);
+    }
+    // Two polynomials: the one the system uses, and another, whose table must be used as built.
+    for (const u16 polynomial : {CRC_POLYNOMIAL, u16{0x8408}}) {
+        BuildCrcTable(polynomial);
+        for (size_t offset = 0; offset < 9; ++offset) {
+            for (size_t length :
+                 {size_t{0}, size_t{1}, size_t{7}, size_t{8}, size_t{9}, size_t{15}, size_t{16},
+                  size_t{17}, size_t{63}, size_t{32768}, data.size() - offset}) {
+                ctx->crc = 0x1D0F;
+                const u16 got = AccumulateCrc(data.data() + offset, static_cast<u16>(length));
+                EXPECT_EQ(got, BitwiseCrc(polynomial, 0x1D0F, data.data() + offset, length))
+                    << "polynomial " << polynomial << ", offset " << offset << ", length "
+                    << length;
+                EXPECT_EQ(ctx->crc, got);
+            }
+        }
+    }
+}
+
 using NoticeSink = DecodeTest;
 
 struct NoticeCase {

@@ -47,8 +47,8 @@ class TerminalDisplay : public ::testing::Test {
     fs::path work() const { return dir_ / "work"; }
 
     // Writes the image and starts the program on it in the terminal.
-    void Start(const ImageSpec& spec) {
-        WriteFile(dir_ / "image.exe", BuildImage(spec));
+    void Start(const ImageSpec& layout) {
+        WriteFile(dir_ / "image.exe", BuildImage(layout));
         terminal_->Run({"--machine", (dir_ / "machine").string(), "-C", work().string(),
                         (dir_ / "image.exe").string()});
     }
@@ -62,12 +62,12 @@ class TerminalDisplay : public ::testing::Test {
 };
 
 ImageSpec BasicImage() {
-    ImageSpec spec;
-    spec.caption = CAPTION;
-    spec.defaultDir = "D:\\";
-    spec.members = {StoredMember("README.TXT", "read me\r\n"),
+    ImageSpec layout;
+    layout.caption = CAPTION;
+    layout.defaultDir = "D:\\";
+    layout.members = {StoredMember("README.TXT", "read me\r\n"),
                     StoredMember("DATA\\NOTES.TXT", std::string(100000, 'n'))};
-    return spec;
+    return layout;
 }
 
 // Every line from the caption to the bottom of the dialog ends its frame in the same column.
@@ -91,11 +91,11 @@ void ExpectRightEdgeAligned(const std::string& screen, const std::string& captio
 }
 
 TEST_F(TerminalDisplay, MainDialogTakesATypedDestinationAndExtracts) {
-    ImageSpec spec = BasicImage();
-    spec.members.push_back(StoredMember("LAST.TXT", "new contents"));
+    ImageSpec layout = BasicImage();
+    layout.members.push_back(StoredMember("LAST.TXT", "new contents"));
     fs::create_directories(work() / "OUT");
     WriteFile(work() / "OUT" / "LAST.TXT", "old contents");
-    Start(spec);
+    Start(layout);
 
     ASSERT_TRUE(term().WaitFor(CAPTION)) << Shown();
     ASSERT_TRUE(term().WaitFor("Close")) << Shown();
@@ -155,23 +155,30 @@ TEST_F(TerminalDisplay, MainDialogTakesATypedDestinationAndExtracts) {
 }
 
 TEST_F(TerminalDisplay, JapaneseTextsTakeTheirCells) {
-    ImageSpec spec = BasicImage();
-    spec.dirLabel = "\x93\x57\x8a\x4a\x90\xe6\x82\xcc\x83\x74\x83\x48\x83\x8b\x83\x5f\x82\xf0"
+    ImageSpec layout = BasicImage();
+    layout.dirLabel = "\x93\x57\x8a\x4a\x90\xe6\x82\xcc\x83\x74\x83\x48\x83\x8b\x83\x5f\x82\xf0"
                     "\x91\x49\x82\xf1\x82\xc5\x82\xad\x82\xbe\x82\xb3\x82\xa2\x81\x42\x91\x53"
                     "\x95\x94\x82\xb1";
-    spec.members.push_back(StoredMember(SJIS_NAME, "new contents"));
+    layout.members.push_back(StoredMember(SJIS_NAME, "new contents"));
     WriteFile(work() / UTF8_NAME, "old contents");
-    Start(spec);
+    Start(layout);
 
     // A label of twenty double-width characters gets the 39 cells of its control: nineteen
     // show, and the frame stays where it is.
-    ASSERT_TRUE(term().WaitFor("展開先のフォルダを選んでください。全部")) << Shown();
+    // Wait for the whole dialog, not only the label: the terminal may show a half-drawn screen.
+    ASSERT_TRUE(term().WaitUntil([](const std::string& screen) {
+        return screen.find("展開先のフォルダを選んでください。全部") != std::string::npos &&
+               screen.find("Close") != std::string::npos && screen.find("└") != std::string::npos;
+    })) << Shown();
     EXPECT_EQ(LineWith(term().LastScreen(), "展開先").find("全部こ"), std::string::npos) << Shown();
     ExpectRightEdgeAligned(term().LastScreen(), CAPTION);
     term().Keys({"Enter"});
 
     // The question names the member; Tab moves from Yes to No, Enter presses it.
-    ASSERT_TRUE(term().WaitFor(UTF8_NAME + "' Overwritting OK?")) << Shown();
+    ASSERT_TRUE(term().WaitUntil([](const std::string& screen) {
+        return screen.find(UTF8_NAME + "' Overwritting OK?") != std::string::npos &&
+               screen.find("Cancel") != std::string::npos;
+    })) << Shown();
     std::string box = LineWith(term().LastScreen(), "Overwritting");
     std::string bottom = LineWith(term().LastScreen(), "Cancel");
     EXPECT_EQ(ColumnOf(box, "│  │"), ColumnOf(bottom, "│  │")) << term().LastScreen();
@@ -225,13 +232,13 @@ class CloseDuringExtraction : public TerminalDisplay,
                               public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(CloseDuringExtraction, RemovesThePartialFileAndRestoresTheTerminal) {
-    ImageSpec spec;
-    spec.caption = CAPTION;
-    spec.defaultDir = "D:\\";
-    spec.members = testing_support::ReadArchiveMembers(
+    ImageSpec layout;
+    layout.caption = CAPTION;
+    layout.defaultDir = "D:\\";
+    layout.members = testing_support::ReadArchiveMembers(
         ReadFile(fs::path(QUORVANE_SOURCE_DIR) / "tests" / "tty" / "zeros_1g.lzh"));
-    ASSERT_EQ(spec.members.size(), 1u);
-    Start(spec);
+    ASSERT_EQ(layout.members.size(), 1u);
+    Start(layout);
     ASSERT_TRUE(term().WaitFor(CAPTION)) << Shown();
     term().Keys({"Enter"});
 
@@ -262,10 +269,10 @@ INSTANTIATE_TEST_SUITE_P(Keys, CloseDuringExtraction, ::testing::Values("Escape"
                          });
 
 TEST_F(TerminalDisplay, AutoStartWaitsItsTimeOnTheClock) {
-    ImageSpec spec = BasicImage();
-    spec.flags = 0x01; // SFX_AUTO_START
+    ImageSpec layout = BasicImage();
+    layout.flags = 0x01; // SFX_AUTO_START
     auto started = std::chrono::steady_clock::now();
-    Start(spec);
+    Start(layout);
     std::optional<int> code = term().WaitForExit();
     auto elapsed = std::chrono::steady_clock::now() - started;
     ASSERT_TRUE(code) << Shown();
@@ -275,9 +282,9 @@ TEST_F(TerminalDisplay, AutoStartWaitsItsTimeOnTheClock) {
 }
 
 TEST_F(TerminalDisplay, CommandAfterExtractionIsAskedForAndNotStartedByDefault) {
-    ImageSpec spec = BasicImage();
-    spec.runCommand = "README.TXT /quiet";
-    Start(spec);
+    ImageSpec layout = BasicImage();
+    layout.runCommand = "README.TXT /quiet";
+    Start(layout);
     ASSERT_TRUE(term().WaitFor(CAPTION)) << Shown();
     term().Keys({"Enter"});
 

@@ -20,12 +20,12 @@ class BrowserTest : public SfxTest {
         SfxTest::SetUp();
         fs::create_directories(DriveD() / "ALPHA");
         fs::create_directories(DriveD() / "BETA" / "INNER");
-        ImageSpec spec;
-        spec.defaultDir = "D:\\START";
-        spec.members = {{}};
-        spec.members[0].name = "A.TXT";
-        spec.members[0].data = "a";
-        Prepare(spec);
+        ImageSpec layout;
+        layout.defaultDir = "D:\\START";
+        layout.members = {{}};
+        layout.members[0].name = "A.TXT";
+        layout.members[0].data = "a";
+        Prepare(layout);
     }
 
     // What the edit box showed last, after the browser (the dialog is closed by the script).

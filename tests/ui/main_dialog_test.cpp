@@ -23,11 +23,11 @@ MemberSpec Stored(const std::string& name, const std::string& data) {
 }
 
 ImageSpec TwoFiles() {
-    ImageSpec spec;
-    spec.caption = "Demo Setup";
-    spec.defaultDir = "D:\\OUT";
-    spec.members = {Stored("A.TXT", "alpha"), Stored("B.TXT", "bravo")};
-    return spec;
+    ImageSpec layout;
+    layout.caption = "Demo Setup";
+    layout.defaultDir = "D:\\OUT";
+    layout.members = {Stored("A.TXT", "alpha"), Stored("B.TXT", "bravo")};
+    return layout;
 }
 
 using SfxDialogTest = SfxTest;
@@ -68,9 +68,9 @@ TEST_F(SfxDialogTest, AWholeRunExtractsAndEndsWithOne) {
 }
 
 TEST_F(SfxDialogTest, TheConfiguredLabelReplacesTheTemplateText) {
-    ImageSpec spec = TwoFiles();
-    spec.dirLabel = "&Install to:";
-    Prepare(spec);
+    ImageSpec layout = TwoFiles();
+    layout.dirLabel = "&Install to:";
+    Prepare(layout);
     EXPECT_EQ(RunDialog("close"), 0);
     EXPECT_NE(Events("dialog")[0].find(R"("103":"&Install to:")"), std::string::npos);
 }
@@ -86,9 +86,9 @@ TEST_F(SfxDialogTest, ClosingBeforeExtractingEndsWithZero) {
 }
 
 TEST_F(SfxDialogTest, AutoStartRunsAfterSevenHundredMilliseconds) {
-    ImageSpec spec = TwoFiles();
-    spec.members[1] = Stored("EMPTY.TXT", "");
-    Prepare(spec);
+    ImageSpec layout = TwoFiles();
+    layout.members[1] = Stored("EMPTY.TXT", "");
+    Prepare(layout);
     autoStart = 1;
     // An empty member has no progress report, so nothing looks at the Close any more.
     EXPECT_EQ(RunDialog("wait-for 101 D:/OUT/EMPTY.TXT\nclick 2"), 1)
@@ -100,9 +100,9 @@ TEST_F(SfxDialogTest, AutoStartRunsAfterSevenHundredMilliseconds) {
 TEST_F(SfxDialogTest, ADestinationWithABlankIsRefusedOnceAndTheDialogWaits) {
     for (u16 mode : {0, 1}) {
         SCOPED_TRACE(mode == 1 ? "auto-start" : "OK pressed");
-        ImageSpec spec = TwoFiles();
-        spec.defaultDir = "D:\\MY DIR";
-        Prepare(spec);
+        ImageSpec layout = TwoFiles();
+        layout.defaultDir = "D:\\MY DIR";
+        Prepare(layout);
         autoStart = mode;
         EXPECT_EQ(RunDialog(mode == 1 ? "wait 5000\nclose" : "key Enter\nwait 5000\nclose"), 0);
         std::vector<std::string> boxes = Events("box");
@@ -143,8 +143,8 @@ TEST_F(SfxDialogTest, TypedDestinationsAreUpperCaseLimitedAndMayBeEmpty) {
 }
 
 TEST_F(SfxDialogTest, CloseDuringALargeMemberEndsTheRunAndDeletesThePartialFile) {
-    ImageSpec spec = TwoFiles();
-    spec.members = {Stored("A.TXT", "alpha"), Stored("BIG.BIN", std::string(200 * 1024, 'z')),
+    ImageSpec layout = TwoFiles();
+    layout.members = {Stored("A.TXT", "alpha"), Stored("BIG.BIN", std::string(200 * 1024, 'z')),
                     Stored("C.TXT", "charlie")};
     for (const char* script : {"key Enter\nwait-for 102 Extract16%\nclick 2",
                                "click 1\nwait-for 102 Extract16%\nclick 2\nclick 2",
@@ -152,7 +152,7 @@ TEST_F(SfxDialogTest, CloseDuringALargeMemberEndsTheRunAndDeletesThePartialFile)
                                "key Enter\nwait-for 102 Extract16%\nclose"}) {
         SCOPED_TRACE(script);
         fs::remove_all(DriveD() / "OUT");
-        Prepare(spec);
+        Prepare(layout);
         EXPECT_EXIT(RunDialog(script), ::testing::ExitedWithCode(1), "");
         EXPECT_EQ(ReadFile(DriveD() / "OUT" / "A.TXT"), "alpha") << "earlier files stay";
         EXPECT_FALSE(fs::exists(DriveD() / "OUT" / "BIG.BIN")) << "the partial file is gone";
@@ -166,9 +166,9 @@ TEST_F(SfxDialogTest, CloseDuringALargeMemberEndsTheRunAndDeletesThePartialFile)
 }
 
 TEST_F(SfxDialogTest, TheCommandRunsOnlyAfterACleanPass) {
-    ImageSpec spec = TwoFiles();
-    spec.runCommand = "SETUP.EXE /s";
-    Prepare(spec);
+    ImageSpec layout = TwoFiles();
+    layout.runCommand = "SETUP.EXE /s";
+    Prepare(layout);
     EXPECT_EQ(RunDialog(""), 1);
     std::vector<std::string> runs = Events("run");
     ASSERT_EQ(runs.size(), 1u);
@@ -176,9 +176,9 @@ TEST_F(SfxDialogTest, TheCommandRunsOnlyAfterACleanPass) {
         runs[0],
         R"({"event":"run","file":"SETUP.EXE","params":"/s","dir":"D:\\OUT","started":false})");
 
-    spec.members[1].crc = 0x1234; // a CRC error fails the pass
+    layout.members[1].crc = 0x1234; // a CRC error fails the pass
     fs::remove_all(DriveD() / "OUT");
-    Prepare(spec);
+    Prepare(layout);
     EXPECT_EQ(RunDialog(""), 1) << "the dialog ends with 1 after a failed pass all the same";
     EXPECT_EQ(Events("box").size(), 1u);
     EXPECT_TRUE(Events("run").empty());

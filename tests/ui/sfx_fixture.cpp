@@ -18,8 +18,8 @@ void SfxTest::SetUp() {
     RegisterModuleResources(hInstance, &ProgramResources);
 }
 
-void SfxTest::Prepare(const ImageSpec& spec) {
-    std::string image = BuildImage(spec);
+void SfxTest::Prepare(const ImageSpec& layout) {
+    std::string image = BuildImage(layout);
     InstallImage(image);
     std::memcpy(&ctx->config, image.data() + SFX_CONFIG_OFFSET, SFX_CONFIG_SIZE);
     if (ctx->config.caption[0] == '\0') {

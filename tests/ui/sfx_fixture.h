@@ -14,7 +14,7 @@ class SfxTest : public MachineTest {
   protected:
     void SetUp() override;
     // Installs the image and fills ctx->config and archivePath from it (default caption too).
-    void Prepare(const ImageSpec& spec);
+    void Prepare(const ImageSpec& layout);
     int16_t RunDialog(const std::string& script);
 
     std::vector<std::string> Events(const std::string& kind) const;
