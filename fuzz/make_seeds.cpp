@@ -145,12 +145,12 @@ int main(int argc, char** argv) {
     ImageSpec hostile;
     hostile.members = names;
     hostile.defaultDir = "C:\\DEST";
-    for (const ImageSpec* spec : {&plain, &checked, &twice, &hostile}) {
-        const std::string bytes = BuildImage(*spec);
+    for (const ImageSpec* desc : {&plain, &checked, &twice, &hostile}) {
+        const std::string bytes = BuildImage(*desc);
         image.Add(ImageSeed(bytes));
         // The archive alone, for the header reader.
         std::string archive;
-        for (const MemberSpec& m : spec->members) {
+        for (const MemberSpec& m : desc->members) {
             archive += BuildMember(m);
         }
         header.Add(archive + '\0');

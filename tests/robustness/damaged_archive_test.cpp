@@ -27,11 +27,11 @@ std::string PartText() {
 }
 
 ImageSpec BaseImage() {
-    ImageSpec spec;
-    spec.defaultDir = "D:\\OUT";
-    spec.members = {StoredMember("GOOD.TXT", kGoodText), FixtureMembers("lh6.lzh")[0],
+    ImageSpec desc;
+    desc.defaultDir = "D:\\OUT";
+    desc.members = {StoredMember("GOOD.TXT", kGoodText), FixtureMembers("lh6.lzh")[0],
                     StoredMember("LAST.TXT", kLastText)};
-    return spec;
+    return desc;
 }
 
 using Files = std::map<std::string, std::string>;
@@ -59,13 +59,13 @@ class DamagedArchiveTest : public RobustnessTest {
     void Check(const DamageCase& c) {
         SCOPED_TRACE(c.what);
         fs::remove_all(DriveD() / "OUT");
-        ImageSpec spec = BaseImage();
+        ImageSpec desc = BaseImage();
         if (c.changeSpec) {
-            c.changeSpec(spec);
+            c.changeSpec(desc);
         }
-        std::string image = BuildImage(spec);
+        std::string image = BuildImage(desc);
         if (c.changeBytes) {
-            c.changeBytes(image, LayoutOf(spec, image));
+            c.changeBytes(image, LayoutOf(desc, image));
         }
         RunResult run = Run(image);
         EXPECT_EQ(run.exitCode, c.exitCode) << run.stderrText;

@@ -67,14 +67,14 @@ class DamagedStreamTest : public RobustnessTest {
     void Check(const StreamCase& c) {
         SCOPED_TRACE(c.what);
         fs::remove_all(DriveD() / "OUT");
-        ImageSpec spec;
-        spec.defaultDir = "D:\\OUT";
+        ImageSpec desc;
+        desc.defaultDir = "D:\\OUT";
         MemberSpec data = PackedMember("DATA.BIN", '5', c.crcOf, c.packed);
         data.unpackedSize = c.unpackedSize;
         data.attribute = c.attribute;
-        spec.members = {StoredMember("GOOD.TXT", kGoodText), data,
+        desc.members = {StoredMember("GOOD.TXT", kGoodText), data,
                         StoredMember("LAST.TXT", kLastText)};
-        RunResult run = Run(BuildImage(spec));
+        RunResult run = Run(BuildImage(desc));
         EXPECT_EQ(run.exitCode, c.exitCode) << run.stderrText;
         EXPECT_EQ(BoxTexts(run), c.boxes) << run.stderrText;
         Files expected = c.files;

@@ -24,11 +24,11 @@ class EscapeTest : public RobustnessTest {
     void Check(const NameCase& c, const std::map<std::string, std::string>& env = {}) {
         SCOPED_TRACE(c.name);
         ClearDrives();
-        ImageSpec spec;
-        spec.defaultDir = "D:\\OUT";
-        spec.flags = 0x02; // overwrite without asking
-        spec.members = {StoredMember(c.name, "x")};
-        const std::string image = BuildImage(spec);
+        ImageSpec desc;
+        desc.defaultDir = "D:\\OUT";
+        desc.flags = 0x02; // overwrite without asking
+        desc.members = {StoredMember(c.name, "x")};
+        const std::string image = BuildImage(desc);
         RunOptions options;
         for (const auto& [name, value] : env) {
             options.env[name] = value;

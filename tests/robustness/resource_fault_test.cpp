@@ -15,11 +15,11 @@ const std::string kLastText = "last\n";
 
 // A stored member, the 70,000-byte -lh5- fixture member and a stored member, into D:\OUT.
 ImageSpec ThreeMembers() {
-    ImageSpec spec;
-    spec.defaultDir = "D:\\OUT";
-    spec.members = {StoredMember("GOOD.TXT", kGoodText), FixtureMembers("lh5.lzh")[0],
+    ImageSpec desc;
+    desc.defaultDir = "D:\\OUT";
+    desc.members = {StoredMember("GOOD.TXT", kGoodText), FixtureMembers("lh5.lzh")[0],
                     StoredMember("LAST.TXT", kLastText)};
-    return spec;
+    return desc;
 }
 
 // A compressed member that claims 2^31 bytes and delivers them from no data at all: its one
@@ -51,11 +51,11 @@ TEST_F(ResourceFaultTest, WriteFailsAtTheFileSizeLimit) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(DriveD() / "OUT");
-        ImageSpec spec = ThreeMembers();
-        spec.members[1] = c.member;
+        ImageSpec desc = ThreeMembers();
+        desc.members[1] = c.member;
         RunOptions options;
         options.fileSizeLimit = c.limit;
-        RunResult run = Run(BuildImage(spec), options);
+        RunResult run = Run(BuildImage(desc), options);
         EXPECT_EQ(run.exitCode, 1) << run.stderrText;
         EXPECT_EQ(BoxTexts(run), std::vector<std::string>{c.box}) << run.stderrText;
         // The partial file is gone, the member before it stays, the one after never came.
@@ -76,9 +76,9 @@ TEST_F(ResourceFaultTest, DestinationThatCannotBeCreated) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ImageSpec spec = ThreeMembers();
-        spec.defaultDir = c.destination;
-        RunResult run = Run(BuildImage(spec));
+        ImageSpec desc = ThreeMembers();
+        desc.defaultDir = c.destination;
+        RunResult run = Run(BuildImage(desc));
         EXPECT_EQ(run.exitCode, 1) << run.stderrText;
         EXPECT_EQ(BoxTexts(run), std::vector<std::string>{"'D:\\PROGRAM.EXE' Open Error    "});
         EXPECT_EQ(FilesOnTheDrives(),

@@ -36,13 +36,13 @@ struct Layout {
     size_t end = 0;
 };
 
-inline Layout LayoutOf(const ImageSpec& spec, const std::string& image) {
+inline Layout LayoutOf(const ImageSpec& desc, const std::string& image) {
     Layout layout;
     layout.archive = static_cast<uint8_t>(image[512]) | static_cast<uint8_t>(image[513]) << 8 |
                      static_cast<uint8_t>(image[514]) << 16 |
                      static_cast<size_t>(static_cast<uint8_t>(image[515])) << 24;
-    size_t at = layout.archive + ((spec.flags & 0x04) != 0 ? 2 : 0);
-    for (const MemberSpec& m : spec.members) {
+    size_t at = layout.archive + ((desc.flags & 0x04) != 0 ? 2 : 0);
+    for (const MemberSpec& m : desc.members) {
         const std::string bytes = BuildMember(m);
         layout.header.push_back(at);
         layout.data.push_back(at + 2 + static_cast<uint8_t>(bytes[0]));
