@@ -32,12 +32,9 @@ std::string JoinComponents(const std::vector<std::string>& components) {
 // Get attributes (43h, AL 0): success exactly when something of that name exists.
 uint16_t Int21GetAttributes(const char* path, uint16_t* attributes) {
     ResolvedPath resolved;
-    if (uint16_t error = host::dos::Resolve(path, &resolved)) {
-        return error;
-    }
     struct stat info {};
-    if (lstat(resolved.hostPath.c_str(), &info) != 0) {
-        return host::dos::DosErrorFromErrno(errno, resolved);
+    if (uint16_t error = host::dos::ResolveExisting(path, &resolved, &info)) {
+        return error;
     }
     *attributes = host::dos::AttributesOf(resolved.hostPath, info);
     return 0;
@@ -47,12 +44,9 @@ uint16_t Int21GetAttributes(const char* path, uint16_t* attributes) {
 // permissions are never touched); the directory and volume bits are not settable and dropped.
 uint16_t Int21SetAttributes(const char* path, uint16_t attributes) {
     ResolvedPath resolved;
-    if (uint16_t error = host::dos::Resolve(path, &resolved)) {
-        return error;
-    }
     struct stat info {};
-    if (lstat(resolved.hostPath.c_str(), &info) != 0) {
-        return host::dos::DosErrorFromErrno(errno, resolved);
+    if (uint16_t error = host::dos::ResolveExisting(path, &resolved, &info)) {
+        return error;
     }
     if (resolved.drive->readOnly || (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))) {
         return DOSERR_ACCESS_DENIED;
@@ -87,12 +81,9 @@ uint16_t Int21MakeDir(const char* path) {
 // Delete (41h): files only; a read-only file is refused as DOS refuses it.
 uint16_t Int21Delete(const char* path) {
     ResolvedPath resolved;
-    if (uint16_t error = host::dos::Resolve(path, &resolved)) {
-        return error;
-    }
     struct stat info {};
-    if (lstat(resolved.hostPath.c_str(), &info) != 0) {
-        return host::dos::DosErrorFromErrno(errno, resolved);
+    if (uint16_t error = host::dos::ResolveExisting(path, &resolved, &info)) {
+        return error;
     }
     if (resolved.drive->readOnly || !S_ISREG(info.st_mode) || host::dos::IsReadOnlyFile(info)) {
         return DOSERR_ACCESS_DENIED;

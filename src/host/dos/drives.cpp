@@ -204,6 +204,16 @@ uint16_t Resolve(const std::string& dosPath, ResolvedPath* out) {
     return 0;
 }
 
+uint16_t ResolveExisting(const std::string& dosPath, ResolvedPath* out, struct stat* info) {
+    if (uint16_t error = Resolve(dosPath, out)) {
+        return error;
+    }
+    if (lstat(out->hostPath.c_str(), info) != 0) {
+        return DosErrorFromErrno(errno, *out);
+    }
+    return 0;
+}
+
 std::string DosFullPath(const ResolvedPath& path) {
     std::string text = std::string(1, path.drive->letter) + ":\\";
     for (size_t i = 0; i < path.components.size(); ++i) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <vector>
 
@@ -37,6 +38,9 @@ struct ResolvedPath {
 // Returns 0, DOSERR_PATH_NOT_FOUND for a drive that is not mounted, or DOSERR_ACCESS_DENIED when
 // a symbolic link on the way leads outside the drive (or nowhere).
 uint16_t Resolve(const std::string& dosPath, ResolvedPath* out);
+
+// Resolve for a path that must name an existing entry; *info receives its lstat.
+uint16_t ResolveExisting(const std::string& dosPath, ResolvedPath* out, struct stat* info);
 
 // The entry itself, or where it leads when it is a symbolic link; empty when the link leads
 // off the drive or nowhere.

@@ -52,12 +52,9 @@ uint16_t Int21Open(const char* path, uint8_t mode, uint16_t* handle) {
         return DOSERR_INVALID_FUNCTION;
     }
     ResolvedPath resolved;
-    if (uint16_t error = host::dos::Resolve(path, &resolved)) {
-        return error;
-    }
     struct stat info {};
-    if (lstat(resolved.hostPath.c_str(), &info) != 0) {
-        return host::dos::DosErrorFromErrno(errno, resolved);
+    if (uint16_t error = host::dos::ResolveExisting(path, &resolved, &info)) {
+        return error;
     }
     if (!S_ISREG(info.st_mode)) {
         return DOSERR_ACCESS_DENIED;
