@@ -34,14 +34,30 @@ inline u16 HeaderU16(u16 offset) {
 inline u32 HeaderU32(u16 offset) {
     return static_cast<u32>(HeaderU16(offset)) | (static_cast<u32>(HeaderU16(offset + 2)) << 16);
 }
-inline u8 MemberMethodChar() { return ctx->header[HDR_METHOD_CHAR]; }
-inline u32 MemberPackedSize() { return HeaderU32(HDR_PACKED_SIZE); }
-inline u32 MemberUnpackedSize() { return HeaderU32(HDR_UNPACKED_SIZE); }
-inline u16 MemberDosTime() { return HeaderU16(HDR_DOS_TIME); }
-inline u16 MemberDosDate() { return HeaderU16(HDR_DOS_DATE); }
-inline u8 MemberAttribute() { return ctx->header[HDR_ATTRIBUTE]; }
-inline u8 MemberNameLength() { return ctx->header[HDR_NAME_LENGTH]; }
+inline u8 MemberMethodChar() {
+    return ctx->header[HDR_METHOD_CHAR];
+}
+inline u32 MemberPackedSize() {
+    return HeaderU32(HDR_PACKED_SIZE);
+}
+inline u32 MemberUnpackedSize() {
+    return HeaderU32(HDR_UNPACKED_SIZE);
+}
+inline u16 MemberDosTime() {
+    return HeaderU16(HDR_DOS_TIME);
+}
+inline u16 MemberDosDate() {
+    return HeaderU16(HDR_DOS_DATE);
+}
+inline u8 MemberAttribute() {
+    return ctx->header[HDR_ATTRIBUTE];
+}
+inline u8 MemberNameLength() {
+    return ctx->header[HDR_NAME_LENGTH];
+}
 // The member's name, NUL-terminated in place once the header has been validated.
-inline char* MemberName() { return reinterpret_cast<char*>(&ctx->header[HDR_NAME]); }
+inline char* MemberName() {
+    return reinterpret_cast<char*>(&ctx->header[HDR_NAME]);
+}
 // Room the name may use in place, from its first byte to the end of the header buffer.
 constexpr u16 MEMBER_NAME_ROOM = HEADER_BUF_SIZE - HDR_NAME;

@@ -41,11 +41,14 @@ using FARPROC = void (*)();
 using DLGPROC = BOOL (*)(HWND, UINT, WPARAM, LPARAM);
 using HOOKPROC16 = UINT (*)(HWND, UINT, WPARAM, LPARAM);
 
-#define MAKEINTRESOURCE(id) (reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(static_cast<WORD>(id))))
+#define MAKEINTRESOURCE(id)                                                                        \
+    (reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(static_cast<WORD>(id))))
 #define IS_INTRESOURCE(p) ((reinterpret_cast<uintptr_t>(p) >> 16) == 0)
 #define LOWORD(l) (static_cast<WORD>(static_cast<DWORD>(l) & 0xFFFF))
 #define HIWORD(l) (static_cast<WORD>((static_cast<DWORD>(l) >> 16) & 0xFFFF))
-#define MAKELONG(lo, hi) (static_cast<LONG>(static_cast<DWORD>(static_cast<WORD>(lo)) | (static_cast<DWORD>(static_cast<WORD>(hi)) << 16)))
+#define MAKELONG(lo, hi)                                                                           \
+    (static_cast<LONG>(static_cast<DWORD>(static_cast<WORD>(lo)) |                                 \
+                       (static_cast<DWORD>(static_cast<WORD>(hi)) << 16)))
 
 struct POINT {
     int16_t x, y;

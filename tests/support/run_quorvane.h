@@ -9,15 +9,15 @@
 namespace testing_support {
 
 struct RunOptions {
-    std::filesystem::path image;       // host path of the image
-    std::filesystem::path machineDir;  // --machine (drive C:); empty: a fresh one per run
-    std::filesystem::path workDir;     // -C (drive D:); empty: the test's current directory
-    std::string script;                // script text (written to a file for --script)
-    std::vector<std::string> options;  // further launcher options (e.g. "--allow-run")
-    std::vector<std::string> args;     // ARG... after the image
+    std::filesystem::path image;            // host path of the image
+    std::filesystem::path machineDir;       // --machine (drive C:); empty: a fresh one per run
+    std::filesystem::path workDir;          // -C (drive D:); empty: the test's current directory
+    std::string script;                     // script text (written to a file for --script)
+    std::vector<std::string> options;       // further launcher options (e.g. "--allow-run")
+    std::vector<std::string> args;          // ARG... after the image
     std::map<std::string, std::string> env; // added to the environment (TEMP, TMP, TZ, ...)
-    std::vector<std::string> unsetEnv; // removed from the environment
-    int fileSizeLimit = 0;             // RLIMIT_FSIZE in bytes for the run; 0: none
+    std::vector<std::string> unsetEnv;      // removed from the environment
+    int fileSizeLimit = 0;                  // RLIMIT_FSIZE in bytes for the run; 0: none
 };
 
 // One transcript event: its flat fields as text ("null" for null, numbers as written), and the

@@ -66,7 +66,7 @@ ImageSpec BasicImage() {
     layout.caption = CAPTION;
     layout.defaultDir = "D:\\";
     layout.members = {StoredMember("README.TXT", "read me\r\n"),
-                    StoredMember("DATA\\NOTES.TXT", std::string(100000, 'n'))};
+                      StoredMember("DATA\\NOTES.TXT", std::string(100000, 'n'))};
     return layout;
 }
 
@@ -157,8 +157,8 @@ TEST_F(TerminalDisplay, MainDialogTakesATypedDestinationAndExtracts) {
 TEST_F(TerminalDisplay, JapaneseTextsTakeTheirCells) {
     ImageSpec layout = BasicImage();
     layout.dirLabel = "\x93\x57\x8a\x4a\x90\xe6\x82\xcc\x83\x74\x83\x48\x83\x8b\x83\x5f\x82\xf0"
-                    "\x91\x49\x82\xf1\x82\xc5\x82\xad\x82\xbe\x82\xb3\x82\xa2\x81\x42\x91\x53"
-                    "\x95\x94\x82\xb1";
+                      "\x91\x49\x82\xf1\x82\xc5\x82\xad\x82\xbe\x82\xb3\x82\xa2\x81\x42\x91\x53"
+                      "\x95\x94\x82\xb1";
     layout.members.push_back(StoredMember(SJIS_NAME, "new contents"));
     WriteFile(work() / UTF8_NAME, "old contents");
     Start(layout);

@@ -145,7 +145,7 @@ TEST_F(SfxDialogTest, TypedDestinationsAreUpperCaseLimitedAndMayBeEmpty) {
 TEST_F(SfxDialogTest, CloseDuringALargeMemberEndsTheRunAndDeletesThePartialFile) {
     ImageSpec layout = TwoFiles();
     layout.members = {Stored("A.TXT", "alpha"), Stored("BIG.BIN", std::string(200 * 1024, 'z')),
-                    Stored("C.TXT", "charlie")};
+                      Stored("C.TXT", "charlie")};
     for (const char* script : {"key Enter\nwait-for 102 Extract16%\nclick 2",
                                "click 1\nwait-for 102 Extract16%\nclick 2\nclick 2",
                                "key Enter\nwait-for 102 Extract16%\nkey Escape",

@@ -22,10 +22,14 @@ TEST(FileTitle, LastComponentRefusalsAndShortBuffers) {
         {"C:\\DIR\\", 9, -1, "poison"},
         {"", 9, -1, "poison"},
         {"C:\\*.TXT", 9, -1, "poison"},
-        {"C:\\LONGFILE.TXT", 9, 13, "LONGFILE"},       // the size needed; as much as fits
+        {"C:\\LONGFILE.TXT", 9, 13, "LONGFILE"}, // the size needed; as much as fits
         {"C:\\\x83\x74\x83\x40\x83\x43\x83\x8B\x96\xBC.TXT", 10, 15,
-         "\x83\x74\x83\x40\x83\x43\x83\x8B"},           // a double-byte character is not split
-        {"C:\\\x83\x5C" "A.TXT", 9, 0, "\x83\x5C" "A.TXT"}, // 0x5C after a lead byte is no separator
+         "\x83\x74\x83\x40\x83\x43\x83\x8B"}, // a double-byte character is not split
+        {"C:\\\x83\x5C"
+         "A.TXT",
+         9, 0,
+         "\x83\x5C"
+         "A.TXT"}, // 0x5C after a lead byte is no separator
         {"C:\\FILE.TXT", 0, 9, "poison"},
     };
     for (const Case& c : cases) {

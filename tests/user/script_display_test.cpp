@@ -179,7 +179,6 @@ TEST(ScriptDisplayFactory, AScriptThatCannotBeReadOrUnderstoodGivesOneLine) {
     EXPECT_EQ(host::MakeScriptDisplay(options, &error), nullptr);
     EXPECT_NE(error.find("line 2"), std::string::npos) << error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
-
 }
 
 TEST(Transcript, StringsAreValidJson) {
