@@ -15,13 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-MemberSpec Stored(const std::string& name, const std::string& data) {
-    MemberSpec member;
-    member.name = name;
-    member.data = data;
-    return member;
-}
-
 class DialogsEndToEnd : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -29,7 +22,7 @@ class DialogsEndToEnd : public ::testing::Test {
         fs::create_directories(work_);
         spec_.caption = "Demo Setup";
         spec_.defaultDir = "D:\\OUT";
-        spec_.members = {Stored("A.TXT", "alpha"), Stored("B.TXT", "bravo")};
+        spec_.members = {StoredMember("A.TXT", "alpha"), StoredMember("B.TXT", "bravo")};
     }
 
     RunResult Run(const std::string& script, std::vector<std::string> args = {},
@@ -149,8 +142,9 @@ TEST_F(DialogsEndToEnd, TypingIntoTheDestination) {
 }
 
 TEST_F(DialogsEndToEnd, CloseDuringALargeMember) {
-    spec_.members = {Stored("A.TXT", "alpha"), Stored("BIG.BIN", std::string(300 * 1024, 'z')),
-                     Stored("C.TXT", "charlie")};
+    spec_.members = {StoredMember("A.TXT", "alpha"),
+                     StoredMember("BIG.BIN", std::string(300 * 1024, 'z')),
+                     StoredMember("C.TXT", "charlie")};
     for (const char* script : {"key Enter\nwait-for 102 Extract10%\nclick 2",
                                "key Enter\nwait-for 102 Extract10%\nclick 2\nclick 2"}) {
         SCOPED_TRACE(script);
@@ -202,7 +196,7 @@ TEST_F(DialogsEndToEnd, TheCommandAfterExtractionStartsOnlyWithConsent) {
     EXPECT_EQ(ReadFile(work_ / "OUT" / "started"), "1:first\n");
 
     spec_.runCommand = "GO.SH";
-    spec_.members.push_back(Stored("BAD.TXT", "bad"));
+    spec_.members.push_back(StoredMember("BAD.TXT", "bad"));
     spec_.members.back().crc = 0x0BAD;
     fs::remove_all(work_ / "OUT" / "A.TXT");
     fs::remove_all(work_ / "OUT" / "B.TXT");

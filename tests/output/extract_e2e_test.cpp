@@ -21,13 +21,6 @@ namespace {
 using namespace testing_support;
 namespace fs = std::filesystem;
 
-MemberSpec Stored(const std::string& name, const std::string& data) {
-    MemberSpec m;
-    m.name = name;
-    m.data = data;
-    return m;
-}
-
 MemberSpec Directory(const std::string& name) {
     MemberSpec m;
     m.name = name;
@@ -100,15 +93,15 @@ bool Has(const std::vector<std::string>& texts, const std::string& text) {
 TEST_F(ExtractTest, NestedDirectoriesAndDirectoryEntries) {
     ImageSpec image;
     image.members = {
-        Stored("DOCS\\README.TXT", "readme"),
+        StoredMember("DOCS\\README.TXT", "readme"),
         Directory("DOCS\\SUB\\"),
         Directory("EMPTY\\DIR\\"),
         Directory("TOP\\LEAF"), // no separator at the end: only TOP is made
-        Stored("A/B\xFF"
-               "C.TXT",
-               "abc"),
-        Stored("LONGFILENAME.TEXT", "long"),
-        Stored("DEEP\\PATH\\LONGDIRECTORY\\FILE.TXT", "deep"),
+        StoredMember("A/B\xFF"
+                     "C.TXT",
+                     "abc"),
+        StoredMember("LONGFILENAME.TEXT", "long"),
+        StoredMember("DEEP\\PATH\\LONGDIRECTORY\\FILE.TXT", "deep"),
     };
     RunResult run = Run(image);
     EXPECT_EQ(run.exitCode, 1) << run.stderrText;
@@ -139,20 +132,20 @@ TEST_F(ExtractTest, MemberNamesCannotEscapeTheMachine) {
 
     ImageSpec image;
     image.members = {
-        Stored("C:\\ESCAPE1.TXT", "1"), // its own drive: the machine's C:
-        Stored("\\ROOT1.TXT", "2"),     // a root: that of the destination's drive
-        Stored("/ROOT2.TXT", "3"),
-        Stored("..\\..\\..\\UP.TXT", "4"),   // ".." cannot name a parent once cut to 8.3
-        Stored("\\\\\\\\\\\\MANY.TXT", "5"), // a run of separators
-        Stored("SUB\\\\\\\\X.TXT", "6"),
-        Stored("\x81/E.TXT", "7"),   // a lone lead byte, cut off by the '/': an empty component
-        Stored("\x81\\G.TXT", "10"), // 0x81 0x5C is one character, not a separator
-        Stored("..\xFF..\xFF"
-               "F.TXT",
-               "8"), // 0xFF separators
-        Stored("C:..\\..\\CDOT.TXT", "9"),
-        Stored(zName, "must not land"),
-        Stored("AFTER.TXT", "not reached"),
+        StoredMember("C:\\ESCAPE1.TXT", "1"), // its own drive: the machine's C:
+        StoredMember("\\ROOT1.TXT", "2"),     // a root: that of the destination's drive
+        StoredMember("/ROOT2.TXT", "3"),
+        StoredMember("..\\..\\..\\UP.TXT", "4"),   // ".." cannot name a parent once cut to 8.3
+        StoredMember("\\\\\\\\\\\\MANY.TXT", "5"), // a run of separators
+        StoredMember("SUB\\\\\\\\X.TXT", "6"),
+        StoredMember("\x81/E.TXT", "7"), // a lone lead byte, cut off by the '/': an empty component
+        StoredMember("\x81\\G.TXT", "10"), // 0x81 0x5C is one character, not a separator
+        StoredMember("..\xFF..\xFF"
+                     "F.TXT",
+                     "8"), // 0xFF separators
+        StoredMember("C:..\\..\\CDOT.TXT", "9"),
+        StoredMember(zName, "must not land"),
+        StoredMember("AFTER.TXT", "not reached"),
     };
     std::set<fs::path> before = OutsideTheDrives();
     RunResult run = Run(image);
@@ -180,10 +173,11 @@ TEST_F(ExtractTest, MemberNamesCannotEscapeTheMachine) {
 TEST_F(ExtractTest, ShiftJisNamesBecomeUtf8HostNamesAndReadBack) {
     ImageSpec image;
     image.members = {
-        Stored("\x83\x65\x83\x58\x83\x67.TXT", "test"),         // テスト.TXT
-        Stored("\x95\x5C\\\x8E\x9A.TXT", "hyo"),                // 表\字.TXT, trail byte 0x5C
-        Stored("\x83\x5C\x83\x74\x83\x67.TXT", "soft"),         // ソフト.TXT, trail byte 0x5C
-        Stored("A\x83\x65\x83\x58\x83\x67\x83\x74.TXT", "cut"), // 9 bytes: the last character goes
+        StoredMember("\x83\x65\x83\x58\x83\x67.TXT", "test"), // テスト.TXT
+        StoredMember("\x95\x5C\\\x8E\x9A.TXT", "hyo"),        // 表\字.TXT, trail byte 0x5C
+        StoredMember("\x83\x5C\x83\x74\x83\x67.TXT", "soft"), // ソフト.TXT, trail byte 0x5C
+        StoredMember("A\x83\x65\x83\x58\x83\x67\x83\x74.TXT",
+                     "cut"), // 9 bytes: the last character goes
     };
     RunResult run = Run(image);
     EXPECT_EQ(run.exitCode, 1) << run.stderrText;
@@ -223,7 +217,7 @@ TEST_F(ExtractTest, OverwriteQuestionIsOwnedByTheDialog) {
         fs::remove(Out("B.TXT"));
         MakeExisting("D:\\OUT\\A.TXT", "old", 0x5A21, 0x6000);
         ImageSpec image;
-        image.members = {Stored("A.TXT", "new"), Stored("B.TXT", "b")};
+        image.members = {StoredMember("A.TXT", "new"), StoredMember("B.TXT", "b")};
         RunResult run = Run(image, std::string("key Enter\nanswer ") + c.answer + "\n");
         EXPECT_EQ(run.exitCode, 1) << run.stderrText;
         EXPECT_EQ(ReadFile(Out("A.TXT")), c.a);
@@ -243,7 +237,8 @@ TEST_F(ExtractTest, KeepNewerFromTheCommandLineWithOverwriteAll) {
     MakeExisting("D:\\OUT\\SAME.TXT", "same", 0x5A21, 0x6000);
     ImageSpec image;
     image.flags = 0x02; // overwrite all
-    image.members = {Stored("NEWER.TXT", "n"), Stored("OLDER.TXT", "o"), Stored("SAME.TXT", "s")};
+    image.members = {StoredMember("NEWER.TXT", "n"), StoredMember("OLDER.TXT", "o"),
+                     StoredMember("SAME.TXT", "s")};
     RunResult run = Run(image, "", {"-c-"});
     EXPECT_EQ(run.exitCode, 1) << run.stderrText;
     EXPECT_TRUE(run.Events("box").empty()) << run.stderrText;
@@ -258,7 +253,7 @@ TEST_F(ExtractTest, StampsAndAttributesReadBackFromTheHost) {
         fs::remove_all(DriveD() / "OUT");
         ImageSpec image;
         image.attrMode = attrMode;
-        MemberSpec m = Stored("RO.TXT", "read only");
+        MemberSpec m = StoredMember("RO.TXT", "read only");
         m.attribute = 0x21;
         m.dosDate = 0x5A4F; // 2025-02-15
         m.dosTime = 0x7A2F; // 15:17:30
@@ -291,10 +286,10 @@ TEST_F(ExtractTest, WrongCrcRemovesTheFileAndEndsThePass) {
     MakeExisting("D:\\OUT\\A.TXT", "old", 0x5A21, 0x6000);
     ImageSpec image;
     image.flags = 0x02;
-    MemberSpec bad = Stored("A.TXT", "corrupt");
+    MemberSpec bad = StoredMember("A.TXT", "corrupt");
     bad.crc = static_cast<uint16_t>(Crc16("corrupt") ^ 0x0100);
     bad.attribute = 0x21;
-    image.members = {bad, Stored("B.TXT", "b")};
+    image.members = {bad, StoredMember("B.TXT", "b")};
     RunResult run = Run(image);
     EXPECT_EQ(run.exitCode, 1) << run.stderrText;
     EXPECT_FALSE(fs::exists(Out("A.TXT")));

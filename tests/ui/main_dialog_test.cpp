@@ -15,18 +15,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-MemberSpec Stored(const std::string& name, const std::string& data) {
-    MemberSpec member;
-    member.name = name;
-    member.data = data;
-    return member;
-}
-
 ImageSpec TwoFiles() {
     ImageSpec layout;
     layout.caption = "Demo Setup";
     layout.defaultDir = "D:\\OUT";
-    layout.members = {Stored("A.TXT", "alpha"), Stored("B.TXT", "bravo")};
+    layout.members = {StoredMember("A.TXT", "alpha"), StoredMember("B.TXT", "bravo")};
     return layout;
 }
 
@@ -87,7 +80,7 @@ TEST_F(SfxDialogTest, ClosingBeforeExtractingEndsWithZero) {
 
 TEST_F(SfxDialogTest, AutoStartRunsAfterSevenHundredMilliseconds) {
     ImageSpec layout = TwoFiles();
-    layout.members[1] = Stored("EMPTY.TXT", "");
+    layout.members[1] = StoredMember("EMPTY.TXT", "");
     Prepare(layout);
     autoStart = 1;
     // An empty member has no progress report, so nothing looks at the Close any more.
@@ -144,8 +137,9 @@ TEST_F(SfxDialogTest, TypedDestinationsAreUpperCaseLimitedAndMayBeEmpty) {
 
 TEST_F(SfxDialogTest, CloseDuringALargeMemberEndsTheRunAndDeletesThePartialFile) {
     ImageSpec layout = TwoFiles();
-    layout.members = {Stored("A.TXT", "alpha"), Stored("BIG.BIN", std::string(200 * 1024, 'z')),
-                      Stored("C.TXT", "charlie")};
+    layout.members = {StoredMember("A.TXT", "alpha"),
+                      StoredMember("BIG.BIN", std::string(200 * 1024, 'z')),
+                      StoredMember("C.TXT", "charlie")};
     for (const char* script : {"key Enter\nwait-for 102 Extract16%\nclick 2",
                                "click 1\nwait-for 102 Extract16%\nclick 2\nclick 2",
                                "key Enter\nwait-for 102 Extract16%\nkey Escape",

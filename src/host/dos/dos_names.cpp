@@ -9,7 +9,7 @@ constexpr size_t NAME_LIMIT = 8;
 constexpr size_t EXTENSION_LIMIT = 3;
 
 unsigned char Fold(unsigned char byte) {
-    return byte >= 'a' && byte <= 'z' ? static_cast<unsigned char>(byte - 'a' + 'A') : byte;
+    return static_cast<unsigned char>(FoldAscii(static_cast<char>(byte)));
 }
 
 bool IsForbidden(unsigned char byte) {

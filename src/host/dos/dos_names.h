@@ -8,6 +8,10 @@ namespace host::dos {
 
 // Lead bytes of a double-byte character, the same ranges the program steps over.
 bool IsLeadByte(unsigned char byte);
+// ASCII letters to upper case; every other byte as it is.
+inline char FoldAscii(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 // Equal when they differ only in the case of ASCII letters outside double-byte characters.
 bool EqualsIgnoringCase(const std::string& a, const std::string& b);
 // The name cut to 8 bytes before its last dot and 3 after it, double-byte characters never split.

@@ -26,10 +26,6 @@ DriveTable& Table() {
     return table;
 }
 
-char Upper(char letter) {
-    return letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 'a' + 'A') : letter;
-}
-
 bool IsAsciiLetter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
@@ -84,7 +80,7 @@ bool MountDrive(char letter, const std::string& hostDir, bool readOnly, std::str
         return false;
     }
     Drive drive;
-    drive.letter = Upper(letter);
+    drive.letter = FoldAscii(letter);
     drive.hostRoot = root;
     drive.readOnly = readOnly;
     Table().drives.push_back(std::move(drive));
@@ -93,7 +89,7 @@ bool MountDrive(char letter, const std::string& hostDir, bool readOnly, std::str
 
 Drive* FindDrive(char letter) {
     for (Drive& drive : Table().drives) {
-        if (drive.letter == Upper(letter)) {
+        if (drive.letter == FoldAscii(letter)) {
             return &drive;
         }
     }
@@ -108,7 +104,7 @@ bool SelectDrive(char letter) {
     if (FindDrive(letter) == nullptr) {
         return false;
     }
-    Table().current = Upper(letter);
+    Table().current = FoldAscii(letter);
     return true;
 }
 

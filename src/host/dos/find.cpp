@@ -43,10 +43,6 @@ SearchTable& Searches() {
     return table;
 }
 
-char Fold(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // One part of an 8.3 pattern against the same part of a name: '*' fills the rest with '?', '?'
 // matches any byte or the blank behind the name's end.
 bool MatchPart(const std::string& pattern, const std::string& part, size_t width) {
@@ -65,7 +61,8 @@ bool MatchPart(const std::string& pattern, const std::string& part, size_t width
         return false;
     }
     for (size_t i = 0; i < expanded.size(); ++i) {
-        if (expanded[i] != '?' && Fold(expanded[i]) != Fold(padded[i])) {
+        if (expanded[i] != '?' &&
+            host::dos::FoldAscii(expanded[i]) != host::dos::FoldAscii(padded[i])) {
             return false;
         }
     }
