@@ -20,9 +20,9 @@
 #include <unistd.h>
 
 #include "decode/crc_sink.h"
-#include "decode/window.h"
+#include "decode/member_decoder.h"
 #include "engine/member_header.h"
-#include "host/machine.h"
+#include "kernel/machine.h"
 #include "platform/files.h"
 #include "startup/context.h"
 

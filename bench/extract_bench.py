@@ -206,7 +206,7 @@ def main():
     parser.add_argument("--sets", nargs="+", default=["jlha", "builder"],
                         choices=["jlha", "builder"], help="who compresses the archives")
     parser.add_argument("--build", default=str(REPO / "build" / "release"),
-                        help="build directory with quorvane and tools/build/quorvane-build")
+                        help="build directory with quorvane and tools/imagebuilder/quorvane-build")
     parser.add_argument("--work", default=str(REPO / "build" / "bench-data"),
                         help="where corpus and archives are kept between runs")
     default_scratch = "/dev/shm" if os.access("/dev/shm", os.W_OK) else None

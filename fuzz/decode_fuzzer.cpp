@@ -7,7 +7,7 @@
 // returns must have written every byte it produced, with the CRC of what was written, and no more
 // than 255 bytes past the size; a run that ends the task must have deleted its output file.
 #include "decode/crc_sink.h"
-#include "decode/window.h"
+#include "decode/member_decoder.h"
 #include "engine/member_header.h"
 #include "fuzz_machine.h"
 #include "platform/files.h"

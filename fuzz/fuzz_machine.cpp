@@ -1,9 +1,9 @@
 #include "fuzz_machine.h"
 
-#include "host/display/display.h"
-#include "host/display/factory.h"
-#include "host/dos/handles.h"
-#include "host/kernel/global_memory.h"
+#include "display/display.h"
+#include "display/factory.h"
+#include "dos/handles.h"
+#include "kernel/global_memory.h"
 
 #include <csignal>
 #include <cstdio>

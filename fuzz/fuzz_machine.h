@@ -4,7 +4,7 @@
 // the task's end turned into an exception so that one process can run the program many times.
 #pragma once
 
-#include "host/machine.h"
+#include "kernel/machine.h"
 #include "startup/context.h"
 
 #include <cstddef>

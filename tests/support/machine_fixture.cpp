@@ -1,8 +1,8 @@
 #include "support/machine_fixture.h"
 
-#include "host/display/display.h"
-#include "host/display/factory.h"
-#include "host/machine.h"
+#include "display/display.h"
+#include "display/factory.h"
+#include "kernel/machine.h"
 #include "startup/context.h"
 
 #include <fstream>

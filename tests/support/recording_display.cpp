@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "host/display/factory.h"
-#include "host/user/window_system.h"
+#include "display/factory.h"
+#include "user/window_system.h"
 
 namespace testing_support {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/display/display.h"
+#include "display/display.h"
 
 namespace testing_support {
 

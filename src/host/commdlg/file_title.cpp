@@ -1,5 +1,5 @@
 // GetFileTitle: the last component of a path.
-#include "host/win16.h"
+#include "win16.h"
 
 #include <cstring>
 

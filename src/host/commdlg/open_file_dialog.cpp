@@ -2,9 +2,9 @@
 // ("[..]" and the subdirectories, sorted), the drive list and the current-directory line, moving
 // through the machine's directories and drives as the user does, the program's hook called for
 // every message, and the current directories restored for OFN_NOCHANGEDIR.
-#include "host/int21.h"
-#include "host/machine.h"
-#include "host/user/window_system.h"
+#include "int21.h"
+#include "kernel/machine.h"
+#include "user/window_system.h"
 
 #include <cctype>
 #include <cstring>

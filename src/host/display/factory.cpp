@@ -1,12 +1,12 @@
 // Making the displays and handing one to the window system.
-#include "host/display/factory.h"
+#include "display/factory.h"
 
 #include <fstream>
 #include <sstream>
 
-#include "host/display/script_display.h"
-#include "host/machine.h"
-#include "host/user/window_system.h"
+#include "display/script_display.h"
+#include "kernel/machine.h"
+#include "user/window_system.h"
 
 namespace host {
 namespace {

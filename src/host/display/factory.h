@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "host/display/display.h"
+#include "display/display.h"
 
 namespace host {
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "host/win16.h"
+#include "win16.h"
 
 namespace host {
 

@@ -1,10 +1,10 @@
-#include "host/display/script_display.h"
+#include "display/script_display.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "host/machine.h"
-#include "host/user/window_system.h"
+#include "kernel/machine.h"
+#include "user/window_system.h"
 
 namespace host {
 namespace {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "host/display/display.h"
-#include "host/display/factory.h"
-#include "host/display/script.h"
-#include "host/display/transcript.h"
+#include "display/display.h"
+#include "display/factory.h"
+#include "display/script.h"
+#include "display/transcript.h"
 
 namespace host {
 

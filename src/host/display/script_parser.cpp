@@ -1,5 +1,5 @@
 // Reading the script language of script.h.
-#include "host/display/script.h"
+#include "display/script.h"
 
 #include <cctype>
 #include <charconv>

@@ -1,9 +1,9 @@
-#include "host/display/transcript.h"
+#include "display/transcript.h"
 
 #include <cerrno>
 #include <cstring>
 
-#include "host/machine.h"
+#include "kernel/machine.h"
 
 namespace host {
 namespace {

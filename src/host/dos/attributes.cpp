@@ -1,7 +1,7 @@
-#include "host/dos/attributes.h"
+#include "dos/attributes.h"
 
-#include "host/dos/drives.h"
-#include "host/int21.h"
+#include "dos/drives.h"
+#include "int21.h"
 
 #include <cstdio>
 #include <cstdlib>

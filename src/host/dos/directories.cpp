@@ -1,9 +1,9 @@
 // int 21h functions on names rather than handles: attributes, make directory, delete, and the
 // current drive and directory.
-#include "host/int21.h"
+#include "int21.h"
 
-#include "host/dos/attributes.h"
-#include "host/dos/drives.h"
+#include "dos/attributes.h"
+#include "dos/drives.h"
 
 #include <cerrno>
 #include <sys/stat.h>

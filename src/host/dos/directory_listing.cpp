@@ -1,7 +1,7 @@
-#include "host/dos/directory_listing.h"
+#include "dos/directory_listing.h"
 
-#include "host/dos/dos_names.h"
-#include "host/machine.h"
+#include "dos/dos_names.h"
+#include "kernel/machine.h"
 
 #include <algorithm>
 #include <dirent.h>

@@ -1,4 +1,4 @@
-#include "host/dos/dos_time.h"
+#include "dos/dos_time.h"
 
 namespace host::dos {
 

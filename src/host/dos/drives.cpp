@@ -1,11 +1,11 @@
 // The drive table and path resolution. A DOS path never leaves its drive: '..' stops at the
 // root, and a symbolic link is followed only when it leads to a place inside the same drive.
-#include "host/dos/drives.h"
+#include "dos/drives.h"
 
-#include "host/dos/directory_listing.h"
-#include "host/dos/dos_names.h"
-#include "host/int21.h"
-#include "host/machine.h"
+#include "dos/directory_listing.h"
+#include "dos/dos_names.h"
+#include "int21.h"
+#include "kernel/machine.h"
 
 #include <cerrno>
 #include <climits>

@@ -2,12 +2,12 @@
 // Where POSIX and DOS differ, DOS is emulated, also for root: a read-only file is not created
 // over or opened for writing, directories and devices are never files, and a read-only drive
 // takes no writes at all.
-#include "host/int21.h"
+#include "int21.h"
 
-#include "host/dos/attributes.h"
-#include "host/dos/dos_time.h"
-#include "host/dos/drives.h"
-#include "host/dos/handles.h"
+#include "dos/attributes.h"
+#include "dos/dos_time.h"
+#include "dos/drives.h"
+#include "dos/handles.h"
 
 #include <cerrno>
 #include <fcntl.h>

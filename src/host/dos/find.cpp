@@ -1,12 +1,12 @@
 // int 21h directory search (4Eh, 4Fh). The search lists a host directory once, keeps the DOS
 // view of its matching entries, and hands them out one call at a time.
-#include "host/int21.h"
+#include "int21.h"
 
-#include "host/dos/attributes.h"
-#include "host/dos/directory_listing.h"
-#include "host/dos/dos_names.h"
-#include "host/dos/dos_time.h"
-#include "host/dos/drives.h"
+#include "dos/attributes.h"
+#include "dos/directory_listing.h"
+#include "dos/dos_names.h"
+#include "dos/dos_time.h"
+#include "dos/drives.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "host/dos/handles.h"
+#include "dos/handles.h"
 
-#include "host/int21.h"
+#include "int21.h"
 
 #include <array>
 #include <optional>

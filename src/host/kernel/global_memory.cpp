@@ -1,7 +1,7 @@
 // KERNEL's global memory: a handle table of blocks with flags and lock counts, drawn from a budget
 // so that "out of memory" can be reached on purpose (--memory).
-#include "host/kernel/global_memory.h"
-#include "host/win16.h"
+#include "kernel/global_memory.h"
+#include "win16.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,13 +1,13 @@
 // Building and tearing down the machine: drives, memory, code page, environment, the module file
 // and the one-copy lock.
-#include "host/machine.h"
+#include "kernel/machine.h"
 
-#include "host/dos/drives.h"
-#include "host/dos/handles.h"
-#include "host/int21.h"
-#include "host/kernel/code_page.h"
-#include "host/kernel/global_memory.h"
-#include "host/kernel/machine_state.h"
+#include "dos/drives.h"
+#include "dos/handles.h"
+#include "int21.h"
+#include "kernel/code_page.h"
+#include "kernel/global_memory.h"
+#include "kernel/machine_state.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 // KERNEL's view of the task: its module file, its environment and the Windows directories.
-#include "host/win16.h"
+#include "win16.h"
 
-#include "host/dos/drives.h"
-#include "host/kernel/machine_state.h"
+#include "dos/drives.h"
+#include "kernel/machine_state.h"
 
 #include <cstring>
 #include <string>

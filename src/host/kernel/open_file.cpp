@@ -1,9 +1,9 @@
 // KERNEL's OpenFile and _lclose: deleting a file, and searching for one along the Windows path.
-#include "host/win16.h"
+#include "win16.h"
 
-#include "host/dos/drives.h"
-#include "host/int21.h"
-#include "host/kernel/machine_state.h"
+#include "dos/drives.h"
+#include "int21.h"
+#include "kernel/machine_state.h"
 
 #include <cstring>
 #include <string>

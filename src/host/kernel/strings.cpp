@@ -1,5 +1,5 @@
 // KERNEL's string routines on NUL-terminated bytes.
-#include "host/win16.h"
+#include "win16.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 // The task's end, and the procedure-instance thunks the machine does not need.
-#include "host/machine.h"
-#include "host/win16.h"
+#include "kernel/machine.h"
+#include "win16.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -3,8 +3,8 @@
 // A host executable runs with the parameter text split at blanks and the working directory as
 // its current directory; any other existing file is a document, opened with xdg-open when the
 // host has it. The started program runs on by itself.
-#include "host/machine.h"
-#include "host/user/window_system.h"
+#include "kernel/machine.h"
+#include "user/window_system.h"
 
 #include <cerrno>
 #include <cstdlib>

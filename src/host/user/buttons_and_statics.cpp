@@ -1,5 +1,5 @@
 // Static controls and buttons (push buttons, the default push button and check boxes).
-#include "host/user/window_system.h"
+#include "user/window_system.h"
 
 namespace host {
 namespace {

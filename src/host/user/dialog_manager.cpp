@@ -1,6 +1,6 @@
 // The dialog manager: modal dialogs from templates, the default dialog handling, and the
 // keyboard interface of IsDialogMessage (Tab, Shift+Tab, Enter, Escape, arrows, mnemonics).
-#include "host/user/window_system.h"
+#include "user/window_system.h"
 
 #include <cctype>
 #include <strings.h>

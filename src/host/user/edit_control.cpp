@@ -2,7 +2,7 @@
 // (with Shift extending the selection), ES_UPPERCASE and the typing limit of EM_LIMITTEXT.
 // Double-byte characters are kept whole: the caret steps over them and a lead byte waits for
 // its trail byte before anything is inserted.
-#include "host/user/window_system.h"
+#include "user/window_system.h"
 
 #include <algorithm>
 

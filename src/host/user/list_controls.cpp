@@ -1,6 +1,6 @@
 // List boxes and drop-down list combo boxes: sorted items, one selection, the arrow keys, and
 // clicks on items (an item's index comes as its row: y / CELL_HEIGHT).
-#include "host/user/window_system.h"
+#include "user/window_system.h"
 
 #include <algorithm>
 #include <strings.h>

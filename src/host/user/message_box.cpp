@@ -1,6 +1,6 @@
 // Message boxes: the display shows them and returns the button; the owner's dialog is disabled
 // meanwhile, so that no input reaches it.
-#include "host/user/window_system.h"
+#include "user/window_system.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // The one message queue of the task: posted messages and the user's input in order, then
 // WM_PAINT, then WM_TIMER, as Windows hands them out; the display is asked for input only when
 // nothing else is waiting.
-#include "host/user/window_system.h"
+#include "user/window_system.h"
 
 #include <deque>
 

@@ -1,5 +1,5 @@
 // The program's resources: dialog templates and icons, found by name or id for an instance.
-#include "host/user/window_system.h"
+#include "user/window_system.h"
 
 #include <cstring>
 #include <map>

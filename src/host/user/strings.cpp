@@ -1,5 +1,5 @@
 // USER's string routines: formatting, comparison and the double-byte backward step.
-#include "host/win16.h"
+#include "win16.h"
 
 #include <cstdarg>
 #include <cstring>

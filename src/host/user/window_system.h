@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "host/display/display.h"
-#include "host/win16.h"
+#include "display/display.h"
+#include "win16.h"
 
 namespace host {
 

@@ -1,6 +1,6 @@
 // The window table: creation and lookup, text, enabled and visible state, focus, geometry, and
 // the views the displays read.
-#include "host/user/window_system.h"
+#include "user/window_system.h"
 
 #include <algorithm>
 #include <cstring>

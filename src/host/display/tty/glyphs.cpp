@@ -1,10 +1,10 @@
-#include "host/display/tty/glyphs.h"
+#include "display/tty/glyphs.h"
 
 #include <algorithm>
 #include <cwchar>
 
-#include "host/machine.h"
-#include "host/user/window_system.h"
+#include "kernel/machine.h"
+#include "user/window_system.h"
 
 namespace host::tty {
 namespace {

@@ -1,9 +1,9 @@
-#include "host/display/tty/keys.h"
+#include "display/tty/keys.h"
 
 #include <curses.h>
 
-#include "host/display/tty/glyphs.h"
-#include "host/machine.h"
+#include "display/tty/glyphs.h"
+#include "kernel/machine.h"
 
 namespace host::tty {
 

@@ -6,7 +6,7 @@
 #include <cwchar>
 #include <optional>
 
-#include "host/display/display.h"
+#include "display/display.h"
 
 namespace host::tty {
 

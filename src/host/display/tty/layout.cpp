@@ -1,4 +1,4 @@
-#include "host/display/tty/layout.h"
+#include "display/tty/layout.h"
 
 #include <algorithm>
 #include <cstring>

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "host/display/display.h"
-#include "host/display/tty/glyphs.h"
+#include "display/display.h"
+#include "display/tty/glyphs.h"
 
 namespace host::tty {
 

@@ -1,9 +1,9 @@
-#include "host/display/tty/painter.h"
+#include "display/tty/painter.h"
 
 #include <algorithm>
 #include <curses.h>
 
-#include "host/display/tty/glyphs.h"
+#include "display/tty/glyphs.h"
 
 namespace host::tty {
 namespace {

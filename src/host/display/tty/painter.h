@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "host/display/display.h"
-#include "host/display/tty/layout.h"
+#include "display/display.h"
+#include "display/tty/layout.h"
 
 namespace host::tty {
 

@@ -1,4 +1,4 @@
-#include "host/display/tty/terminal.h"
+#include "display/tty/terminal.h"
 
 #include <csignal>
 #include <cstring>

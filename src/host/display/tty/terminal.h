@@ -5,7 +5,7 @@
 // elsewhere is only recorded, so that the display can treat it as Close.
 #pragma once
 
-#include "host/display/tty/layout.h"
+#include "display/tty/layout.h"
 
 namespace host::tty {
 

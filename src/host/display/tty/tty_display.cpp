@@ -1,11 +1,11 @@
-#include "host/display/tty/tty_display.h"
+#include "display/tty/tty_display.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <curses.h>
 
-#include "host/display/tty/keys.h"
-#include "host/machine.h"
+#include "display/tty/keys.h"
+#include "kernel/machine.h"
 
 namespace host::tty {
 namespace {

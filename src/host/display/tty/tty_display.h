@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "host/display/display.h"
-#include "host/display/factory.h"
-#include "host/display/tty/painter.h"
-#include "host/display/tty/terminal.h"
+#include "display/display.h"
+#include "display/factory.h"
+#include "display/tty/painter.h"
+#include "display/tty/terminal.h"
 
 namespace host::tty {
 

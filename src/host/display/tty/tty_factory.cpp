@@ -5,8 +5,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "host/display/factory.h"
-#include "host/display/tty/tty_display.h"
+#include "display/factory.h"
+#include "display/tty/tty_display.h"
 
 namespace host {
 namespace {

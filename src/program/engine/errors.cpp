@@ -1,0 +1,58 @@
+#include "engine/errors.h"
+
+#include "int21.h"
+#include "platform/files.h"
+
+void ReportError(const char* message, const char* name) {
+    wsprintf(ctx->msgBuf, "'%s' %s", name, message);
+    MessageBox(ctx->hwndOwner, ctx->msgBuf, ctx->config.caption, MB_OK | MB_ICONHAND);
+}
+
+static u16 ReportArchiveError(const char* message) {
+    ReportError(message, ctx->archivePath);
+    ctx->failed = 1;
+    return 0;
+}
+
+u16 ReportReadError() {
+    return ReportArchiveError(MSG_READ_ERROR);
+}
+u16 ReportDataLost() {
+    return ReportArchiveError(MSG_DATA_LOST);
+}
+u16 ReportOpenError() {
+    return ReportArchiveError(MSG_OPEN_ERROR);
+}
+u16 ReportBadHeader() {
+    return ReportArchiveError(MSG_BAD_HEADER);
+}
+
+// A failed output file must not stay behind, also when it was created read-only: DOS refuses to
+// delete a read-only file, so its attributes are cleared first.
+void DeleteOutputFile() {
+    DosSetAttributes(ctx->outPath, 0);
+    OFSTRUCT reopen{};
+    OpenFile(ctx->outPath, &reopen, OF_DELETE);
+}
+
+void AbortExtraction(i16 exitCode) {
+    // The partial file goes before the record, which holds its path.
+    if (ctx->outFile != NO_FILE) {
+        DosClose(ctx->outFile);
+        DeleteOutputFile();
+    }
+    if (ctx->archiveFile != NO_FILE) {
+        DosClose(ctx->archiveFile);
+    }
+    ctx->archiveFile = NO_FILE;
+    ctx->outFile = NO_FILE;
+
+    const HGLOBAL windowHandle = ctx->windowHandle;
+    GlobalUnlock(windowHandle);
+    GlobalFree(windowHandle);
+    FreeBlock(ctx);
+    ctx = nullptr; // nothing may reach the released record from the exit hooks on
+
+    // The normal end of the task: the machine's exit hooks run first.
+    Int21Exit(static_cast<u8>(exitCode));
+}

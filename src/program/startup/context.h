@@ -1,0 +1,123 @@
+// The one state record of a run, the configuration block it carries, and the few settings that
+// live outside it. Every function reaches the record through the process-wide pointer `ctx`.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+#include "win16.h"
+
+using u8 = uint8_t;
+using u16 = uint16_t;
+using u32 = uint32_t;
+using u64 = uint64_t; // the decoder's bit reservoir and wide counters
+using i16 = int16_t;
+using i32 = int32_t;
+
+static_assert(std::endian::native == std::endian::little,
+              "the configuration block and member headers are read in place as little-endian");
+
+constexpr u32 SFX_CONFIG_OFFSET = 512;
+constexpr u16 SFX_CONFIG_SIZE = 281;
+
+constexpr u8 SFX_AUTO_START = 0x01;
+constexpr u8 SFX_OVERWRITE_ALL = 0x02;
+constexpr u8 SFX_CHECK_WORD = 0x04;
+
+constexpr u32 WINDOW_SIZE = 65536;
+constexpr u16 HALF_WINDOW = 32768;
+constexpr u16 IN_BUF_SIZE = 4096;
+constexpr u16 MSG_BUF_SIZE = 1024;
+constexpr u16 HEADER_BUF_SIZE = 257;
+constexpr u16 ARCHIVE_PATH_SIZE = 128;
+constexpr u16 OUT_PATH_SIZE = 194;
+constexpr u16 DEST_DIR_SIZE = 66;
+
+constexpr u16 LITLEN_SYMBOLS = 510;
+constexpr u16 CLEN_SYMBOLS = 19;
+constexpr u16 TREE_NODES = 1019; // 510 symbols plus at most 509 inner nodes of a complete code
+constexpr u16 LITLEN_TABLE_BITS = 12;
+constexpr u16 SMALL_TABLE_BITS = 8;
+constexpr u16 MAX_CODE_LENGTH = 16;
+
+constexpr i16 NO_FILE = -1;
+
+#pragma pack(push, 1)
+// The configuration block, read verbatim from offset 512 of the program's own file.
+struct SfxConfig {
+    u32 archiveOffset;
+    char caption[41];
+    char dirLabel[41];
+    char defaultDir[66];
+    char runCommand[127];
+    u8 flags;
+    u8 attrMode;
+};
+#pragma pack(pop)
+static_assert(sizeof(SfxConfig) == SFX_CONFIG_SIZE);
+static_assert(offsetof(SfxConfig, caption) == 4);
+static_assert(offsetof(SfxConfig, dirLabel) == 45);
+static_assert(offsetof(SfxConfig, defaultDir) == 86);
+static_assert(offsetof(SfxConfig, runCommand) == 152);
+static_assert(offsetof(SfxConfig, flags) == 279);
+static_assert(offsetof(SfxConfig, attrMode) == 280);
+
+struct SfxContext {
+    u16 inPos;           // next byte of inBuf; 4096 or more: empty
+    u32 origSize;        // uncompressed size of the member being decoded
+    u32 packedLeft;      // packed bytes of the member not yet taken by the bit input
+    u32 outCount;        // bytes produced so far for the member
+    u16 winPos;          // next write position in the window, wraps at 65536
+    u16 failed;          // 1 once anything in the current pass failed
+    u32 archiveLength;   // length of the program's own file
+    u16 cancelRequested; // Close pressed while extracting
+    u16 extracting;      // the extract pass has started
+    HWND hwndOwner;      // owner of boxes, target of dialog updates; 0 in the scan pass
+    i16 archiveFile;     // handle of the program's own file, -1 when closed
+    i16 outFile;         // handle of the member's output file, -1 when none
+    u16 crcTable[256];
+    u16 crc;
+    u16 headerCrc;
+    u16 blockLeft;
+    u16 left[TREE_NODES];
+    u16 right[TREE_NODES];
+    u16 charTable[4096];
+    u16 ptTable[256];
+    u16 np;
+    u16 pbit;
+    u16 storedCheck;
+    u16 bitBuf;
+    u8 subBitBuf;
+    u8 bitCount;
+    u8 toMemory;
+    SfxConfig config;
+    u8 header[HEADER_BUF_SIZE];
+    HGLOBAL windowHandle;
+    u8* window;
+    u8 charLen[LITLEN_SYMBOLS];
+    u8 ptLen[128];
+    char archivePath[ARCHIVE_PATH_SIZE];
+    char outPath[OUT_PATH_SIZE];
+    char destDir[DEST_DIR_SIZE];
+    u8 inBuf[IN_BUF_SIZE];
+    char msgBuf[MSG_BUF_SIZE];
+};
+static_assert(sizeof(SfxContext) < 65536, "the record is one global block of at most 64 KiB");
+
+// The one reference to the record, set once by start-up.
+extern SfxContext* ctx;
+
+// Process-wide settings outside the record; all zero when the program starts.
+extern HINSTANCE hInstance;
+extern HICON hIcon;
+extern u16 autoStart;
+extern u16 dirFromCmdLine;
+extern u16 overwriteAll;
+extern u16 keepNewer;
+extern u16 checkXor;
+
+// Zero-filled, moveable global memory, locked at once; null when it cannot be had.
+void* AllocBlock(u16 size);
+// Unlocks and frees a block from AllocBlock; a null pointer or an unknown block is ignored.
+void FreeBlock(void* block);

@@ -1,0 +1,112 @@
+// WINMAIN: one copy at a time, the record and the window, the command line, the configuration,
+// the scan pass, the proposed destination and the main dialog.
+#include "startup/winmain.h"
+
+#include "engine/archive_pass.h"
+#include "program.h"
+#include "paths/dir_variables.h"
+#include "platform/files.h"
+#include "startup/command_line.h"
+#include "startup/config.h"
+#include "ui/main_dialog.h"
+
+static const char OUT_OF_MEMORY_TEXT[] = "Not Enough Memory.";
+
+static void ShowOutOfMemory() {
+    MessageBox(0, OUT_OF_MEMORY_TEXT, DEFAULT_CAPTION, MB_OK | MB_ICONHAND);
+}
+
+void ReadCommandLineOptions(char** tokens, u16 count) {
+    for (u16 i = 0; i < count; ++i) {
+        const char* token = tokens[i];
+        if (token[0] == '-') {
+            char option = token[1];
+            if (option == 'n' || option == 'N') {
+                autoStart = token[2] == '-' ? AUTO_START_OFF : AUTO_START_ON;
+            } else if (option == 'c') {
+                keepNewer = token[2] == '-' ? 1 : 0;
+            }
+            continue;
+        }
+        if (i == 0) {
+            continue; // the first plain token is never the destination
+        }
+        if (lstrlen(token) < static_cast<i16>(sizeof ctx->config.defaultDir)) {
+            dirFromCmdLine = 1;
+            lstrcpy(ctx->msgBuf, token);
+        }
+        return;
+    }
+}
+
+int16_t WINMAIN(HINSTANCE instance, HINSTANCE previousInstance, LPSTR cmdLine, int16_t) {
+    // 1-2: a second copy ends silently.
+    if (previousInstance != 0) {
+        return 0;
+    }
+    hInstance = instance;
+
+    // 3-4: the record, then the window.
+    ctx = static_cast<SfxContext*>(AllocBlock(sizeof(SfxContext)));
+    if (ctx == nullptr) {
+        ShowOutOfMemory();
+        return 0;
+    }
+    ctx->archiveFile = NO_FILE;
+    ctx->outFile = NO_FILE;
+    ctx->windowHandle = GlobalAlloc(GMEM_DDESHARE | GMEM_ZEROINIT | GMEM_MOVEABLE, WINDOW_SIZE);
+    if (ctx->windowHandle == 0) {
+        FreeBlock(ctx);
+        ctx = nullptr;
+        ShowOutOfMemory();
+        return 0;
+    }
+    ctx->window = static_cast<u8*>(GlobalLock(ctx->windowHandle));
+
+    // 5-6: the command line.
+    char** tokens = nullptr;
+    u16 count = SplitCommandLine(cmdLine != nullptr ? cmdLine : "", &tokens);
+    dirFromCmdLine = 0;
+    autoStart = AUTO_START_NO_CHOICE;
+    ReadCommandLineOptions(tokens, count);
+    FreeTokens(tokens, count);
+
+    // 7-10: the program's own file, its configuration and the settings that follow from it.
+    GetModuleFileName(hInstance, ctx->archivePath, sizeof ctx->archivePath);
+    LoadConfig();
+    overwriteAll = (ctx->config.flags & SFX_OVERWRITE_ALL) != 0 ? 1 : 0;
+    if (autoStart == AUTO_START_ON) {
+        autoStart = 1;
+    } else if (autoStart == AUTO_START_OFF) {
+        autoStart = 0;
+    } else {
+        autoStart = (ctx->config.flags & SFX_AUTO_START) != 0 ? 1 : 0;
+    }
+
+    // 11: the scan pass, before any window exists.
+    if (ProcessArchive(0, PASS_SCAN) == 0) {
+        GlobalUnlock(ctx->windowHandle);
+        GlobalFree(ctx->windowHandle);
+        FreeBlock(ctx);
+        ctx = nullptr;
+        return 0;
+    }
+
+    // 12-13: the proposed destination. An expansion that would not fit leaves it as it was.
+    ExpandDirVariable(ctx->config.defaultDir, sizeof ctx->config.defaultDir, "");
+    if (ctx->config.defaultDir[0] == '\0') {
+        GetCurrentDir(ctx->config.defaultDir, DEST_DIR_SIZE);
+    }
+
+    // 14: the main dialog; extraction happens inside it.
+    FARPROC dialogProc = MakeProcInstance(reinterpret_cast<FARPROC>(SfxDlgProc), hInstance);
+    int16_t result = DialogBox(hInstance, "SfxDialog", 0, reinterpret_cast<DLGPROC>(dialogProc));
+    FreeProcInstance(dialogProc);
+
+    // 15: release and return the dialog's result.
+    GlobalUnlock(ctx->windowHandle);
+    GlobalFree(ctx->windowHandle);
+    FreeBlock(ctx);
+    ctx = nullptr;
+    return result;
+}
