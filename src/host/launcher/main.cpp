@@ -76,7 +76,7 @@ Options Parse(int argc, char** argv) {
             std::exit(0);
         }
         if (arg == "--version") {
-            std::puts("quorvane 0.1.0");
+            std::puts("quorvane " QUORVANE_VERSION);
             std::exit(0);
         }
         if (arg == "--allow-run") {

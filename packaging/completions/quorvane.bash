@@ -1,0 +1,78 @@
+# bash completion for quorvane and quorvane-build. Self-contained: it needs nothing from the
+# bash-completion package, so it also works when sourced on its own.
+
+# Offers host files for the current word: every file, or only those ending in .exe (any case).
+_quorvane_files() {
+    local cur=$1 pattern=$2 line
+    compopt -o filenames 2>/dev/null
+    while IFS= read -r line; do
+        if [[ -z $pattern || -d $line || ${line,,} == $pattern ]]; then
+            COMPREPLY+=("$line")
+        fi
+    done < <(compgen -f -- "$cur")
+}
+
+_quorvane_dirs() {
+    compopt -o filenames 2>/dev/null
+    mapfile -t -O "${#COMPREPLY[@]}" COMPREPLY < <(compgen -d -- "$1")
+}
+
+_quorvane() {
+    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}
+    COMPREPLY=()
+    case $prev in
+        --ui) mapfile -t COMPREPLY < <(compgen -W 'gui tty script' -- "$cur"); return ;;
+        --overwrite) mapfile -t COMPREPLY < <(compgen -W 'never all newer' -- "$cur"); return ;;
+        --machine | -C | --work | -o) _quorvane_dirs "$cur"; return ;;
+        --script | --transcript) _quorvane_files "$cur" ""; return ;;
+        --memory | --code-page | --scale | --jobs | --env) return ;;
+    esac
+
+    # Batch modes take only IMAGEs after the options; otherwise the words after IMAGE are the
+    # program's own command line.
+    local i word batch="" image=""
+    for ((i = 1; i < COMP_CWORD; i++)); do
+        word=${COMP_WORDS[i]}
+        case $word in
+            -l | --list | -t | --test | -x | --extract) batch=1 ;;
+            --machine | -C | --work | --ui | --script | --transcript | --memory | --code-page | \
+                --scale | --env | -o | --overwrite | --jobs) ((i++)) ;;
+            --) image=next ;;
+            -*) [[ $image == next ]] && image=$i ;;
+            *) [[ -z $batch && ( -z $image || $image == next ) ]] && image=$i && break ;;
+        esac
+    done
+    if [[ -n $image && $image != next && -z $batch ]]; then
+        mapfile -t COMPREPLY < <(compgen -W '-n -n- -c -c-' -- "$cur")
+        return
+    fi
+    if [[ $cur == -* && $image != next ]]; then
+        mapfile -t COMPREPLY < <(compgen -W '--machine -C --work --env --ui --scale --script
+            --transcript --allow-run --memory --code-page --help --version -l --list -t --test
+            -x --extract -o --overwrite --keep-going --keep-broken --json -q -v --jobs --' \
+            -- "$cur")
+        return
+    fi
+    _quorvane_files "$cur" "*.exe"
+}
+
+_quorvane_build() {
+    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}
+    COMPREPLY=()
+    case $prev in
+        --method) mapfile -t COMPREPLY < <(compgen -W 'lh5 lh6 lh7 lh0' -- "$cur"); return ;;
+        -C) _quorvane_dirs "$cur"; return ;;
+        --notice-file | -o | --output) _quorvane_files "$cur" ""; return ;;
+        --caption | --label | --dir | --run | --notice | --attr-mode | -j) return ;;
+    esac
+    if [[ $cur == -* ]]; then
+        mapfile -t COMPREPLY < <(compgen -W '--method -C --notice --notice-file --caption
+            --label --dir --run --auto-start --overwrite-all --check-word --attr-mode -o
+            --output --lzh-only -j -q --quiet -v --verbose -h --help --version --' -- "$cur")
+        return
+    fi
+    _quorvane_files "$cur" ""
+}
+
+complete -F _quorvane quorvane
+complete -F _quorvane_build quorvane-build
