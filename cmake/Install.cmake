@@ -105,6 +105,8 @@ file(GLOB user_docs ${CMAKE_SOURCE_DIR}/docs/*.md)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/CHANGELOG.md ${user_docs}
               ${CMAKE_SOURCE_DIR}/packaging/copyright ${debian_changelog}.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/lintian/quorvane
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides)
 if(EXISTS ${CMAKE_SOURCE_DIR}/docs/images)
   install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/images DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
@@ -116,15 +118,15 @@ set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT ${QUORVANE_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "runs self-extracting LZH archives made for Windows 3.1")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "runs self-extracting LZH archives made for Windows 3.1\n"
-    " Quorvane is the Windows program inside such an archive, written anew, running\n"
-    " on a small machine of its own that stands in for Windows 3.1 and DOS. It shows\n"
-    " the archive's own dialogs on the desktop, in a terminal or driven by a script,\n"
-    " and lists, tests and extracts images unattended for scripts.\n"
-    " .\n"
-    " quorvane-build writes such images and plain LZH archives.")
-string(REPLACE ";" "" CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_DEBIAN_PACKAGE_DESCRIPTION}")
+# The package's long description; CPack puts the summary above it and indents it.
+set(CPACK_PACKAGE_DESCRIPTION
+    "Quorvane is the Windows program inside such an archive, written anew,\n"
+    "running on a small machine of its own that stands in for Windows 3.1 and\n"
+    "DOS. It shows the archive's own dialogs on the desktop, in a terminal or\n"
+    "driven by a script, and lists, tests and extracts images unattended.\n"
+    "\n"
+    "quorvane-build writes such images and plain LZH archives.")
+string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
