@@ -105,8 +105,10 @@ file(GLOB user_docs ${CMAKE_SOURCE_DIR}/docs/*.md)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/CHANGELOG.md ${user_docs}
               ${CMAKE_SOURCE_DIR}/packaging/copyright ${debian_changelog}.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES ${CMAKE_SOURCE_DIR}/packaging/lintian/quorvane
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides)
+if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+  install(FILES ${CMAKE_SOURCE_DIR}/packaging/lintian/quorvane
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides)
+endif()
 if(EXISTS ${CMAKE_SOURCE_DIR}/docs/images)
   install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/images DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
