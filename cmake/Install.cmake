@@ -3,8 +3,11 @@
 include(GNUInstallDirs)
 
 # One version for everything: the project's, shown by both --version outputs and written into
-# the package and its changelog.
-target_compile_definitions(quorvane PRIVATE QUORVANE_VERSION="${PROJECT_VERSION}")
+# the package and its changelog. It is set on the launcher's sources rather than on a target,
+# so that it holds in whichever target (the program or a library of the launcher) they build.
+file(GLOB_RECURSE launcher_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/host/launcher/*.cpp)
+set_property(SOURCE ${launcher_sources} APPEND
+             PROPERTY COMPILE_DEFINITIONS QUORVANE_VERSION="${PROJECT_VERSION}")
 
 set(QUORVANE_MAINTAINER "Quorvane developers <maintainers@quorvane.invalid>"
     CACHE STRING "Maintainer named in the Debian package and its changelog")
