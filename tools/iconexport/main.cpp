@@ -67,9 +67,9 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    const auto largest = FindImage(32);
+    const auto drawn = FindImage(32); // the larger image, drawn at any size
     const auto svg = theme / "scalable" / "apps" / "quorvane.svg";
-    if (!largest || !WriteFile(svg, iconexport::EncodeSvg(*largest))) {
+    if (!drawn || !WriteFile(svg, iconexport::EncodeSvg(*drawn))) {
         std::cerr << "quorvane-iconexport: cannot write " << svg << "\n";
         return 1;
     }
