@@ -71,15 +71,13 @@ uint16_t Int21Open(const char* path, uint8_t mode, uint16_t* handle) {
     ResolvedPath resolved;
     struct stat info {};
     if (uint16_t error = host::dos::ResolveExisting(path, &resolved, &info)) {
-        const char* reason = resolved.drive != nullptr && error == DOSERR_FILE_NOT_FOUND
-                                 ? "no such file"
-                                 : nullptr;
+        const char* reason =
+            resolved.drive != nullptr && error == DOSERR_FILE_NOT_FOUND ? "no such file" : nullptr;
         return Failed("open", path, resolved.hostPath, error,
                       reason != nullptr ? reason : ResolveReason(path, error));
     }
     if (!S_ISREG(info.st_mode)) {
-        return Failed("open", path, resolved.hostPath, DOSERR_ACCESS_DENIED,
-                      "not a regular file");
+        return Failed("open", path, resolved.hostPath, DOSERR_ACCESS_DENIED, "not a regular file");
     }
     bool wantsWrite = access != DOS_OPEN_READ;
     if (wantsWrite && (resolved.drive->readOnly || host::dos::IsReadOnlyFile(info))) {

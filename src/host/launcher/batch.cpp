@@ -36,8 +36,8 @@ const char BATCH_USAGE[] =
     "                     path it would be written to under D:\\\n"
     "  -t, --test         decode every member and check its CRC; writes nothing anywhere\n"
     "  -x, --extract      extract into DIR (-o, default: .; created if missing), the notice\n"
-    "                     answered Yes; with several IMAGEs each goes to DIR/<image name\n"
-    "                     without .exe>/\n"
+    "                     answered Yes; with several IMAGEs each goes to its own folder,\n"
+    "                     DIR/<image name without .exe>/\n"
     "  --overwrite never  keep existing files and list them (the default); all: replace them;\n"
     "                     newer: replace only files older than the member\n"
     "  --keep-going       go on with the next member after one fails\n"
@@ -120,7 +120,8 @@ bool Spawn(const std::string& self, const std::vector<std::string>& args, Child*
         argv.push_back(const_cast<char*>(arg.c_str()));
     }
     argv.push_back(nullptr);
-    const int result = posix_spawn(&child->pid, self.c_str(), &actions, nullptr, argv.data(), environ);
+    const int result =
+        posix_spawn(&child->pid, self.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(outPipe[1]);
     close(errPipe[1]);

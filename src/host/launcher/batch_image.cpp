@@ -19,6 +19,7 @@
 #include "kernel/machine_state.h"
 #include "launcher/batch_display.h"
 
+#include "decode/crc_sink.h"
 #include "engine/archive_pass.h"
 #include "engine/errors.h"
 #include "engine/member_header.h"
@@ -79,8 +80,8 @@ class Throwaway {
   public:
     bool Create(std::string* error) {
         const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") +
-                              "/quorvane-batch-XXXXXX";
+        std::string pattern =
+            std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") + "/quorvane-batch-XXXXXX";
         std::vector<char> name(pattern.begin(), pattern.end());
         name.push_back('\0');
         if (mkdtemp(name.data()) == nullptr) {
@@ -394,6 +395,7 @@ bool ImageRun::TestSegment(size_t from) {
     if (OpenArchive() == 0) {
         return false;
     }
+    BuildCrcTable(CRC_POLYNOMIAL); // as the passes do: a record made after an abort has none
     bool readable = true;
     for (size_t index = from; index < members.size(); ++index) {
         if (ReadMemberHeader() != HEADER_MEMBER) {
@@ -541,7 +543,7 @@ void ImageRun::ErrorBox(const std::string& text) {
     const std::optional<size_t> index = CurrentMember();
     if (phase_ != Phase::Members || !archiveOpen || !index) {
         Fail(EXIT_BAD_ARCHIVE, EndsWith(text, MSG_OPEN_ERROR) ? "the image cannot be opened"
-                                                             : "the archive cannot be read");
+                                                              : "the archive cannot be read");
         return;
     }
     MemberFailed(*index, MemberCause(text));
@@ -549,15 +551,15 @@ void ImageRun::ErrorBox(const std::string& text) {
 
 std::string ImageRun::MemberCause(const std::string& text) {
     const host::DosFailure* failure = host::LastDosFailure();
-    const bool onThisFile = failure != nullptr && (failure->dosPath == ctx->outPath ||
-                                                   failure->function == "write");
+    const bool onThisFile =
+        failure != nullptr && (failure->dosPath == ctx->outPath || failure->function == "write");
     const std::string dosCause =
         onThisFile ? "cannot " + failure->function + ": " + failure->reason : std::string();
     host::ClearDosFailure();
     if (EndsWith(text, MSG_CRC_ERROR)) {
         char cause[64];
-        std::snprintf(cause, sizeof cause, "CRC error (stored %04X, decoded %04X)",
-                      ctx->headerCrc, ctx->crc);
+        std::snprintf(cause, sizeof cause, "CRC error (stored %04X, decoded %04X)", ctx->headerCrc,
+                      ctx->crc);
         std::string hostPath;
         if (options_.keepBroken && host::ResolveDosPath(ctx->outPath, &hostPath)) {
             return cause + KeepBroken(hostPath);
@@ -651,9 +653,9 @@ std::optional<size_t> ImageRun::CurrentMember() const {
     if (!position || members.empty()) {
         return std::nullopt;
     }
-    auto after = std::upper_bound(
-        members.begin(), members.end(), *position,
-        [](u32 at, const MemberReport& member) { return at < member.dataStart; });
+    auto after =
+        std::upper_bound(members.begin(), members.end(), *position,
+                         [](u32 at, const MemberReport& member) { return at < member.dataStart; });
     if (after == members.begin()) {
         return std::nullopt;
     }

@@ -23,7 +23,8 @@ bool TakesValue(const std::string& name) {
 }
 
 bool ParseJobs(const std::string& text, unsigned* jobs) {
-    if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos) {
+    if (text.empty() || text.size() > 4 ||
+        text.find_first_not_of("0123456789") != std::string::npos) {
         return false;
     }
     *jobs = static_cast<unsigned>(std::stoul(text));

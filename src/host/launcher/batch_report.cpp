@@ -155,25 +155,23 @@ std::string ConfigJson(const ConfigReport& config) {
            ",\"destination_expanded\":" + Quoted(config.destinationExpanded) +
            ",\"command\":" + Quoted(config.command) + ",\"flags\":[" + flags +
            "],\"attribute_mode\":" + std::to_string(config.attrMode) +
-           ",\"check_word\":" + (config.checkWord ? "true" : "false") +
-           ",\"check_word_matches\":" +
+           ",\"check_word\":" + (config.checkWord ? "true" : "false") + ",\"check_word_matches\":" +
            (config.checkMatches ? (*config.checkMatches ? "true" : "false") : "null") + "}";
 }
 
 std::string MemberJson(const MemberReport& member, Mode mode) {
-    std::string json = "{\"name\":" + Quoted(member.name) +
-                       ",\"dos_path\":" + QuotedOrNull(member.dosPath) +
-                       ",\"method\":" + Quoted(member.method) +
-                       ",\"packed\":" + std::to_string(member.packed) +
-                       ",\"size\":" + std::to_string(member.size) +
-                       ",\"time\":" + Quoted(DosStampText(member.date, member.time)) +
-                       ",\"attributes\":" + std::to_string(member.attributes) +
-                       ",\"crc\":" + std::to_string(member.crc);
+    std::string json =
+        "{\"name\":" + Quoted(member.name) + ",\"dos_path\":" + QuotedOrNull(member.dosPath) +
+        ",\"method\":" + Quoted(member.method) + ",\"packed\":" + std::to_string(member.packed) +
+        ",\"size\":" + std::to_string(member.size) +
+        ",\"time\":" + Quoted(DosStampText(member.date, member.time)) +
+        ",\"attributes\":" + std::to_string(member.attributes) +
+        ",\"crc\":" + std::to_string(member.crc);
     if (mode != Mode::List) {
         json += ",\"status\":" + Quoted(StatusWord(member.status));
-        json += ",\"cause\":" +
-                QuotedOrNull(member.cause.empty() ? std::nullopt
-                                                  : std::optional<std::string>(member.cause));
+        json += ",\"cause\":" + QuotedOrNull(member.cause.empty()
+                                                 ? std::nullopt
+                                                 : std::optional<std::string>(member.cause));
     }
     if (mode == Mode::Extract) {
         json += ",\"host_path\":" + QuotedOrNull(member.hostPath.empty()
