@@ -44,7 +44,7 @@ const char BATCH_USAGE[] =
     "  --keep-broken      keep the output of a member that fails its CRC as NAME.EXT.crc-error\n"
     "  --json             one JSON object per image on standard output\n"
     "  -q, -v             only errors; one line per member\n"
-    "  --jobs N           N images at a time, each in its own process\n"
+    "  --jobs N           N images at a time, each in its own process (every mode)\n"
     "\n"
     "Exit codes of the batch modes (with several IMAGEs the highest wins; every image is\n"
     "still processed):\n"
