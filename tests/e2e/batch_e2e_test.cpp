@@ -529,6 +529,43 @@ TEST_F(BatchTest, KeepGoingAndKeepBroken) {
     }
 }
 
+// Files that cannot be created are named with the host's cause, and --keep-going reaches each.
+TEST_F(BatchTest, CreateFailuresNameTheCause) {
+    std::string deep;
+    for (int i = 0; i < 20; ++i) {
+        deep += "FOLDER" + std::to_string(10 + i) + "\\";
+    }
+    ImageSpec spec;
+    spec.members.push_back(StoredMember("DIR.TXT", "a directory stands there"));
+    spec.members.push_back(StoredMember("Q:\\NODRIVE.TXT", "no drive Q:"));
+    spec.members.push_back(StoredMember(deep + "DEEP.TXT", "too deep"));
+    spec.members.push_back(StoredMember("LAST.TXT", "last"));
+    const fs::path image = Write("create.exe", spec);
+    const fs::path out = dir / "out";
+    fs::create_directories(out / "DIR.TXT");
+    Outcome run = Quorvane({"-x", "-o", out.string(), "--machine", machine.string(), "--overwrite",
+                            "all", "--keep-going", image.string()});
+    EXPECT_EQ(run.exitCode, 1);
+    struct Case {
+        const char* member;
+        const char* cause;
+    } cases[] = {
+        {"DIR.TXT -> ", ": cannot create: a directory is in the way"},
+        {"Q:\\NODRIVE.TXT -> ", ": cannot create: the machine has no drive Q:"},
+        {"DEEP.TXT -> ", ": cannot create: the path is too long"},
+    };
+    for (const Case& c : cases) {
+        const size_t at = run.err.find(c.member);
+        ASSERT_NE(at, std::string::npos) << c.member << "\n" << run.err;
+        const size_t line = run.err.rfind('\n', at) + 1; // npos + 1: the first line
+        const std::string text = run.err.substr(line, run.err.find('\n', at) - line);
+        EXPECT_EQ(text.rfind(image.string() + ": ", 0), 0u) << text;
+        EXPECT_TRUE(Contains(text, c.cause)) << text;
+    }
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 3) << run.err;
+    EXPECT_EQ(ReadFile(out / "LAST.TXT"), "last");
+}
+
 // A write that fails (the file-size limit stands in for a full disk) ends the member through
 // the program's fatal path; the partial file goes, and --keep-going reaches the next member.
 TEST_F(BatchTest, WriteErrorWithKeepGoing) {

@@ -77,8 +77,7 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions* options, std::string
             value = argv[++i];
         }
         const bool forExtract = name == "-o" || name == "--overwrite" || name == "--keep-going" ||
-                                name == "--keep-broken" || name == "--machine" ||
-                                name == "--env";
+                                name == "--keep-broken" || name == "--machine" || name == "--env";
         if (forExtract && !extract) {
             *error = "option '" + name + "' belongs to --extract (try --help)";
             return false;
