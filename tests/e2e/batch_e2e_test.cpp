@@ -673,8 +673,12 @@ TEST_F(BatchTest, CommandLineErrorsAndMissingImages) {
 }
 
 TEST_F(BatchTest, HelpListsTheModesAndExitCodes) {
+    Outcome modeHelp = Quorvane({"-x", "--help"});
+    EXPECT_EQ(modeHelp.exitCode, 0) << modeHelp.err;
+    EXPECT_TRUE(Contains(modeHelp.out, "-x|--extract")) << modeHelp.out;
     Outcome help = Quorvane({"--help"});
     EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.out.rfind("usage: quorvane [OPTION...] IMAGE [ARG...]", 0), 0u);
     for (const char* part :
          {"-l|--list", "-t|--test", "-x|--extract", "--overwrite never", "--keep-going",
           "--keep-broken", "--jobs N", "<image name without .exe>", "Exit codes", "  0  ", "  1  ",

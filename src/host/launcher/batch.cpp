@@ -222,6 +222,10 @@ int RunBatch(int argc, char** argv) {
         std::fprintf(stderr, "quorvane: %s\n", error.c_str());
         return EXIT_USAGE;
     }
+    if (options.help) {
+        std::fputs(BATCH_USAGE + 1, stdout); // without its leading blank line
+        return EXIT_OK;
+    }
     if (options.images.size() > 1) {
         return RunChildren(options, argv[0]);
     }

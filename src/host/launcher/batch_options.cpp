@@ -86,6 +86,10 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions* options, std::string
             *error = "option '" + name + "' belongs to --test and --extract (try --help)";
             return false;
         }
+        if (name == "--help") {
+            options->help = true;
+            return true;
+        }
         if (name == "--json") {
             options->json = true;
         } else if (name == "-q" || name == "--quiet") {

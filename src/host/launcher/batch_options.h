@@ -28,6 +28,7 @@ struct BatchOptions {
     std::string machineDir;       // empty: the launcher's default
     std::vector<std::string> env; // NAME=VALUE, NAME= or NAME, in order
     std::vector<std::string> images;
+    bool help = false; // --help: print the batch usage and nothing else
 };
 
 // Parses argv[1] (the mode) and what follows; false with a one-line error.
