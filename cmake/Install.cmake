@@ -13,15 +13,18 @@ set(QUORVANE_MAINTAINER "Quorvane developers <maintainers@quorvane.invalid>"
     CACHE STRING "Maintainer named in the Debian package and its changelog")
 option(QUORVANE_REQUIRE_MAN "Fail when scdoc is missing instead of leaving out the man pages" OFF)
 
-# The graphical display, when the build has it: a module loaded at run time installs beside the
-# programs' private files; built into the launcher, it needs nothing here but its fonts.
+# The graphical display, when the build has it. As a module loaded at run time it goes into the
+# program's private folder lib/quorvane, where the launcher looks for it (../lib/quorvane from
+# its own folder); built into the launcher, it needs nothing here but its font.
 set(QUORVANE_HAS_GUI OFF)
+set(QUORVANE_GUI_MODULE OFF)
 foreach(gui_target quorvane-gui quorvane_gui)
   if(TARGET ${gui_target})
     set(QUORVANE_HAS_GUI ON)
     get_target_property(gui_type ${gui_target} TYPE)
     if(gui_type STREQUAL "MODULE_LIBRARY" OR gui_type STREQUAL "SHARED_LIBRARY")
-      install(TARGETS ${gui_target} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/quorvane)
+      set(QUORVANE_GUI_MODULE ON)
+      install(TARGETS ${gui_target} LIBRARY DESTINATION lib/quorvane)
     endif()
   endif()
 endforeach()
@@ -108,8 +111,18 @@ file(GLOB user_docs ${CMAKE_SOURCE_DIR}/docs/*.md)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/CHANGELOG.md ${user_docs}
               ${CMAKE_SOURCE_DIR}/packaging/copyright ${debian_changelog}.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# What lintian is told to accept, with the reasons; the module's lines only when there is one.
 if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
-  install(FILES ${CMAKE_SOURCE_DIR}/packaging/lintian/quorvane
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+               ${CMAKE_SOURCE_DIR}/packaging/lintian/quorvane
+               ${CMAKE_SOURCE_DIR}/packaging/lintian/quorvane-gui)
+  file(READ ${CMAKE_SOURCE_DIR}/packaging/lintian/quorvane overrides)
+  if(QUORVANE_GUI_MODULE)
+    file(READ ${CMAKE_SOURCE_DIR}/packaging/lintian/quorvane-gui gui_overrides)
+    string(APPEND overrides "${gui_overrides}")
+  endif()
+  file(WRITE ${CMAKE_BINARY_DIR}/packaging/lintian/quorvane "${overrides}")
+  install(FILES ${CMAKE_BINARY_DIR}/packaging/lintian/quorvane
           DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides)
 endif()
 if(EXISTS ${CMAKE_SOURCE_DIR}/docs/images)
