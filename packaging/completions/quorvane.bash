@@ -63,12 +63,12 @@ _quorvane_build() {
         --method) mapfile -t COMPREPLY < <(compgen -W 'lh5 lh6 lh7 lh0' -- "$cur"); return ;;
         -C) _quorvane_dirs "$cur"; return ;;
         --notice-file | -o | --output) _quorvane_files "$cur" ""; return ;;
-        --caption | --label | --dir | --run | --notice | --attr-mode | -j) return ;;
+        --caption | --label | --dir | --run | --notice | --attr-mode | -j | --jobs) return ;;
     esac
     if [[ $cur == -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W '--method -C --notice --notice-file --caption
             --label --dir --run --auto-start --overwrite-all --check-word --attr-mode -o
-            --output --lzh-only -j -q --quiet -v --verbose -h --help --version --' -- "$cur")
+            --output --lzh-only -j --jobs -q --quiet -v --verbose -h --help --version --' -- "$cur")
         return
     fi
     _quorvane_files "$cur" ""
