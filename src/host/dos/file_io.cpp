@@ -2,6 +2,7 @@
 // Where POSIX and DOS differ, DOS is emulated, also for root: a read-only file is not created
 // over or opened for writing, directories and devices are never files, and a read-only drive
 // takes no writes at all.
+#include "dos/services.h"
 #include "int21.h"
 
 #include "dos/attributes.h"
@@ -46,7 +47,7 @@ uint16_t OpenRegular(const ResolvedPath& path, int flags, mode_t mode, int* fd) 
 // opened for writing or created over, so the program's own file, which the passes hold open
 // that way, is never emptied by a member of the same name. Directories, devices and missing names
 // fail; write access fails on a read-only file or drive.
-uint16_t Int21Open(const char* path, uint8_t mode, uint16_t* handle) {
+uint16_t host::dos::service::Open(const char* path, uint8_t mode, uint16_t* handle) {
     uint8_t access = mode & ACCESS_MASK;
     if (access > DOS_OPEN_READWRITE) {
         return DOSERR_INVALID_FUNCTION;
@@ -83,7 +84,7 @@ uint16_t Int21Open(const char* path, uint8_t mode, uint16_t* handle) {
 // Create (3Ch): a new file, or an existing one emptied, open for reading and writing even when
 // the read-only attribute is given. The volume and directory bits are not file attributes and
 // are dropped.
-uint16_t Int21Create(const char* path, uint16_t attributes, uint16_t* handle) {
+uint16_t host::dos::service::Create(const char* path, uint16_t attributes, uint16_t* handle) {
     ResolvedPath resolved;
     if (uint16_t error = host::dos::Resolve(path, &resolved)) {
         return error;
@@ -118,7 +119,7 @@ uint16_t Int21Create(const char* path, uint16_t attributes, uint16_t* handle) {
 }
 
 // Read (3Fh): fewer bytes than asked only at the end of the file.
-uint16_t Int21Read(uint16_t handle, void* buffer, uint16_t count, uint16_t* done) {
+uint16_t host::dos::service::Read(uint16_t handle, void* buffer, uint16_t count, uint16_t* done) {
     *done = 0;
     OpenHandle* open = host::dos::FindHandle(handle);
     if (open == nullptr) {
@@ -148,7 +149,8 @@ uint16_t Int21Read(uint16_t handle, void* buffer, uint16_t count, uint16_t* done
 
 // Write (40h): a full disk or a file-size limit gives a short count, or DOSERR_DISK_FULL when
 // nothing could be written. A count of 0 cuts the file at the current position, as on DOS.
-uint16_t Int21Write(uint16_t handle, const void* buffer, uint16_t count, uint16_t* done) {
+uint16_t host::dos::service::Write(uint16_t handle, const void* buffer, uint16_t count,
+                                   uint16_t* done) {
     *done = 0;
     OpenHandle* open = host::dos::FindHandle(handle);
     if (open == nullptr) {
@@ -186,7 +188,8 @@ uint16_t Int21Write(uint16_t handle, const void* buffer, uint16_t count, uint16_
 
 // Seek (42h): positions past the end are allowed; one before the start, or beyond what 32 bits
 // hold, fails and leaves the position where it was.
-uint16_t Int21Seek(uint16_t handle, int32_t offset, uint8_t origin, uint32_t* position) {
+uint16_t host::dos::service::Seek(uint16_t handle, int32_t offset, uint8_t origin,
+                                  uint32_t* position) {
     OpenHandle* open = host::dos::FindHandle(handle);
     if (open == nullptr) {
         return DOSERR_INVALID_HANDLE;
@@ -216,7 +219,7 @@ uint16_t Int21Seek(uint16_t handle, int32_t offset, uint8_t origin, uint32_t* po
 
 // Close (3Eh): a stamp set on the handle is applied now, after the last write, so that it
 // survives. A failing close (a write the host could not complete) is reported.
-uint16_t Int21Close(uint16_t handle) {
+uint16_t host::dos::service::Close(uint16_t handle) {
     OpenHandle* open = host::dos::FindHandle(handle);
     if (open == nullptr) {
         return DOSERR_INVALID_HANDLE;
@@ -232,7 +235,7 @@ uint16_t Int21Close(uint16_t handle) {
 }
 
 // Get file time (57h, AL 0): the stamp set on the handle, else the file's modification time.
-uint16_t Int21GetFileTime(uint16_t handle, uint16_t* date, uint16_t* time) {
+uint16_t host::dos::service::GetFileTime(uint16_t handle, uint16_t* date, uint16_t* time) {
     OpenHandle* open = host::dos::FindHandle(handle);
     if (open == nullptr) {
         return DOSERR_INVALID_HANDLE;
@@ -251,7 +254,7 @@ uint16_t Int21GetFileTime(uint16_t handle, uint16_t* date, uint16_t* time) {
 }
 
 // Set file time (57h, AL 1): kept with the handle and written when it closes.
-uint16_t Int21SetFileTime(uint16_t handle, uint16_t date, uint16_t time) {
+uint16_t host::dos::service::SetFileTime(uint16_t handle, uint16_t date, uint16_t time) {
     OpenHandle* open = host::dos::FindHandle(handle);
     if (open == nullptr) {
         return DOSERR_INVALID_HANDLE;

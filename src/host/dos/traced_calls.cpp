@@ -1,0 +1,399 @@
+// The int 21h entry points. Each one starts a DOS call for the host messages, runs the service
+// (dos/services.h) and, when it fails, works out why in words: the host knows more than the DOS
+// error code can say (which file is read-only, which drive is missing, that the disk is full),
+// and says it beside the program's box. The services themselves stay free of reporting.
+#include "int21.h"
+
+#include "dos/attributes.h"
+#include "dos/dos_names.h"
+#include "dos/drives.h"
+#include "dos/services.h"
+#include "kernel/host_messages.h"
+#include "kernel/machine.h"
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <sys/stat.h>
+
+namespace {
+
+using host::dos::ResolvedPath;
+
+// The key of a written file: its DOS path with ASCII letters folded (double-byte characters
+// kept whole), so that the same file counts once whatever case named it.
+std::string FoldedDosPath(const std::string& dosPath) {
+    std::string folded = dosPath;
+    for (size_t i = 0; i < folded.size(); ++i) {
+        if (host::dos::IsLeadByte(static_cast<unsigned char>(folded[i]))) {
+            ++i;
+        } else {
+            folded[i] = host::dos::FoldAscii(folded[i]);
+        }
+    }
+    return folded;
+}
+
+// What a handle names, for the failures of calls on it.
+struct HandleFile {
+    std::string dosPath;  // ANSI
+    std::string hostPath; // where it was opened
+};
+
+std::map<uint16_t, HandleFile>& HandleFiles() {
+    static std::map<uint16_t, HandleFile> files;
+    return files;
+}
+
+bool WritesTo(const std::string& function) {
+    return function != "open" && function != "get the attributes of" &&
+           function != "change to the folder" && function != "list";
+}
+
+std::string HostErrorText(int error) {
+    return error != 0 ? std::string(" (") + std::strerror(error) + ")" : std::string();
+}
+
+// The drive a path names that is not there: "drive Q: does not exist"; empty when the drive is
+// fine.
+std::string DriveProblem(const std::string& path) {
+    if (path.size() >= 2 && path[1] == ':') {
+        char letter = host::dos::FoldAscii(path[0]);
+        if (letter < 'A' || letter > 'Z') {
+            return "invalid drive";
+        }
+        if (host::dos::FindDrive(letter) == nullptr) {
+            return std::string("drive ") + letter + ": does not exist";
+        }
+    } else if (host::dos::CurrentDrive() == nullptr) {
+        return "there is no current drive";
+    }
+    return {};
+}
+
+// "D:\OUT" for "D:\OUT\A.TXT".
+std::string DosParent(const ResolvedPath& resolved) {
+    ResolvedPath parent = resolved;
+    if (!parent.components.empty()) {
+        parent.components.pop_back();
+    }
+    return host::dos::DosFullPath(parent);
+}
+
+// Why a call on an existing path was refused access.
+std::string AccessReason(const std::string& function, const ResolvedPath& resolved, int error) {
+    if (resolved.drive->readOnly && WritesTo(function)) {
+        return std::string("drive ") + resolved.drive->letter + ": is read-only";
+    }
+    struct stat info {};
+    if (lstat(resolved.hostPath.c_str(), &info) == 0) {
+        if (function == "make the folder") {
+            return "something of that name exists";
+        }
+        if (S_ISDIR(info.st_mode) && function != "change to the folder") {
+            return "it is a folder";
+        }
+        if (S_ISREG(info.st_mode) && host::dos::IsReadOnlyFile(info) && WritesTo(function)) {
+            return "the file is read-only";
+        }
+        if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+            return "it is not a regular file";
+        }
+    }
+    return "access denied" +
+           HostErrorText(error == EACCES || error == EPERM || error == EROFS ? error : 0);
+}
+
+std::string DiskFullReason(int error) {
+    switch (error) {
+    case EFBIG:
+        return "the file-size limit is reached" + HostErrorText(error);
+    case EDQUOT:
+        return "the disk quota is exceeded" + HostErrorText(error);
+    default:
+        return "the disk is full" + HostErrorText(error == ENOSPC ? error : 0);
+    }
+}
+
+// The reason for a DOS error; resolved is null when the call named no path or it did not
+// resolve.
+std::string Reason(const std::string& function, uint16_t dosError, int error,
+                   const ResolvedPath* resolved) {
+    switch (dosError) {
+    case DOSERR_FILE_NOT_FOUND:
+        return "no such file";
+    case DOSERR_PATH_NOT_FOUND:
+        if (resolved != nullptr && !resolved->parentExists) {
+            return "the folder " + host::AnsiToUtf8(DosParent(*resolved)) + " does not exist";
+        }
+        if (resolved != nullptr && function == "change to the folder") {
+            return "no such folder, or its DOS path is longer than 63 bytes";
+        }
+        return "path not found";
+    case DOSERR_ACCESS_DENIED:
+        if (resolved == nullptr) {
+            return "access denied";
+        }
+        return AccessReason(function, *resolved, error);
+    case DOSERR_SHARING_VIOLATION:
+        return "the file is open elsewhere with sharing that denies writing";
+    case DOSERR_DISK_FULL:
+        return DiskFullReason(error);
+    case DOSERR_TOO_MANY_OPEN_FILES:
+        return "too many open files" + HostErrorText(error);
+    case DOSERR_WRITE_FAULT:
+        return "write fault" + HostErrorText(error);
+    case DOSERR_READ_FAULT:
+        return "read fault" + HostErrorText(error);
+    case DOSERR_INVALID_HANDLE:
+        return "the handle is not open";
+    case DOSERR_INVALID_DRIVE:
+        return "invalid drive";
+    case DOSERR_INVALID_FUNCTION:
+        return "invalid function";
+    default:
+        return "DOS error " + std::to_string(dosError) + HostErrorText(error);
+    }
+}
+
+// One DOS call: started on construction; Failed... records what went wrong.
+class Call {
+  public:
+    Call() {
+        host::BeginDosCall();
+        errno = 0; // so that an errno seen afterwards is this call's
+    }
+
+    void FailedOnPath(const char* function, const char* path, uint16_t dosError) {
+        int error = errno;
+        host::DosFailure failure;
+        failure.function = function;
+        failure.dosError = dosError;
+        std::string text = path != nullptr ? path : "";
+        failure.dosPath = host::AnsiToUtf8(text);
+        std::string driveProblem = DriveProblem(text);
+        ResolvedPath resolved;
+        if (!driveProblem.empty()) {
+            failure.reason = driveProblem;
+        } else if (host::dos::Resolve(text, &resolved) != 0) {
+            failure.reason = dosError == DOSERR_ACCESS_DENIED
+                                 ? "a symbolic link on the way leads off the drive"
+                                 : Reason(function, dosError, error, nullptr);
+        } else {
+            failure.dosPath = host::AnsiToUtf8(host::dos::DosFullPath(resolved));
+            failure.hostPath = resolved.hostPath;
+            failure.reason = Reason(function, dosError, error, &resolved);
+        }
+        host::RecordDosFailure(std::move(failure));
+    }
+
+    void FailedOnHandle(const char* function, uint16_t handle, uint16_t dosError,
+                        const std::string& reason = {}) {
+        int error = errno;
+        host::DosFailure failure;
+        failure.function = function;
+        failure.dosError = dosError;
+        auto it = HandleFiles().find(handle);
+        if (it != HandleFiles().end()) {
+            failure.dosPath = host::AnsiToUtf8(it->second.dosPath);
+            failure.hostPath = it->second.hostPath;
+        } else {
+            failure.dosPath = "handle " + std::to_string(handle);
+        }
+        failure.reason = reason.empty() ? Reason(function, dosError, error, nullptr) : reason;
+        host::RecordDosFailure(std::move(failure));
+    }
+};
+
+// The file a new handle names, as the machine resolves its path now.
+void RememberHandle(uint16_t handle, const char* path, bool created) {
+    ResolvedPath resolved;
+    if (host::dos::Resolve(path, &resolved) != 0) {
+        return;
+    }
+    std::string dosPath = host::dos::DosFullPath(resolved);
+    HandleFiles()[handle] = {dosPath, resolved.hostPath};
+    if (created) {
+        host::CountWrittenFile(FoldedDosPath(dosPath), resolved.hostPath);
+    }
+}
+
+} // namespace
+
+// Open (3Dh): see dos/file_io.cpp.
+uint16_t Int21Open(const char* path, uint8_t mode, uint16_t* handle) {
+    Call call;
+    uint16_t error = host::dos::service::Open(path, mode, handle);
+    if (error != 0) {
+        call.FailedOnPath("open", path, error);
+    } else {
+        RememberHandle(*handle, path, false);
+    }
+    return error;
+}
+
+// Create (3Ch): a file created counts for the launcher's summary of what was written.
+uint16_t Int21Create(const char* path, uint16_t attributes, uint16_t* handle) {
+    Call call;
+    uint16_t error = host::dos::service::Create(path, attributes, handle);
+    if (error != 0) {
+        call.FailedOnPath("create", path, error);
+    } else {
+        RememberHandle(*handle, path, true);
+    }
+    return error;
+}
+
+// Read (3Fh): a short count is the end of the file, not a failure.
+uint16_t Int21Read(uint16_t handle, void* buffer, uint16_t count, uint16_t* done) {
+    Call call;
+    uint16_t error = host::dos::service::Read(handle, buffer, count, done);
+    if (error != 0) {
+        call.FailedOnHandle("read", handle, error);
+    }
+    return error;
+}
+
+// Write (40h): a short count is a failure to the program (the disk is full), so it is one here.
+uint16_t Int21Write(uint16_t handle, const void* buffer, uint16_t count, uint16_t* done) {
+    Call call;
+    uint16_t error = host::dos::service::Write(handle, buffer, count, done);
+    if (error != 0) {
+        call.FailedOnHandle("write", handle, error);
+    } else if (*done < count) {
+        int hostError = errno;
+        std::string reason = hostError != 0 ? DiskFullReason(hostError)
+                                            : "only " + std::to_string(*done) + " of " +
+                                                  std::to_string(count) + " bytes were written";
+        call.FailedOnHandle("write", handle, DOSERR_DISK_FULL, reason);
+    }
+    return error;
+}
+
+uint16_t Int21Seek(uint16_t handle, int32_t offset, uint8_t origin, uint32_t* position) {
+    Call call;
+    uint16_t error = host::dos::service::Seek(handle, offset, origin, position);
+    if (error != 0) {
+        call.FailedOnHandle("seek in", handle, error);
+    }
+    return error;
+}
+
+uint16_t Int21Close(uint16_t handle) {
+    Call call;
+    uint16_t error = host::dos::service::Close(handle);
+    if (error != 0) {
+        call.FailedOnHandle("close", handle, error);
+    }
+    HandleFiles().erase(handle);
+    return error;
+}
+
+uint16_t Int21GetAttributes(const char* path, uint16_t* attributes) {
+    Call call;
+    uint16_t error = host::dos::service::GetAttributes(path, attributes);
+    if (error != 0) {
+        call.FailedOnPath("get the attributes of", path, error);
+    }
+    return error;
+}
+
+uint16_t Int21SetAttributes(const char* path, uint16_t attributes) {
+    Call call;
+    uint16_t error = host::dos::service::SetAttributes(path, attributes);
+    if (error != 0) {
+        call.FailedOnPath("set the attributes of", path, error);
+    }
+    return error;
+}
+
+uint16_t Int21GetFileTime(uint16_t handle, uint16_t* date, uint16_t* time) {
+    Call call;
+    uint16_t error = host::dos::service::GetFileTime(handle, date, time);
+    if (error != 0) {
+        call.FailedOnHandle("get the time of", handle, error);
+    }
+    return error;
+}
+
+uint16_t Int21SetFileTime(uint16_t handle, uint16_t date, uint16_t time) {
+    Call call;
+    uint16_t error = host::dos::service::SetFileTime(handle, date, time);
+    if (error != 0) {
+        call.FailedOnHandle("set the time of", handle, error);
+    }
+    return error;
+}
+
+uint16_t Int21MakeDir(const char* path) {
+    Call call;
+    uint16_t error = host::dos::service::MakeDir(path);
+    if (error != 0) {
+        call.FailedOnPath("make the folder", path, error);
+    }
+    return error;
+}
+
+// Delete (41h): a deleted file no longer counts as written.
+uint16_t Int21Delete(const char* path) {
+    Call call;
+    ResolvedPath resolved;
+    bool resolves = host::dos::Resolve(path, &resolved) == 0;
+    uint16_t error = host::dos::service::Delete(path);
+    if (error != 0) {
+        call.FailedOnPath("delete", path, error);
+    } else if (resolves) {
+        host::ForgetWrittenFile(FoldedDosPath(host::dos::DosFullPath(resolved)));
+    }
+    return error;
+}
+
+uint8_t Int21GetCurrentDrive() {
+    Call call;
+    return host::dos::service::GetCurrentDrive();
+}
+
+uint16_t Int21SetCurrentDrive(uint8_t drive) {
+    Call call;
+    uint16_t error = host::dos::service::SetCurrentDrive(drive);
+    if (error != 0) {
+        std::string path = drive < 26 ? std::string(1, static_cast<char>('A' + drive)) + ":" : "";
+        call.FailedOnPath("select the drive", path.c_str(), error);
+    }
+    return error;
+}
+
+uint16_t Int21GetCurrentDirectory(uint8_t drive, char* buffer64) {
+    Call call;
+    uint16_t error = host::dos::service::GetCurrentDirectory(drive, buffer64);
+    if (error != 0) {
+        std::string path =
+            drive == 0 ? std::string() : std::string(1, static_cast<char>('A' + drive - 1)) + ":";
+        call.FailedOnPath("get the current folder of", path.c_str(), error);
+    }
+    return error;
+}
+
+uint16_t Int21ChangeDirectory(const char* path) {
+    Call call;
+    uint16_t error = host::dos::service::ChangeDirectory(path);
+    if (error != 0) {
+        call.FailedOnPath("change to the folder", path, error);
+    }
+    return error;
+}
+
+// Find first (4Eh): finding nothing is an answer, not a failure.
+uint16_t Int21FindFirst(const char* pattern, uint16_t attributes, DosFindData* data) {
+    Call call;
+    uint16_t error = host::dos::service::FindFirst(pattern, attributes, data);
+    if (error != 0 && error != DOSERR_FILE_NOT_FOUND && error != DOSERR_NO_MORE_FILES) {
+        call.FailedOnPath("list", pattern, error);
+    }
+    return error;
+}
+
+uint16_t Int21FindNext(DosFindData* data) {
+    Call call;
+    return host::dos::service::FindNext(data);
+}
