@@ -54,6 +54,15 @@ std::string HostErrorText(int error) {
     return error != 0 ? std::string(" (") + std::strerror(error) + ")" : std::string();
 }
 
+// A path as DOS writes it: '/' separates as '\' does ('/' is never the trail byte of a
+// double-byte character).
+std::string BackslashSeparated(std::string path) {
+    for (char& c : path) {
+        c = c == '/' ? '\\' : c;
+    }
+    return path;
+}
+
 // The drive a path names that is not there: "drive Q: does not exist"; empty when the drive is
 // fine.
 std::string DriveProblem(const std::string& path) {
@@ -170,7 +179,7 @@ class Call {
         failure.function = function;
         failure.dosError = dosError;
         std::string text = path != nullptr ? path : "";
-        failure.dosPath = host::AnsiToUtf8(text);
+        failure.dosPath = host::AnsiToUtf8(BackslashSeparated(text));
         std::string driveProblem = DriveProblem(text);
         ResolvedPath resolved;
         if (!driveProblem.empty()) {
