@@ -128,6 +128,19 @@ TEST_F(HostMessages, ABoxWithoutAFailedCallHasNoCause) {
     EXPECT_EQ(run.stderrText.find("cause:"), std::string::npos) << run.stderrText;
 }
 
+// The machine's memory runs out: the box says "Not Enough Memory.", the cause how much there was.
+TEST_F(HostMessages, MemoryThatRunsOutIsNamed) {
+    RunOptions options;
+    options.options = {"--memory", "1"};
+    RunResult run = Run(OneFile("D:\\OUT"), options);
+    std::vector<testing_support::Event> boxes = run.Events("box");
+    ASSERT_EQ(boxes.size(), 1u) << run.stderrText;
+    EXPECT_EQ(boxes[0]["text"], "Not Enough Memory.");
+    EXPECT_NE(boxes[0]["cause"].find("cannot allocate "), std::string::npos) << boxes[0].raw;
+    EXPECT_NE(boxes[0]["cause"].find("the machine has 1 KiB (--memory)"), std::string::npos)
+        << boxes[0].raw;
+}
+
 // A full disk: a small tmpfs as drive D:. Mounting needs root (CI runs as root).
 TEST_F(HostMessages, AFullDiskIsNamed) {
     fs::path small = dir_ / "small";

@@ -77,6 +77,15 @@ std::string CommonFolder(const std::string& a, const std::string& b) {
     return common;
 }
 
+// Path order with '/' before every other byte, so that a folder's subfolders follow it at once.
+struct PathLess {
+    bool operator()(const std::string& a, const std::string& b) const {
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                            [](char x, char y) { return Key(x) < Key(y); });
+    }
+    static int Key(char c) { return c == '/' ? -1 : static_cast<unsigned char>(c); }
+};
+
 void Print(const std::string& line) {
     std::fprintf(stderr, "quorvane: %s\n", line.c_str());
 }
@@ -115,6 +124,14 @@ std::optional<std::string> TakeCauseForBox() {
     }
     state.lastShown = true;
     return state.last->Text();
+}
+
+void NoteMemoryExhausted(uint64_t wanted, uint64_t left, uint64_t budget) {
+    DosFailure failure;
+    failure.function = "allocate " + std::to_string(wanted) + " bytes of global memory";
+    failure.reason = "the machine has " + std::to_string(budget / 1024) + " KiB (--memory) and " +
+                     std::to_string(left) + " bytes are left";
+    RecordDosFailure(std::move(failure));
 }
 
 void ClearDosFailure() {
@@ -189,7 +206,7 @@ void ForgetWrittenFile(const std::string& dosPath) {
 }
 
 std::vector<std::string> WrittenFilesSummary() {
-    std::map<std::string, size_t> perFolder;
+    std::map<std::string, size_t, PathLess> perFolder;
     for (const auto& [dosPath, hostPath] : State().written) {
         ++perFolder[ParentOf(hostPath)];
     }
@@ -202,22 +219,17 @@ std::vector<std::string> WrittenFilesSummary() {
         }
     }
     while (trees.size() > MAX_SUMMARY_TREES) {
-        size_t best = 0;
         std::string bestCommon;
         for (size_t i = 0; i + 1 < trees.size(); ++i) {
             std::string common = CommonFolder(trees[i], trees[i + 1]);
             if (common.size() > bestCommon.size()) {
-                best = i;
                 bestCommon = common;
             }
         }
-        trees[best] = bestCommon;
-        trees.erase(trees.begin() + static_cast<std::ptrdiff_t>(best) + 1);
-        // The merged folder may now hold trees listed before it.
-        while (best > 0 && IsUnder(trees[best - 1], trees[best])) {
-            trees.erase(trees.begin() + static_cast<std::ptrdiff_t>(best) - 1);
-            --best;
-        }
+        // The common folder takes the place of every tree it holds.
+        std::erase_if(trees, [&](const std::string& tree) { return IsUnder(tree, bestCommon); });
+        trees.push_back(bestCommon);
+        std::sort(trees.begin(), trees.end(), PathLess());
     }
     std::vector<std::string> lines;
     for (const std::string& tree : trees) {

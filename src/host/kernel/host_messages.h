@@ -42,6 +42,9 @@ std::optional<std::string> TakeCauseForBox();
 // Forgets the last failure (the machine is set up; the program starts with a clean slate).
 void ClearDosFailure();
 
+// Records the failure of a global allocation beyond the machine's --memory budget.
+void NoteMemoryExhausted(uint64_t wanted, uint64_t left, uint64_t budget);
+
 // What the host notes for the user. kind is one word ("device", "alias", "refused", "memory").
 struct HostNote {
     std::string kind;
