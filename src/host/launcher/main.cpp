@@ -56,12 +56,13 @@ const char USAGE[] =
     "                     it is read\n"
     "\n"
     "Exit codes:\n"
-    "  0    the program ended normally (also when the user cancelled, or when another\n"
-    "       copy of the image runs)\n"
-    "  1    the program's extract pass ran (as the program itself reports it)\n"
-    "  2    a wrong command line, an IMAGE that cannot be read or is no DOS or Windows\n"
-    "       program, or a script that cannot be read or taken\n"
-    "  255  the program ended with -1\n";
+    "  0    ended before or without extracting: another copy runs, not enough memory,\n"
+    "       the archive check failed, the notice was declined, the dialog was closed\n"
+    "  1    the extract pass ran (whatever its outcome), or extraction ended on a fatal\n"
+    "       error or a cancel\n"
+    "  2    the launcher refused its command line, the IMAGE (unreadable, or no DOS or\n"
+    "       Windows program) or the script\n"
+    "  255  the main dialog could not be created\n";
 
 struct Options {
     host::MachineOptions machine;
