@@ -142,6 +142,11 @@ TEST_F(SmallTerminal, WindowsOverDoubleWidthTextKeepTheirRows) {
                screen.find("Drives") != std::string::npos;
     })) << Shown();
     ExpectWindowWhole(term().LastScreen(), "Browse");
+    // The list's first row: the line that holds its upper scroll mark.
+    std::string firstRow = LineWith(term().LastScreen(), "↑");
+    size_t open = firstRow.find("[DIR");
+    ASSERT_NE(open, std::string::npos) << Shown();
+    const std::string firstItem = firstRow.substr(open, firstRow.find(']', open) - open + 1);
 
     // Scrolled down, then another drive: the rows and the scroll marks stay in their column.
     for (int i = 0; i < 12; ++i) {
@@ -159,6 +164,15 @@ TEST_F(SmallTerminal, WindowsOverDoubleWidthTextKeepTheirRows) {
     EXPECT_EQ(ColumnOf(LineWith(screen, "[WINDOWS]"), "↑"),
               ColumnOf(LineWith(screen, "[WINDOWS]"), "[WINDOWS]") + 21)
         << screen;
+    // Back on D:, the list filled anew starts at its top again.
+    term().Keys({"Down"});
+    ASSERT_TRUE(term().WaitUntil([](const std::string& s) {
+        return s.find("[WINDOWS]") == std::string::npos && s.find("[DIR") != std::string::npos;
+    })) << Shown();
+    EXPECT_NE(LineWith(term().LastScreen(), "↑").find(firstItem), std::string::npos)
+        << firstItem << "\n"
+        << Shown();
+    ExpectWindowWhole(term().LastScreen(), "Browse");
 
     // The browser closes: the main dialog's caption row is whole again.
     term().Keys({"Escape"});
