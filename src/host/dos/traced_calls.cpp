@@ -45,10 +45,31 @@ std::map<uint16_t, HandleFile>& HandleFiles() {
     return files;
 }
 
-bool WritesTo(const std::string& function) {
-    return function != "open" && function != "get the attributes of" &&
-           function != "change to the folder" && function != "list";
-}
+// What a call does, for the words of its failure: "cannot <verb> D:\PATH: <reason>".
+struct Action {
+    const char* verb;
+    bool writes = false;      // a read-only file or drive explains a refusal
+    bool makesFolder = false; // what exists already explains a refusal
+    bool wantsFolder = false; // a folder is what it looks for, not a reason
+};
+
+constexpr Action OPEN_TO_READ{"open"};
+constexpr Action OPEN_TO_WRITE{"open", true};
+constexpr Action CREATE{"create", true};
+constexpr Action READ{"read"};
+constexpr Action WRITE{"write", true};
+constexpr Action SEEK{"seek in"};
+constexpr Action CLOSE{"close", true};
+constexpr Action GET_ATTRIBUTES{"get the attributes of"};
+constexpr Action SET_ATTRIBUTES{"set the attributes of", true};
+constexpr Action GET_TIME{"get the time of"};
+constexpr Action SET_TIME{"set the time of", true};
+constexpr Action MAKE_FOLDER{"make the folder", true, true};
+constexpr Action DELETE{"delete", true};
+constexpr Action SELECT_DRIVE{"select the drive"};
+constexpr Action GET_FOLDER{"get the current folder of", false, false, true};
+constexpr Action CHANGE_FOLDER{"change to the folder", false, false, true};
+constexpr Action LIST{"list", false, false, true};
 
 std::string HostErrorText(int error) {
     return error != 0 ? std::string(" (") + std::strerror(error) + ")" : std::string();
@@ -90,19 +111,19 @@ std::string DosParent(const ResolvedPath& resolved) {
 }
 
 // Why a call on an existing path was refused access.
-std::string AccessReason(const std::string& function, const ResolvedPath& resolved, int error) {
-    if (resolved.drive->readOnly && WritesTo(function)) {
+std::string AccessReason(const Action& action, const ResolvedPath& resolved, int error) {
+    if (resolved.drive->readOnly && action.writes) {
         return std::string("drive ") + resolved.drive->letter + ": is read-only";
     }
     struct stat info {};
     if (lstat(resolved.hostPath.c_str(), &info) == 0) {
-        if (function == "make the folder") {
+        if (action.makesFolder) {
             return "something of that name exists";
         }
-        if (S_ISDIR(info.st_mode) && function != "change to the folder") {
+        if (S_ISDIR(info.st_mode) && !action.wantsFolder) {
             return "it is a folder";
         }
-        if (S_ISREG(info.st_mode) && host::dos::IsReadOnlyFile(info) && WritesTo(function)) {
+        if (S_ISREG(info.st_mode) && host::dos::IsReadOnlyFile(info) && action.writes) {
             return "the file is read-only";
         }
         if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
@@ -126,7 +147,7 @@ std::string DiskFullReason(int error) {
 
 // The reason for a DOS error; resolved is null when the call named no path or it did not
 // resolve.
-std::string Reason(const std::string& function, uint16_t dosError, int error,
+std::string Reason(const Action& action, uint16_t dosError, int error,
                    const ResolvedPath* resolved) {
     switch (dosError) {
     case DOSERR_FILE_NOT_FOUND:
@@ -135,7 +156,7 @@ std::string Reason(const std::string& function, uint16_t dosError, int error,
         if (resolved != nullptr && !resolved->parentExists) {
             return "the folder " + host::AnsiToUtf8(DosParent(*resolved)) + " does not exist";
         }
-        if (resolved != nullptr && function == "change to the folder") {
+        if (resolved != nullptr && action.wantsFolder) {
             return "no such folder, or its DOS path is longer than 63 bytes";
         }
         return "path not found";
@@ -143,7 +164,7 @@ std::string Reason(const std::string& function, uint16_t dosError, int error,
         if (resolved == nullptr) {
             return "access denied";
         }
-        return AccessReason(function, *resolved, error);
+        return AccessReason(action, *resolved, error);
     case DOSERR_SHARING_VIOLATION:
         return "the file is open elsewhere with sharing that denies writing";
     case DOSERR_DISK_FULL:
@@ -173,10 +194,10 @@ class Call {
         errno = 0; // so that an errno seen afterwards is this call's
     }
 
-    void FailedOnPath(const char* function, const char* path, uint16_t dosError) {
+    void FailedOnPath(const Action& action, const char* path, uint16_t dosError) {
         int error = errno;
         host::DosFailure failure;
-        failure.function = function;
+        failure.function = action.verb;
         failure.dosError = dosError;
         std::string text = path != nullptr ? path : "";
         failure.dosPath = host::AnsiToUtf8(BackslashSeparated(text));
@@ -187,20 +208,20 @@ class Call {
         } else if (host::dos::Resolve(text, &resolved) != 0) {
             failure.reason = dosError == DOSERR_ACCESS_DENIED
                                  ? "a symbolic link on the way leads off the drive"
-                                 : Reason(function, dosError, error, nullptr);
+                                 : Reason(action, dosError, error, nullptr);
         } else {
             failure.dosPath = host::AnsiToUtf8(host::dos::DosFullPath(resolved));
             failure.hostPath = resolved.hostPath;
-            failure.reason = Reason(function, dosError, error, &resolved);
+            failure.reason = Reason(action, dosError, error, &resolved);
         }
         host::RecordDosFailure(std::move(failure));
     }
 
-    void FailedOnHandle(const char* function, uint16_t handle, uint16_t dosError,
+    void FailedOnHandle(const Action& action, uint16_t handle, uint16_t dosError,
                         const std::string& reason = {}) {
         int error = errno;
         host::DosFailure failure;
-        failure.function = function;
+        failure.function = action.verb;
         failure.dosError = dosError;
         auto it = HandleFiles().find(handle);
         if (it != HandleFiles().end()) {
@@ -209,7 +230,7 @@ class Call {
         } else {
             failure.dosPath = "handle " + std::to_string(handle);
         }
-        failure.reason = reason.empty() ? Reason(function, dosError, error, nullptr) : reason;
+        failure.reason = reason.empty() ? Reason(action, dosError, error, nullptr) : reason;
         host::RecordDosFailure(std::move(failure));
     }
 };
@@ -234,7 +255,8 @@ uint16_t Int21Open(const char* path, uint8_t mode, uint16_t* handle) {
     Call call;
     uint16_t error = host::dos::service::Open(path, mode, handle);
     if (error != 0) {
-        call.FailedOnPath("open", path, error);
+        call.FailedOnPath((mode & 0x07) == DOS_OPEN_READ ? OPEN_TO_READ : OPEN_TO_WRITE, path,
+                          error);
     } else {
         RememberHandle(*handle, path, false);
     }
@@ -246,7 +268,7 @@ uint16_t Int21Create(const char* path, uint16_t attributes, uint16_t* handle) {
     Call call;
     uint16_t error = host::dos::service::Create(path, attributes, handle);
     if (error != 0) {
-        call.FailedOnPath("create", path, error);
+        call.FailedOnPath(CREATE, path, error);
     } else {
         RememberHandle(*handle, path, true);
     }
@@ -258,7 +280,7 @@ uint16_t Int21Read(uint16_t handle, void* buffer, uint16_t count, uint16_t* done
     Call call;
     uint16_t error = host::dos::service::Read(handle, buffer, count, done);
     if (error != 0) {
-        call.FailedOnHandle("read", handle, error);
+        call.FailedOnHandle(READ, handle, error);
     }
     return error;
 }
@@ -268,13 +290,13 @@ uint16_t Int21Write(uint16_t handle, const void* buffer, uint16_t count, uint16_
     Call call;
     uint16_t error = host::dos::service::Write(handle, buffer, count, done);
     if (error != 0) {
-        call.FailedOnHandle("write", handle, error);
+        call.FailedOnHandle(WRITE, handle, error);
     } else if (*done < count) {
         int hostError = errno;
         std::string reason = hostError != 0 ? DiskFullReason(hostError)
                                             : "only " + std::to_string(*done) + " of " +
                                                   std::to_string(count) + " bytes were written";
-        call.FailedOnHandle("write", handle, DOSERR_DISK_FULL, reason);
+        call.FailedOnHandle(WRITE, handle, DOSERR_DISK_FULL, reason);
     }
     return error;
 }
@@ -283,7 +305,7 @@ uint16_t Int21Seek(uint16_t handle, int32_t offset, uint8_t origin, uint32_t* po
     Call call;
     uint16_t error = host::dos::service::Seek(handle, offset, origin, position);
     if (error != 0) {
-        call.FailedOnHandle("seek in", handle, error);
+        call.FailedOnHandle(SEEK, handle, error);
     }
     return error;
 }
@@ -292,7 +314,7 @@ uint16_t Int21Close(uint16_t handle) {
     Call call;
     uint16_t error = host::dos::service::Close(handle);
     if (error != 0) {
-        call.FailedOnHandle("close", handle, error);
+        call.FailedOnHandle(CLOSE, handle, error);
     }
     HandleFiles().erase(handle);
     return error;
@@ -302,7 +324,7 @@ uint16_t Int21GetAttributes(const char* path, uint16_t* attributes) {
     Call call;
     uint16_t error = host::dos::service::GetAttributes(path, attributes);
     if (error != 0) {
-        call.FailedOnPath("get the attributes of", path, error);
+        call.FailedOnPath(GET_ATTRIBUTES, path, error);
     }
     return error;
 }
@@ -311,7 +333,7 @@ uint16_t Int21SetAttributes(const char* path, uint16_t attributes) {
     Call call;
     uint16_t error = host::dos::service::SetAttributes(path, attributes);
     if (error != 0) {
-        call.FailedOnPath("set the attributes of", path, error);
+        call.FailedOnPath(SET_ATTRIBUTES, path, error);
     }
     return error;
 }
@@ -320,7 +342,7 @@ uint16_t Int21GetFileTime(uint16_t handle, uint16_t* date, uint16_t* time) {
     Call call;
     uint16_t error = host::dos::service::GetFileTime(handle, date, time);
     if (error != 0) {
-        call.FailedOnHandle("get the time of", handle, error);
+        call.FailedOnHandle(GET_TIME, handle, error);
     }
     return error;
 }
@@ -329,7 +351,7 @@ uint16_t Int21SetFileTime(uint16_t handle, uint16_t date, uint16_t time) {
     Call call;
     uint16_t error = host::dos::service::SetFileTime(handle, date, time);
     if (error != 0) {
-        call.FailedOnHandle("set the time of", handle, error);
+        call.FailedOnHandle(SET_TIME, handle, error);
     }
     return error;
 }
@@ -338,7 +360,7 @@ uint16_t Int21MakeDir(const char* path) {
     Call call;
     uint16_t error = host::dos::service::MakeDir(path);
     if (error != 0) {
-        call.FailedOnPath("make the folder", path, error);
+        call.FailedOnPath(MAKE_FOLDER, path, error);
     }
     return error;
 }
@@ -350,7 +372,7 @@ uint16_t Int21Delete(const char* path) {
     bool resolves = host::dos::Resolve(path, &resolved) == 0;
     uint16_t error = host::dos::service::Delete(path);
     if (error != 0) {
-        call.FailedOnPath("delete", path, error);
+        call.FailedOnPath(DELETE, path, error);
     } else if (resolves) {
         host::ForgetWrittenFile(FoldedDosPath(host::dos::DosFullPath(resolved)));
     }
@@ -367,7 +389,7 @@ uint16_t Int21SetCurrentDrive(uint8_t drive) {
     uint16_t error = host::dos::service::SetCurrentDrive(drive);
     if (error != 0) {
         std::string path = drive < 26 ? std::string(1, static_cast<char>('A' + drive)) + ":" : "";
-        call.FailedOnPath("select the drive", path.c_str(), error);
+        call.FailedOnPath(SELECT_DRIVE, path.c_str(), error);
     }
     return error;
 }
@@ -378,7 +400,7 @@ uint16_t Int21GetCurrentDirectory(uint8_t drive, char* buffer64) {
     if (error != 0) {
         std::string path =
             drive == 0 ? std::string() : std::string(1, static_cast<char>('A' + drive - 1)) + ":";
-        call.FailedOnPath("get the current folder of", path.c_str(), error);
+        call.FailedOnPath(GET_FOLDER, path.c_str(), error);
     }
     return error;
 }
@@ -387,7 +409,7 @@ uint16_t Int21ChangeDirectory(const char* path) {
     Call call;
     uint16_t error = host::dos::service::ChangeDirectory(path);
     if (error != 0) {
-        call.FailedOnPath("change to the folder", path, error);
+        call.FailedOnPath(CHANGE_FOLDER, path, error);
     }
     return error;
 }
@@ -397,7 +419,7 @@ uint16_t Int21FindFirst(const char* pattern, uint16_t attributes, DosFindData* d
     Call call;
     uint16_t error = host::dos::service::FindFirst(pattern, attributes, data);
     if (error != 0 && error != DOSERR_FILE_NOT_FOUND && error != DOSERR_NO_MORE_FILES) {
-        call.FailedOnPath("list", pattern, error);
+        call.FailedOnPath(LIST, pattern, error);
     }
     return error;
 }
