@@ -32,6 +32,19 @@ MemberSpec CompressedDirectory(const std::string& name) {
     return member;
 }
 
+// Runs the image of these members, destination D:\OUT, with the work drive in dir/work.
+RunResult RunMembers(const TempDir& dir, std::vector<MemberSpec> members) {
+    ImageSpec layout;
+    layout.defaultDir = "D:\\OUT";
+    layout.members = std::move(members);
+    WriteFile(dir / "setup.exe", BuildImage(layout));
+    RunOptions options;
+    options.image = dir / "setup.exe";
+    options.workDir = dir / "work";
+    options.machineDir = dir / "c";
+    return RunQuorvane(options);
+}
+
 struct DirectoryCase {
     const char* what;
     MemberSpec directory;
@@ -52,15 +65,8 @@ TEST(DirectoryMembers, ADirectoryByAttributeIsMadeAndTheFileInsideFollows) {
         SCOPED_TRACE(c.what);
         TempDir dir;
         fs::create_directories(dir / "work");
-        ImageSpec layout;
-        layout.defaultDir = "D:\\OUT";
-        layout.members = {c.directory, StoredMember("subdir\\subdir2\\hello.txt", "hello\r\n")};
-        WriteFile(dir / "setup.exe", BuildImage(layout));
-        RunOptions options;
-        options.image = dir / "setup.exe";
-        options.workDir = dir / "work";
-        options.machineDir = dir / "c";
-        RunResult run = RunQuorvane(options);
+        RunResult run =
+            RunMembers(dir, {c.directory, StoredMember("subdir\\subdir2\\hello.txt", "hello\r\n")});
         fs::path out = dir / "work" / "OUT";
         EXPECT_TRUE(fs::is_directory(out / "subdir")) << run.stderrText;
         std::vector<Event> boxes = run.Events("box");
@@ -82,15 +88,8 @@ TEST(DirectoryMembers, AFileInTheWayStopsThePass) {
     TempDir dir;
     fs::create_directories(dir / "work" / "OUT");
     WriteFile(dir / "work" / "OUT" / "subdir", "a file");
-    ImageSpec layout;
-    layout.defaultDir = "D:\\OUT";
-    layout.members = {CompressedDirectory("subdir"), StoredMember("subdir\\hello.txt", "x")};
-    WriteFile(dir / "setup.exe", BuildImage(layout));
-    RunOptions options;
-    options.image = dir / "setup.exe";
-    options.workDir = dir / "work";
-    options.machineDir = dir / "c";
-    RunResult run = RunQuorvane(options);
+    RunResult run =
+        RunMembers(dir, {CompressedDirectory("subdir"), StoredMember("subdir\\hello.txt", "x")});
     std::vector<Event> boxes = run.Events("box");
     ASSERT_EQ(boxes.size(), 1u) << run.stderrText;
     EXPECT_NE(boxes[0]["text"].find("Open Error"), std::string::npos) << boxes[0].raw;
