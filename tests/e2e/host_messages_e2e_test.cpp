@@ -81,17 +81,17 @@ TEST_F(HostMessages, TheCauseOfAFailedCallStandsBesideItsBox) {
          "Q:\\OUT",
          [](const fs::path&) {},
          "Open Error",
-         {"cannot create Q:\\OUT\\A.TXT: drive Q: does not exist"}},
+         {"cannot create Q:\\OUT\\A.TXT: the machine has no drive Q:"}},
         {"a folder where the file goes",
          "D:\\OUT",
          [](const fs::path& work) { fs::create_directories(work / "OUT" / "A.TXT"); },
          "Open Error",
-         {"cannot create D:\\OUT\\A.TXT (", "): it is a folder"}},
+         {"cannot create D:\\OUT\\A.TXT (", "): a directory is in the way"}},
         {"a read-only drive",
          "Z:\\OUT",
          [](const fs::path&) {},
          "Open Error",
-         {"cannot create Z:\\OUT\\A.TXT", "drive Z: is read-only"}},
+         {"cannot create Z:\\OUT\\A.TXT", "the drive is read-only"}},
     };
     for (const CauseCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -36,8 +36,9 @@ std::string FoldedDosPath(const std::string& dosPath) {
 
 // What a handle names, for the failures of calls on it.
 struct HandleFile {
-    std::string dosPath;  // ANSI
-    std::string hostPath; // where it was opened
+    std::string passedPath; // as the program passed it to open or create (ANSI)
+    std::string shownPath;  // as DOS writes it (ANSI)
+    std::string hostPath;   // where it was opened
 };
 
 std::map<uint16_t, HandleFile>& HandleFiles() {
@@ -93,7 +94,7 @@ std::string DriveProblem(const std::string& path) {
             return "invalid drive";
         }
         if (host::dos::FindDrive(letter) == nullptr) {
-            return std::string("drive ") + letter + ": does not exist";
+            return std::string("the machine has no drive ") + letter + ":";
         }
     } else if (host::dos::CurrentDrive() == nullptr) {
         return "there is no current drive";
@@ -113,7 +114,7 @@ std::string DosParent(const ResolvedPath& resolved) {
 // Why a call on an existing path was refused access.
 std::string AccessReason(const Action& action, const ResolvedPath& resolved, int error) {
     if (resolved.drive->readOnly && action.writes) {
-        return std::string("drive ") + resolved.drive->letter + ": is read-only";
+        return "the drive is read-only";
     }
     struct stat info {};
     if (lstat(resolved.hostPath.c_str(), &info) == 0) {
@@ -121,13 +122,13 @@ std::string AccessReason(const Action& action, const ResolvedPath& resolved, int
             return "something of that name exists";
         }
         if (S_ISDIR(info.st_mode) && !action.wantsFolder) {
-            return "it is a folder";
+            return "a directory is in the way";
         }
         if (S_ISREG(info.st_mode) && host::dos::IsReadOnlyFile(info) && action.writes) {
             return "the file is read-only";
         }
         if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
-            return "it is not a regular file";
+            return "not a regular file";
         }
     }
     return "access denied" +
@@ -153,13 +154,16 @@ std::string Reason(const Action& action, uint16_t dosError, int error,
     case DOSERR_FILE_NOT_FOUND:
         return "no such file";
     case DOSERR_PATH_NOT_FOUND:
+        if (error == ENAMETOOLONG) {
+            return "the path is too long";
+        }
         if (resolved != nullptr && !resolved->parentExists) {
             return "the folder " + host::AnsiToUtf8(DosParent(*resolved)) + " does not exist";
         }
         if (resolved != nullptr && action.wantsFolder) {
             return "no such folder, or its DOS path is longer than 63 bytes";
         }
-        return "path not found";
+        return "a directory on the path is missing or is a file";
     case DOSERR_ACCESS_DENIED:
         if (resolved == nullptr) {
             return "access denied";
@@ -200,7 +204,8 @@ class Call {
         failure.function = action.verb;
         failure.dosError = dosError;
         std::string text = path != nullptr ? path : "";
-        failure.dosPath = host::AnsiToUtf8(BackslashSeparated(text));
+        failure.dosPath = text;
+        failure.shownPath = BackslashSeparated(text);
         std::string driveProblem = DriveProblem(text);
         ResolvedPath resolved;
         if (!driveProblem.empty()) {
@@ -210,11 +215,11 @@ class Call {
                                  ? "a symbolic link on the way leads off the drive"
                                  : Reason(action, dosError, error, nullptr);
         } else {
-            failure.dosPath = host::AnsiToUtf8(host::dos::DosFullPath(resolved));
+            failure.shownPath = host::dos::DosFullPath(resolved);
             failure.hostPath = resolved.hostPath;
             failure.reason = Reason(action, dosError, error, &resolved);
         }
-        host::RecordDosFailure(std::move(failure));
+        host::NoteDosFailure(std::move(failure));
     }
 
     void FailedOnHandle(const Action& action, uint16_t handle, uint16_t dosError,
@@ -225,13 +230,14 @@ class Call {
         failure.dosError = dosError;
         auto it = HandleFiles().find(handle);
         if (it != HandleFiles().end()) {
-            failure.dosPath = host::AnsiToUtf8(it->second.dosPath);
+            failure.dosPath = it->second.passedPath;
+            failure.shownPath = it->second.shownPath;
             failure.hostPath = it->second.hostPath;
         } else {
-            failure.dosPath = "handle " + std::to_string(handle);
+            failure.shownPath = "handle " + std::to_string(handle);
         }
         failure.reason = reason.empty() ? Reason(action, dosError, error, nullptr) : reason;
-        host::RecordDosFailure(std::move(failure));
+        host::NoteDosFailure(std::move(failure));
     }
 };
 
@@ -242,7 +248,7 @@ void RememberHandle(uint16_t handle, const char* path, bool created) {
         return;
     }
     std::string dosPath = host::dos::DosFullPath(resolved);
-    HandleFiles()[handle] = {dosPath, resolved.hostPath};
+    HandleFiles()[handle] = {path, dosPath, resolved.hostPath};
     if (created) {
         host::CountWrittenFile(FoldedDosPath(dosPath), resolved.hostPath);
     }

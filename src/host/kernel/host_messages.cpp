@@ -94,8 +94,9 @@ void Print(const std::string& line) {
 
 std::string DosFailure::Text() const {
     std::string text = "cannot " + function;
-    if (!dosPath.empty()) {
-        text += " " + dosPath;
+    const std::string& path = shownPath.empty() ? dosPath : shownPath;
+    if (!path.empty()) {
+        text += " " + AnsiToUtf8(path);
     }
     if (!hostPath.empty()) {
         text += " (" + HostPathForUser(hostPath) + ")";
@@ -107,14 +108,18 @@ uint64_t BeginDosCall() {
     return ++State().call;
 }
 
-void RecordDosFailure(DosFailure failure) {
+void NoteDosFailure(DosFailure failure) {
     failure.call = State().call;
     State().last = std::move(failure);
     State().lastShown = false;
 }
 
-std::optional<DosFailure> LastDosFailure() {
-    return State().last;
+const DosFailure* LastDosFailure() {
+    return State().last ? &*State().last : nullptr;
+}
+
+std::string DescribeDosFailure(const DosFailure& failure) {
+    return failure.Text();
 }
 
 std::optional<std::string> TakeCauseForBox() {
@@ -131,7 +136,7 @@ void NoteMemoryExhausted(uint64_t wanted, uint64_t left, uint64_t budget) {
     failure.function = "allocate " + std::to_string(wanted) + " bytes of global memory";
     failure.reason = "the machine has " + std::to_string(budget / 1024) + " KiB (--memory) and " +
                      std::to_string(left) + " bytes are left";
-    RecordDosFailure(std::move(failure));
+    NoteDosFailure(std::move(failure));
 }
 
 void ClearDosFailure() {

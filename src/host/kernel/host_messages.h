@@ -17,25 +17,29 @@
 
 namespace host {
 
-// One failed DOS call. Texts are UTF-8.
+// One failed DOS call.
 struct DosFailure {
-    uint64_t call = 0;     // the number of the call (see BeginDosCall)
-    std::string function;  // what was done, as a verb phrase: "create", "open", "write to", ...
-    std::string dosPath;   // the DOS path the call named (or its handle's file); may be empty
+    std::string function;  // what was done, as a verb phrase: "create", "open", "write", ...
+    std::string dosPath;   // the path as the program passed it (ANSI), or its handle's file
     std::string hostPath;  // where that lands on the host; empty when it lands nowhere
     uint16_t dosError = 0; // the DOS error code the call returned
-    std::string reason;    // why, in words: "the file is read-only", "the disk is full (...)"
-    // "cannot create D:\OUT\A.TXT (out/OUT/A.TXT): the file is read-only"
+    std::string reason;    // why, in words (UTF-8): "the file is read-only", ...
+    std::string shownPath; // the DOS path as DOS writes it ("D:\OUT\A.TXT", ANSI); empty: dosPath
+    uint64_t call = 0;     // the number of the call (see BeginDosCall)
+    // "cannot create D:\OUT\A.TXT (out/OUT/A.TXT): the file is read-only", UTF-8.
     std::string Text() const;
 };
 
 // Every DOS call (and every global allocation) starts with this: the failure of an earlier call
 // no longer belongs to what the program shows next. Returns the new call's number.
 uint64_t BeginDosCall();
-// Records the failure of the current call (its number is filled in).
-void RecordDosFailure(DosFailure failure);
-// The last failure recorded, whenever it happened (for batch mode's error lines).
-std::optional<DosFailure> LastDosFailure();
+// Records the failure of the current call (its number is filled in), replacing the one before.
+void NoteDosFailure(DosFailure failure);
+// The last failure since the start or the last ClearDosFailure, whenever it happened (batch
+// mode's error lines); null when there is none. Valid until the next failure or clear.
+const DosFailure* LastDosFailure();
+// failure.Text().
+std::string DescribeDosFailure(const DosFailure& failure);
 // The cause of a box shown now: the failure of the latest call, when the latest call failed and
 // no box took it yet; none otherwise. Taking it marks it as shown.
 std::optional<std::string> TakeCauseForBox();

@@ -5,6 +5,7 @@
 #include "kernel/environment.h"
 #include "kernel/host_messages.h"
 #include "kernel/machine.h"
+#include "launcher/batch.h"
 #include "launcher/launcher_messages.h"
 #include "program.h"
 
@@ -105,6 +106,7 @@ Options Parse(int argc, char** argv) {
         }
         if (arg == "--help") {
             std::fputs(USAGE, stdout);
+            std::fputs(quorvane::batch::BATCH_USAGE, stdout);
             std::exit(0);
         }
         if (arg == "--version") {
@@ -229,6 +231,9 @@ int main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
     std::signal(SIGPIPE, SIG_IGN);
 
+    if (argc > 1 && quorvane::batch::IsModeFlag(argv[1])) {
+        return quorvane::batch::RunBatch(argc, argv);
+    }
     Options options = Parse(argc, argv);
     CheckImage(options.machine.imagePath);
     host::launcher::WarnAboutOptionsAfterImage(options.args);

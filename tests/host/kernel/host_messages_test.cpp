@@ -71,15 +71,15 @@ TEST_F(HostNotes, ACauseBelongsToTheLatestCallAndOneBox) {
     failure.function = "open";
     failure.dosPath = "D:\\A.TXT";
     failure.reason = "no such file";
-    host::RecordDosFailure(failure);
+    host::NoteDosFailure(failure);
     EXPECT_EQ(host::TakeCauseForBox(), "cannot open D:\\A.TXT: no such file");
     EXPECT_EQ(host::TakeCauseForBox(), std::nullopt) << "a second box takes it again";
 
     host::BeginDosCall();
-    host::RecordDosFailure(failure);
+    host::NoteDosFailure(failure);
     host::BeginDosCall(); // a call that went well
     EXPECT_EQ(host::TakeCauseForBox(), std::nullopt);
-    ASSERT_TRUE(host::LastDosFailure().has_value()) << "batch mode still sees the last one";
+    ASSERT_NE(host::LastDosFailure(), nullptr) << "batch mode still sees the last one";
     EXPECT_EQ(host::LastDosFailure()->Text(), "cannot open D:\\A.TXT: no such file");
 }
 
