@@ -95,6 +95,20 @@ TEST_F(LauncherMessages, WorkIsTheMachinesTempFolderAndTheSummarySaysWhere) {
         << run.err;
 }
 
+// Batch extraction hands its --env settings to the same machine environment: a member aimed at
+// %WORK% lands in the machine's TEMP folder, or where --env puts TEMP.
+TEST_F(LauncherMessages, BatchExtractionTakesTheMachinesEnvironment) {
+    ImageSpec layout;
+    layout.members = {StoredMember("%WORK%\\APP\\A.TXT", "a")}; // a member aimed at %WORK%
+    WriteFile(dir_ / "work.exe", BuildImage(layout));
+    Shell plain = RunShell(dir_, "TEMP=/tmp $Q -x -q -o dest --machine c work.exe");
+    EXPECT_EQ(plain.exitCode, 0) << plain.err;
+    EXPECT_EQ(ReadFile(dir_ / "c/WINDOWS/TEMP/APP/A.TXT"), "a");
+    Shell set = RunShell(dir_, "$Q -x -q -o dest --machine c --env 'temp=D:\\X' work.exe");
+    EXPECT_EQ(set.exitCode, 0) << set.err;
+    EXPECT_EQ(ReadFile(dir_ / "dest/X/APP/A.TXT"), "a");
+}
+
 TEST_F(LauncherMessages, ASecondCopySaysWhichProcessRuns) {
     int fd = open((dir_ / "setup.exe").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
