@@ -126,6 +126,9 @@ TEST_F(HostMessages, ABoxWithoutAFailedCallHasNoCause) {
     EXPECT_NE(boxes[0]["text"].find("B.TXT"), std::string::npos) << boxes[0].raw;
     EXPECT_FALSE(boxes[0].has("cause")) << boxes[0].raw;
     EXPECT_EQ(run.stderrText.find("cause:"), std::string::npos) << run.stderrText;
+    // The member that failed its CRC was deleted again: only A.TXT counts as written.
+    EXPECT_NE(run.stderrText.find("quorvane: wrote 1 file under "), std::string::npos)
+        << run.stderrText;
 }
 
 // The machine's memory runs out: the box says "Not Enough Memory.", the cause how much there was.

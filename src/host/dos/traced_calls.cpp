@@ -39,6 +39,7 @@ struct HandleFile {
     std::string passedPath; // as the program passed it to open or create (ANSI)
     std::string shownPath;  // as DOS writes it (ANSI)
     std::string hostPath;   // where it was opened
+    bool created = false;   // by create: once closed, a file the program wrote
 };
 
 std::map<uint16_t, HandleFile>& HandleFiles() {
@@ -247,10 +248,15 @@ void RememberHandle(uint16_t handle, const char* path, bool created) {
     if (host::dos::Resolve(path, &resolved) != 0) {
         return;
     }
-    std::string dosPath = host::dos::DosFullPath(resolved);
-    HandleFiles()[handle] = {path, dosPath, resolved.hostPath};
-    if (created) {
-        host::CountWrittenFile(FoldedDosPath(dosPath), resolved.hostPath);
+    HandleFiles()[handle] = {path, host::dos::DosFullPath(resolved), resolved.hostPath, created};
+}
+
+// A created file counts for the summary once it is closed and stands under its name on the
+// host (a device name leaves no file behind).
+void CountWhenWritten(const HandleFile& file) {
+    struct stat info {};
+    if (file.created && lstat(file.hostPath.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+        host::CountWrittenFile(FoldedDosPath(file.shownPath), file.hostPath);
     }
 }
 
@@ -269,7 +275,8 @@ uint16_t Int21Open(const char* path, uint8_t mode, uint16_t* handle) {
     return error;
 }
 
-// Create (3Ch): a file created counts for the launcher's summary of what was written.
+// Create (3Ch): a file created counts for the launcher's summary of what was written once it
+// is closed.
 uint16_t Int21Create(const char* path, uint16_t attributes, uint16_t* handle) {
     Call call;
     uint16_t error = host::dos::service::Create(path, attributes, handle);
@@ -319,10 +326,15 @@ uint16_t Int21Seek(uint16_t handle, int32_t offset, uint8_t origin, uint32_t* po
 uint16_t Int21Close(uint16_t handle) {
     Call call;
     uint16_t error = host::dos::service::Close(handle);
+    auto file = HandleFiles().find(handle);
     if (error != 0) {
         call.FailedOnHandle(CLOSE, handle, error);
+    } else if (file != HandleFiles().end()) {
+        CountWhenWritten(file->second);
     }
-    HandleFiles().erase(handle);
+    if (file != HandleFiles().end()) {
+        HandleFiles().erase(file);
+    }
     return error;
 }
 
