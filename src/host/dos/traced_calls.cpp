@@ -314,6 +314,7 @@ uint16_t Int21Write(uint16_t handle, const void* buffer, uint16_t count, uint16_
     return error;
 }
 
+// Seek (42h): a refused position is named with the file.
 uint16_t Int21Seek(uint16_t handle, int32_t offset, uint8_t origin, uint32_t* position) {
     Call call;
     uint16_t error = host::dos::service::Seek(handle, offset, origin, position);
@@ -323,6 +324,7 @@ uint16_t Int21Seek(uint16_t handle, int32_t offset, uint8_t origin, uint32_t* po
     return error;
 }
 
+// Close (3Eh): a failed close is named with the file; a created file counts once closed.
 uint16_t Int21Close(uint16_t handle) {
     Call call;
     uint16_t error = host::dos::service::Close(handle);
@@ -338,6 +340,7 @@ uint16_t Int21Close(uint16_t handle) {
     return error;
 }
 
+// Get attributes (43h, AL 0): the probe for an existing name; its failure is noted too.
 uint16_t Int21GetAttributes(const char* path, uint16_t* attributes) {
     Call call;
     uint16_t error = host::dos::service::GetAttributes(path, attributes);
@@ -347,6 +350,7 @@ uint16_t Int21GetAttributes(const char* path, uint16_t* attributes) {
     return error;
 }
 
+// Set attributes (43h, AL 1).
 uint16_t Int21SetAttributes(const char* path, uint16_t attributes) {
     Call call;
     uint16_t error = host::dos::service::SetAttributes(path, attributes);
@@ -356,6 +360,7 @@ uint16_t Int21SetAttributes(const char* path, uint16_t attributes) {
     return error;
 }
 
+// Get file time (57h, AL 0).
 uint16_t Int21GetFileTime(uint16_t handle, uint16_t* date, uint16_t* time) {
     Call call;
     uint16_t error = host::dos::service::GetFileTime(handle, date, time);
@@ -365,6 +370,7 @@ uint16_t Int21GetFileTime(uint16_t handle, uint16_t* date, uint16_t* time) {
     return error;
 }
 
+// Set file time (57h, AL 1).
 uint16_t Int21SetFileTime(uint16_t handle, uint16_t date, uint16_t time) {
     Call call;
     uint16_t error = host::dos::service::SetFileTime(handle, date, time);
@@ -374,6 +380,7 @@ uint16_t Int21SetFileTime(uint16_t handle, uint16_t date, uint16_t time) {
     return error;
 }
 
+// Make directory (39h): an existing name is a failure, as on DOS.
 uint16_t Int21MakeDir(const char* path) {
     Call call;
     uint16_t error = host::dos::service::MakeDir(path);
@@ -397,11 +404,13 @@ uint16_t Int21Delete(const char* path) {
     return error;
 }
 
+// Get current drive (19h): cannot fail, but is a call like any other.
 uint8_t Int21GetCurrentDrive() {
     Call call;
     return host::dos::service::GetCurrentDrive();
 }
 
+// Select drive (0Eh): a drive the machine lacks is named.
 uint16_t Int21SetCurrentDrive(uint8_t drive) {
     Call call;
     uint16_t error = host::dos::service::SetCurrentDrive(drive);
@@ -412,6 +421,7 @@ uint16_t Int21SetCurrentDrive(uint8_t drive) {
     return error;
 }
 
+// Get current directory (47h).
 uint16_t Int21GetCurrentDirectory(uint8_t drive, char* buffer64) {
     Call call;
     uint16_t error = host::dos::service::GetCurrentDirectory(drive, buffer64);
@@ -423,6 +433,7 @@ uint16_t Int21GetCurrentDirectory(uint8_t drive, char* buffer64) {
     return error;
 }
 
+// Change directory (3Bh): the browser's way into a folder; its failure is named.
 uint16_t Int21ChangeDirectory(const char* path) {
     Call call;
     uint16_t error = host::dos::service::ChangeDirectory(path);
@@ -442,6 +453,7 @@ uint16_t Int21FindFirst(const char* pattern, uint16_t attributes, DosFindData* d
     return error;
 }
 
+// Find next (4Fh): the end of a search is no failure.
 uint16_t Int21FindNext(DosFindData* data) {
     Call call;
     return host::dos::service::FindNext(data);
