@@ -3,9 +3,9 @@
 #include "startup/winmain.h"
 
 #include "engine/archive_pass.h"
+#include "program.h"
 #include "paths/dir_variables.h"
 #include "platform/files.h"
-#include "program.h"
 #include "startup/command_line.h"
 #include "startup/config.h"
 #include "ui/main_dialog.h"
