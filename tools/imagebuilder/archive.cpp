@@ -17,14 +17,15 @@ void Put32(std::vector<uint8_t>& out, uint32_t v) {
 
 } // namespace
 
-void AppendMember(std::vector<uint8_t>& out, const Member& m) {
+std::vector<uint8_t> MemberHeader(const Member& m, uint32_t packed_size) {
     assert(m.name.size() <= kMaxHeaderName && "name too long for a level-0 header");
-    const size_t start = out.size();
+    std::vector<uint8_t> out;
+    out.reserve(24 + m.name.size());
     out.push_back(static_cast<uint8_t>(22 + m.name.size())); // bytes behind the first two
     out.push_back(0);                                        // checksum, filled in below
     const char method[] = {'-', 'l', 'h', m.method, '-'};
     out.insert(out.end(), method, method + 5);
-    Put32(out, static_cast<uint32_t>(m.packed.size()));
+    Put32(out, packed_size);
     Put32(out, m.size);
     Put16(out, m.dos_time);
     Put16(out, m.dos_date);
@@ -34,10 +35,16 @@ void AppendMember(std::vector<uint8_t>& out, const Member& m) {
     out.insert(out.end(), m.name.begin(), m.name.end());
     Put16(out, m.crc);
     uint8_t sum = 0;
-    for (size_t i = start + 2; i < out.size(); ++i) {
+    for (size_t i = 2; i < out.size(); ++i) {
         sum = static_cast<uint8_t>(sum + out[i]);
     }
-    out[start + 1] = sum;
+    out[1] = sum;
+    return out;
+}
+
+void AppendMember(std::vector<uint8_t>& out, const Member& m) {
+    const std::vector<uint8_t> header = MemberHeader(m, static_cast<uint32_t>(m.packed.size()));
+    out.insert(out.end(), header.begin(), header.end());
     out.insert(out.end(), m.packed.begin(), m.packed.end());
 }
 

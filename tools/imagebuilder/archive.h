@@ -22,6 +22,9 @@ struct Member {
 // The longest name a level-0 header can hold: its size byte counts 22 + the name's length.
 constexpr size_t kMaxHeaderName = 255 - 22;
 
+// The member's level-0 header for packed data of `packed_size` bytes (member.packed is not read).
+std::vector<uint8_t> MemberHeader(const Member& member, uint32_t packed_size);
+
 // Appends the member's level-0 header and its packed data.
 void AppendMember(std::vector<uint8_t>& out, const Member& member);
 

@@ -7,6 +7,12 @@
 
 namespace qbuild {
 
+// A finished piece of bit stream: whole bytes, the last one padded with zero bits.
+struct PackedBits {
+    std::vector<uint8_t> bytes;
+    uint64_t bits = 0; // the real bits, at most 8 * bytes.size()
+};
+
 class BitWriter {
   public:
     // Appends whole bytes to out; nullptr counts bits only.
@@ -25,6 +31,23 @@ class BitWriter {
             out_->push_back(static_cast<uint8_t>(acc_ >> pending_));
         }
         acc_ &= (uint64_t{1} << pending_) - 1;
+    }
+
+    // Appends a piece written by another writer, bit-exactly behind what is here.
+    void Append(const PackedBits& piece) {
+        const size_t whole = static_cast<size_t>(piece.bits / 8);
+        if (pending_ == 0 && out_ != nullptr) {
+            out_->insert(out_->end(), piece.bytes.begin(), piece.bytes.begin() + whole);
+            bits_ += uint64_t{whole} * 8;
+        } else {
+            for (size_t i = 0; i < whole; ++i) {
+                Put(piece.bytes[i], 8);
+            }
+        }
+        const unsigned rest = static_cast<unsigned>(piece.bits % 8);
+        if (rest != 0) {
+            Put(piece.bytes[whole] >> (8 - rest), rest);
+        }
     }
 
     // Pads the last byte with zero bits.

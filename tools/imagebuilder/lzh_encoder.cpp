@@ -119,9 +119,10 @@ Frequencies LazyStatistics(std::span<const uint8_t> bytes, const WindowMatches& 
     return f;
 }
 
-// Cheapest parse of the window under the given prices (shortest path over positions).
+// Cheapest parse of bytes under the given prices (shortest path over positions); the matches of
+// bytes[i] are m.At(first + i).
 std::vector<Symbol> CostParse(std::span<const uint8_t> bytes, const WindowMatches& m,
-                              const Prices& prices, unsigned nice_length) {
+                              uint32_t first, const Prices& prices, unsigned nice_length) {
     const uint32_t n = static_cast<uint32_t>(bytes.size());
     constexpr uint32_t kUnreached = std::numeric_limits<uint32_t>::max();
     std::vector<uint32_t> cost(n + 1, kUnreached);
@@ -135,7 +136,7 @@ std::vector<Symbol> CostParse(std::span<const uint8_t> bytes, const WindowMatche
             step[i + 1] = {bytes[i], 0};
         }
         unsigned shorter = kMinMatch - 1;
-        for (const Match& match : m.At(i)) {
+        for (const Match& match : m.At(first + i)) {
             const unsigned top = std::min<unsigned>(match.length, n - i);
             const uint32_t base = here + prices.pos[PositionSymbol(match.position)];
             // A long match is only tried whole: shorter cuts of it hardly ever pay.
@@ -161,47 +162,6 @@ std::vector<Symbol> CostParse(std::span<const uint8_t> bytes, const WindowMatche
     }
     std::reverse(out.begin(), out.end());
     return out;
-}
-
-std::vector<Symbol> Parse(std::span<const uint8_t> data, const MethodParams& params,
-                          const EncoderTuning& tuning, const Progress& progress) {
-    std::vector<Symbol> symbols;
-    MatchFinder finder(data, params.max_distance, tuning.chain_depth, tuning.nice_length);
-    WindowMatches m;
-    for (size_t start = 0; start < data.size(); start += kParseWindow) {
-        const uint32_t n =
-            static_cast<uint32_t>(std::min<size_t>(kParseWindow, data.size() - start));
-        m.all.clear();
-        m.first.assign(n + 1, 0);
-        uint32_t skip_until = 0; // inside a match of nice length no search is made
-        for (uint32_t i = 0; i < n; ++i) {
-            m.first[i] = static_cast<uint32_t>(m.all.size());
-            const uint32_t pos = static_cast<uint32_t>(start + i);
-            if (i < skip_until) {
-                finder.Skip(pos);
-                continue;
-            }
-            finder.FindAndInsert(pos, m.all);
-            if (m.all.size() > m.first[i] && m.all.back().length >= tuning.nice_length) {
-                skip_until = i + m.all.back().length;
-            }
-        }
-        m.first[n] = static_cast<uint32_t>(m.all.size());
-
-        const auto bytes = data.subspan(start, n);
-        Frequencies f = LazyStatistics(bytes, m);
-        std::vector<Symbol> window;
-        for (unsigned pass = 0; pass < std::max(1u, tuning.parse_passes); ++pass) {
-            window =
-                CostParse(bytes, m, PricesFrom(f, params.position_symbols), tuning.nice_length);
-            f = Count(window);
-        }
-        symbols.insert(symbols.end(), window.begin(), window.end());
-        if (progress) {
-            progress(start + n);
-        }
-    }
-    return symbols;
 }
 
 // Estimated cost of a block in bits: the entropy of its symbols plus a rough header size.
@@ -249,6 +209,50 @@ void SplitBlocks(std::span<const Symbol> symbols, std::vector<std::span<const Sy
         }
     }
     blocks.push_back(symbols);
+}
+
+// Parses data[begin, end): the positions before begin only prime the match finder, the bytes
+// behind end only let matches near the end run their full length into them (the parse cuts
+// them at end).
+std::vector<Symbol> Parse(std::span<const uint8_t> data, size_t begin, size_t end,
+                          const MethodParams& params, const EncoderTuning& tuning) {
+    std::vector<Symbol> out;
+    MatchFinder finder(data, params.max_distance,
+                       {tuning.chain_depth, tuning.good_length, tuning.nice_length});
+    for (size_t p = begin > params.max_distance ? begin - params.max_distance : 0; p < begin; ++p) {
+        finder.Skip(static_cast<uint32_t>(p));
+    }
+    WindowMatches m;
+    for (size_t start = begin; start < end; start += kParseWindow) {
+        const uint32_t n = static_cast<uint32_t>(std::min<size_t>(kParseWindow, end - start));
+        m.all.clear();
+        m.first.assign(n + 1, 0);
+        uint32_t skip_until = 0; // inside a match of nice length no search is made
+        for (uint32_t i = 0; i < n; ++i) {
+            m.first[i] = static_cast<uint32_t>(m.all.size());
+            const uint32_t pos = static_cast<uint32_t>(start + i);
+            if (i < skip_until) {
+                finder.Skip(pos);
+                continue;
+            }
+            finder.FindAndInsert(pos, m.all);
+            if (m.all.size() > m.first[i] && m.all.back().length >= tuning.nice_length) {
+                skip_until = i + m.all.back().length;
+            }
+        }
+        m.first[n] = static_cast<uint32_t>(m.all.size());
+
+        const auto bytes = data.subspan(start, n);
+        Frequencies f = LazyStatistics(bytes, m);
+        std::vector<Symbol> window;
+        for (unsigned pass = 0; pass < std::max(1u, tuning.parse_passes); ++pass) {
+            window =
+                CostParse(bytes, m, 0, PricesFrom(f, params.position_symbols), tuning.nice_length);
+            f = Count(window);
+        }
+        out.insert(out.end(), window.begin(), window.end());
+    }
+    return out;
 }
 
 // The code-length code's view of the literal/length lengths: a length L is symbol L + 2; runs
@@ -408,15 +412,25 @@ MethodParams ParamsOf(Method method) {
     return {'7', 65536, 17, 5};
 }
 
-std::vector<uint8_t> EncodeLzh(std::span<const uint8_t> data, Method method,
-                               const EncoderTuning& tuning, const Progress& progress) {
-    std::vector<uint8_t> out;
-    if (data.empty()) {
+ChunkRange ChunkOf(uint64_t size, uint64_t index, Method method) {
+    const uint64_t begin = index * kChunkBytes;
+    const uint64_t end = std::min(size, begin + kChunkBytes);
+    const uint64_t reach = ParamsOf(method).max_distance;
+    return {begin > reach ? begin - reach : 0, begin, end, std::min(size, end + kMaxMatch - 1)};
+}
+
+uint64_t ChunkCount(uint64_t size) {
+    return (size + kChunkBytes - 1) / kChunkBytes;
+}
+
+PackedBits EncodeChunk(std::span<const uint8_t> data, size_t begin, size_t end, Method method,
+                       const EncoderTuning& tuning) {
+    PackedBits out;
+    if (begin >= end) {
         return out;
     }
     const MethodParams params = ParamsOf(method);
-    const std::vector<Symbol> symbols = Parse(data, params, tuning, progress);
-
+    const std::vector<Symbol> symbols = Parse(data, begin, end, params, tuning);
     std::vector<std::span<const Symbol>> blocks;
     const size_t parts = (symbols.size() + kMaxBlockSymbols - 1) / kMaxBlockSymbols;
     for (size_t k = 0; k < parts; ++k) {
@@ -424,9 +438,23 @@ std::vector<uint8_t> EncodeLzh(std::span<const uint8_t> data, Method method,
         const size_t hi = symbols.size() * (k + 1) / parts;
         SplitBlocks(std::span(symbols).subspan(lo, hi - lo), blocks);
     }
-    BitWriter w(&out);
+    BitWriter w(&out.bytes);
     for (const auto& block : blocks) {
         WriteBlock(w, block, params);
+    }
+    out.bits = w.bits();
+    w.Flush();
+    return out;
+}
+
+std::vector<uint8_t> EncodeLzh(std::span<const uint8_t> data, Method method,
+                               const EncoderTuning& tuning) {
+    std::vector<uint8_t> out;
+    BitWriter w(&out);
+    for (uint64_t k = 0; k < ChunkCount(data.size()); ++k) {
+        const ChunkRange c = ChunkOf(data.size(), k, method);
+        w.Append(EncodeChunk(data.subspan(c.read_from, c.read_to - c.read_from),
+                             c.begin - c.read_from, c.end - c.read_from, method, tuning));
     }
     w.Flush();
     return out;

@@ -4,9 +4,10 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <vector>
+
+#include "bit_writer.h"
 
 namespace qbuild {
 
@@ -23,15 +24,36 @@ MethodParams ParamsOf(Method method);
 
 struct EncoderTuning {
     unsigned chain_depth = 256; // candidates tried per position
+    unsigned good_length = 8;   // a match this long cuts the rest of the search to a quarter
     unsigned nice_length = 192; // a match this long is taken without further search
     unsigned parse_passes = 2;  // cost-based passes after the first statistics pass
 };
 
-// Called now and then with the number of input bytes parsed so far.
-using Progress = std::function<void(uint64_t done)>;
+// A member is encoded in chunks of this many input bytes, each on its own (so chunks can be
+// encoded in parallel) but with its match finder primed with the bytes before it, so matches
+// reach across chunk boundaries as they would in one piece. The chunk size is fixed: the packed
+// bytes never depend on how many threads made them.
+constexpr uint64_t kChunkBytes = uint64_t{1} << 20;
 
-// The packed data of one member. Empty input gives empty output.
+// Chunk `index` of a member of `size` bytes: it encodes [begin, end) and reads [read_from,
+// read_to), the window before it and the bytes a match at its end may run into.
+struct ChunkRange {
+    uint64_t read_from;
+    uint64_t begin;
+    uint64_t end;
+    uint64_t read_to;
+};
+ChunkRange ChunkOf(uint64_t size, uint64_t index, Method method);
+uint64_t ChunkCount(uint64_t size);
+
+// Encodes data[begin, end) (data being the chunk's read range) as whole blocks; the last byte
+// is padded with zero bits, `bits` says how many are real. The blocks of consecutive chunks
+// joined bit by bit (BitWriter::Append) are the member's packed data.
+PackedBits EncodeChunk(std::span<const uint8_t> data, size_t begin, size_t end, Method method,
+                       const EncoderTuning& tuning = {});
+
+// The packed data of one member, chunk by chunk on this thread. Empty input gives empty output.
 std::vector<uint8_t> EncodeLzh(std::span<const uint8_t> data, Method method,
-                               const EncoderTuning& tuning = {}, const Progress& progress = {});
+                               const EncoderTuning& tuning = {});
 
 } // namespace qbuild

@@ -1,5 +1,6 @@
 // quorvane-build: writes self-extracting LZH images for the runtime.
 #include <iostream>
+#include <unistd.h>
 
 #include "build_error.h"
 #include "builder.h"
@@ -17,7 +18,7 @@ int main(int argc, char** argv) {
             std::cout << "quorvane-build " << BuilderVersion() << "\n";
             return kExitOk;
         }
-        BuildOutput(options, std::cerr);
+        BuildOutput(options, std::cerr, ::isatty(STDERR_FILENO) != 0);
         return kExitOk;
     } catch (const BuildError& e) {
         std::cerr << "quorvane-build: " << e.what() << "\n";

@@ -85,6 +85,8 @@ Configuration of the image:
   --attr-mode N       nonzero: extracted files end with attributes 0 (0 to 255)
 
 Output:
+  -j, --jobs N        encode with N threads (default: one per core); the output is the same
+                      for every N
   -o FILE             the file to write (then every operand is an input)
   --lzh-only          write only the archive, as a plain .lzh file
   -q, --quiet         print nothing but errors
@@ -193,6 +195,19 @@ Options ParseOptions(const std::vector<std::string>& args) {
             }
             o.sfx.attr_mode = static_cast<uint8_t>(n);
             sfx_options.push_back(arg);
+        } else if (arg == "-j" || arg == "--jobs") {
+            const std::string v = value();
+            size_t used = 0;
+            unsigned long n = 0;
+            try {
+                n = std::stoul(v, &used, 10);
+            } catch (const std::exception&) {
+                used = 0;
+            }
+            if (v.empty() || used != v.size() || n < 1 || n > 1024) {
+                throw Usage(arg + ": '" + v + "' is not a number of threads from 1 to 1024");
+            }
+            o.jobs = static_cast<unsigned>(n);
         } else if (arg == "--notice") {
             notice_utf8 = value();
         } else if (arg == "--notice-file") {

@@ -21,6 +21,7 @@ struct Options {
     Method method = Method::Lh5;
     bool lzh_only = false;
     int verbosity = 1; // 0 quiet, 1 normal, 2 verbose
+    unsigned jobs = 0; // -j: encoding threads; 0 for one per core
     bool help = false;
     bool version = false;
 };

@@ -55,6 +55,33 @@ TEST(CodeLengths, CanonicalCodesCountUpByLengthThenSymbol) {
               (std::vector<uint16_t>{0b10, 0b0, 0, 0b11}));
 }
 
+// Pieces of bit stream joined by Append read the same as one writer given every field.
+TEST(BitWriter, AppendJoinsPiecesBitExactly) {
+    const std::vector<std::vector<std::pair<uint32_t, unsigned>>> pieces = {
+        {{0b101, 3}}, {{0xABCD, 16}, {1, 1}}, {}, {{0x3F, 6}, {0x12345, 20}},
+        {{0xFF, 8}},  {{0, 7}, {0x7FFF, 15}},
+    };
+    std::vector<uint8_t> whole;
+    qbuild::BitWriter one(&whole);
+    std::vector<uint8_t> joined;
+    qbuild::BitWriter join(&joined);
+    for (const auto& fields : pieces) {
+        qbuild::PackedBits piece;
+        qbuild::BitWriter w(&piece.bytes);
+        for (const auto& [value, width] : fields) {
+            w.Put(value, width);
+            one.Put(value, width);
+        }
+        piece.bits = w.bits();
+        w.Flush();
+        join.Append(piece);
+        EXPECT_EQ(join.bits(), one.bits());
+    }
+    one.Flush();
+    join.Flush();
+    EXPECT_EQ(joined, whole);
+}
+
 TEST(Crc16, ArcCheckValues) {
     const std::string digits = "123456789";
     EXPECT_EQ(qbuild::Crc16({reinterpret_cast<const uint8_t*>(digits.data()), digits.size()}),
@@ -140,6 +167,22 @@ TEST_P(EncoderRoundTrip, SingleSymbolCodesAndSplitBlocks) {
     ASSERT_EQ(StrictDecode(qbuild::EncodeLzh(mixed, GetParam()), character, mixed.size(), &stats),
               mixed);
     EXPECT_GE(stats.blocks, 2u);
+}
+
+TEST_P(EncoderRoundTrip, MatchesReachBackAcrossChunkBoundaries) {
+    const auto params = qbuild::ParamsOf(GetParam());
+    // Random bytes, except that the 4096 bytes behind each chunk boundary repeat the bytes the
+    // method's whole reach before it: only a chunk whose finder was primed with the window
+    // before it finds them.
+    auto data = RandomBytes(2 * qbuild::kChunkBytes + 8192, 14);
+    for (const uint64_t boundary : {qbuild::kChunkBytes, 2 * qbuild::kChunkBytes}) {
+        std::copy_n(data.begin() + static_cast<long>(boundary - params.max_distance), 4096,
+                    data.begin() + static_cast<long>(boundary));
+    }
+    const auto packed = qbuild::EncodeLzh(data, GetParam());
+    DecodeStats stats;
+    ASSERT_EQ(StrictDecode(packed, params.character, data.size(), &stats), data);
+    EXPECT_EQ(stats.farthest, params.max_distance);
 }
 
 TEST_P(EncoderRoundTrip, TextShrinksWellAndOutputIsRepeatable) {
