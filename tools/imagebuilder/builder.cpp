@@ -1,7 +1,9 @@
 #include "builder.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <ostream>
 #include <sched.h>
@@ -89,6 +91,10 @@ const char* MethodName(char method) {
     }
 }
 
+std::string Counted(uint64_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 unsigned DefaultJobs() {
     cpu_set_t set;
     if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
@@ -115,7 +121,11 @@ class ArchiveWriter {
         : o_(o), log_(log), progress_(o.verbosity >= 2 && log_is_terminal) {}
 
     void Run() {
-        const std::vector<InputEntry> entries = CollectInputs(o_.inputs, o_.base_dir, o_.output);
+        // Reproducible builds: no stamp newer than SOURCE_DATE_EPOCH, and the notice, which has
+        // no file of its own, stamped with it (else with the time of the build).
+        const std::optional<int64_t> epoch = SourceDateEpoch(std::getenv("SOURCE_DATE_EPOCH"));
+        const std::vector<InputEntry> entries =
+            CollectInputs(o_.inputs, o_.base_dir, o_.output, epoch);
         std::vector<Source> sources;
         if (o_.notice) {
             sources.push_back({nullptr, *o_.notice, "notice", o_.notice->size()});
@@ -152,6 +162,8 @@ class ArchiveWriter {
             if (s.file == nullptr) {
                 m.name = "!";
                 m.attribute = 0x20;
+                ToDosStamp(epoch ? *epoch : static_cast<int64_t>(std::time(nullptr)), m.dos_time,
+                           m.dos_date);
             } else {
                 m.name = s.file->name;
                 m.dos_time = s.file->dos_time;
@@ -170,7 +182,7 @@ class ArchiveWriter {
                 if (m.method == '0') {
                     packed = WriteStored(out, m, s);
                 }
-                total_in += s.size;
+                total_in += s.file != nullptr ? s.size : 0;
             }
             check ^= m.crc;
             if (o_.verbosity >= 2) {
@@ -189,8 +201,10 @@ class ArchiveWriter {
         const uint64_t total_out = out.Size();
         out.Commit();
         if (o_.verbosity >= 1) {
-            log_ << "wrote " << o_.output.string() << ": " << sources.size() << " members, "
-                 << total_in << " bytes in files, " << total_out << " bytes in all\n";
+            log_ << "wrote " << o_.output.string() << ": "
+                 << Counted(sources.size(), "member", "members") << ", "
+                 << Counted(total_in, "byte", "bytes") << " in files, "
+                 << Counted(total_out, "byte", "bytes") << " in all\n";
         }
     }
 

@@ -49,8 +49,8 @@ std::optional<unsigned> StoredDosAttributes(const fs::path& host) {
 
 class Walker {
   public:
-    Walker(fs::path base, const fs::path& exclude)
-        : base_(std::move(base)), exclude_(Identity(exclude)) {}
+    Walker(fs::path base, const fs::path& exclude, std::optional<int64_t> newest_stamp)
+        : base_(std::move(base)), exclude_(Identity(exclude)), newest_stamp_(newest_stamp) {}
 
     void Argument(const std::string& arg) {
         const fs::path given(arg);
@@ -134,7 +134,8 @@ class Walker {
         InputEntry e;
         e.host = host;
         e.shown = shown;
-        ToDosStamp(st.st_mtime, e.dos_time, e.dos_date);
+        const int64_t mtime = st.st_mtime;
+        ToDosStamp(newest_stamp_ ? std::min(mtime, *newest_stamp_) : mtime, e.dos_time, e.dos_date);
         if (S_ISDIR(st.st_mode)) {
             VisitDirectory(host, shown, stored, st, e, dos_attr);
             return;
@@ -217,6 +218,7 @@ class Walker {
 
     fs::path base_;
     std::string exclude_;
+    std::optional<int64_t> newest_stamp_;
     std::vector<InputEntry> entries_;
     std::map<std::string, Owner> claims_;
     std::set<std::string> added_;  // stored names of the entries so far
@@ -225,6 +227,18 @@ class Walker {
 };
 
 } // namespace
+
+std::optional<int64_t> SourceDateEpoch(const char* value) {
+    if (value == nullptr) {
+        return std::nullopt;
+    }
+    const std::string v = value;
+    if (v.empty() || v.size() > 18 || v.find_first_not_of("0123456789") != std::string::npos) {
+        throw BuildError(kExitUsage, "SOURCE_DATE_EPOCH: '" + v +
+                                         "' is not a number of seconds since 1970-01-01 UTC");
+    }
+    return std::stoll(v);
+}
 
 void ToDosStamp(int64_t unix_seconds, uint16_t& dos_time, uint16_t& dos_date) {
     const time_t t = static_cast<time_t>(unix_seconds);
@@ -247,8 +261,9 @@ void ToDosStamp(int64_t unix_seconds, uint16_t& dos_time, uint16_t& dos_date) {
 
 std::vector<InputEntry> CollectInputs(const std::vector<std::string>& args,
                                       const std::filesystem::path& base_dir,
-                                      const std::filesystem::path& exclude) {
-    Walker walker(base_dir, exclude);
+                                      const std::filesystem::path& exclude,
+                                      std::optional<int64_t> newest_stamp) {
+    Walker walker(base_dir, exclude, newest_stamp);
     for (const std::string& arg : args) {
         walker.Argument(arg);
     }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,10 +32,16 @@ struct InputEntry {
 // directory at the top. The result is sorted by stored name, so every directory comes before
 // what it holds. Throws BuildError for unreadable inputs, names that clash once cut to 8.3,
 // names too long for the runtime, and files too large.
-// The file `exclude` (the output being written) is left out wherever it is met.
+// The file `exclude` (the output being written) is left out wherever it is met. A modification
+// time later than newest_stamp is stamped as newest_stamp (SOURCE_DATE_EPOCH).
 std::vector<InputEntry> CollectInputs(const std::vector<std::string>& args,
                                       const std::filesystem::path& base_dir,
-                                      const std::filesystem::path& exclude);
+                                      const std::filesystem::path& exclude,
+                                      std::optional<int64_t> newest_stamp = std::nullopt);
+
+// The value of SOURCE_DATE_EPOCH (null when unset): whole seconds since 1970-01-01 UTC, the
+// newest stamp a reproducible build may carry. Throws BuildError(kExitUsage) for any other text.
+std::optional<int64_t> SourceDateEpoch(const char* value);
 
 // DOS packed date and time (local time, 2-second steps), clamped to 1980-01-01 .. 2107-12-31.
 void ToDosStamp(int64_t unix_seconds, uint16_t& dos_time, uint16_t& dos_date);
