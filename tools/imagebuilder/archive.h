@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "image_format.h"
+
 namespace qbuild {
 
 struct Member {
-    std::string name;  // as stored: CP932 bytes, '\' separators
-    char method = '0'; // '0', '5', '6', '7' or 'd'
+    std::string name;                          // as stored: CP932 bytes, '\' separators
+    char method = image_format::METHOD_STORED; // an image_format::METHOD_ character
     std::vector<uint8_t> packed;
     uint32_t size = 0; // decoded size
     uint16_t crc = 0;  // CRC-16 of the decoded bytes
@@ -19,8 +21,11 @@ struct Member {
     uint8_t attribute = 0;
 };
 
-// The longest name a level-0 header can hold: its size byte counts 22 + the name's length.
-constexpr size_t kMaxHeaderName = 255 - 22;
+// The longest name a level-0 header can hold: its size byte counts the bytes from the method
+// on, the name and the CRC behind it included.
+constexpr size_t kMaxHeaderName = image_format::HDR_MAX_SIZE_BYTE - image_format::HDR_NAME -
+                                  image_format::HDR_CRC_SIZE + image_format::HDR_METHOD;
+static_assert(kMaxHeaderName == 233);
 
 // The member's level-0 header for packed data of `packed_size` bytes (member.packed is not read).
 std::vector<uint8_t> MemberHeader(const Member& member, uint32_t packed_size);

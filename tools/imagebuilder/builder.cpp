@@ -76,19 +76,8 @@ std::vector<uint8_t> ReadRange(const Source& s, uint64_t from, uint64_t to) {
     return bytes;
 }
 
-const char* MethodName(char method) {
-    switch (method) {
-    case '5':
-        return "-lh5-";
-    case '6':
-        return "-lh6-";
-    case '7':
-        return "-lh7-";
-    case 'd':
-        return "-lhd-";
-    default:
-        return "-lh0-";
-    }
+std::string MethodName(char method) {
+    return std::string("-lh") + method + "-";
 }
 
 std::string Counted(uint64_t n, const char* one, const char* many) {
@@ -150,7 +139,7 @@ class ArchiveWriter {
         const std::vector<uint8_t> program =
             o_.lzh_only ? std::vector<uint8_t>{} : ProgramPart(o_.sfx);
         out.Write(program);
-        const bool check_word = (o_.sfx.flags & kFlagCheckWord) != 0;
+        const bool check_word = (o_.sfx.flags & image_format::SFX_CHECK_WORD) != 0;
         const uint64_t check_at = out.Size();
         if (check_word) {
             out.Write(std::vector<uint8_t>(2, 0));
@@ -160,7 +149,7 @@ class ArchiveWriter {
         for (const Source& s : sources) {
             Member m;
             if (s.file == nullptr) {
-                m.name = "!";
+                m.name = image_format::NOTICE_NAME;
                 m.attribute = 0x20;
                 ToDosStamp(epoch ? *epoch : static_cast<int64_t>(std::time(nullptr)), m.dos_time,
                            m.dos_date);
@@ -173,13 +162,13 @@ class ArchiveWriter {
             m.size = static_cast<uint32_t>(s.size);
             uint64_t packed = 0;
             if (s.file != nullptr && s.file->directory) {
-                m.method = 'd';
+                m.method = image_format::METHOD_DIRECTORY;
                 out.Write(MemberHeader(m, 0));
             } else {
                 const uint64_t chunks = o_.stored ? 0 : ChunkCount(s.size);
                 packed = WriteCompressed(out, m, s, pool, next_job, chunks);
                 next_job += chunks;
-                if (m.method == '0') {
+                if (m.method == image_format::METHOD_STORED) {
                     packed = WriteStored(out, m, s);
                 }
                 total_in += s.file != nullptr ? s.size : 0;
@@ -187,7 +176,7 @@ class ArchiveWriter {
             check ^= m.crc;
             if (o_.verbosity >= 2) {
                 log_ << "  " << MethodName(m.method) << " " << FromAnsi(m.name);
-                if (m.method != 'd') {
+                if (m.method != image_format::METHOD_DIRECTORY) {
                     log_ << "  " << m.size << " -> " << packed;
                 }
                 log_ << "\n";
@@ -222,7 +211,7 @@ class ArchiveWriter {
     // output as it was and sets the method to stored when packing does not make it smaller.
     uint64_t WriteCompressed(OutputFile& out, Member& m, const Source& s,
                              OrderedPool<JobResult>& pool, size_t first_job, uint64_t chunks) {
-        m.method = '0';
+        m.method = image_format::METHOD_STORED;
         if (chunks == 0) {
             return 0;
         }

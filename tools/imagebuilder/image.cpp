@@ -29,7 +29,7 @@ void PutString(std::vector<uint8_t>& out, size_t at, const std::string& s,
 constexpr uint16_t kEntryCs = 0x0011;
 constexpr uint16_t kEntryIp = 0x000A;
 constexpr uint16_t kStackSp = 0x011A;
-static_assert(kConfigOffset + kEntryCs * 16u + kEntryIp == kStubOffset);
+static_assert(image_format::CONFIG_OFFSET + kEntryCs * 16u + kEntryIp == kStubOffset);
 
 constexpr std::string_view kStubMessage = "This is a self-extracting LZH file for Windows.\r\n"
                                           "This program requires Microsoft Windows.\r\n$";
@@ -109,27 +109,28 @@ std::vector<uint8_t> ProgramPart(const SfxSettings& s) {
 
     out[0] = 'M';
     out[1] = 'Z';
-    Put16(out, 0x02, load_end % 512);         // bytes in the last page
-    Put16(out, 0x04, (load_end + 511) / 512); // pages
-    Put16(out, 0x06, 0);                      // relocations
-    Put16(out, 0x08, kConfigOffset / 16);     // header paragraphs: 32
-    Put16(out, 0x0A, 0);                      // extra paragraphs needed
-    Put16(out, 0x0C, 0xFFFF);                 // extra paragraphs wanted
-    Put16(out, 0x0E, 0);                      // SS
+    Put16(out, 0x02, load_end % 512);                   // bytes in the last page
+    Put16(out, 0x04, (load_end + 511) / 512);           // pages
+    Put16(out, 0x06, 0);                                // relocations
+    Put16(out, 0x08, image_format::CONFIG_OFFSET / 16); // header paragraphs: 32
+    Put16(out, 0x0A, 0);                                // extra paragraphs needed
+    Put16(out, 0x0C, 0xFFFF);                           // extra paragraphs wanted
+    Put16(out, 0x0E, 0);                                // SS
     Put16(out, 0x10, kStackSp);
     Put16(out, 0x14, kEntryIp);
     Put16(out, 0x16, kEntryCs);
     Put16(out, 0x18, 0x40); // relocation table offset: 0x40 marks a new-style executable
     Put32(out, 0x3C, static_cast<uint32_t>(ne_offset));
 
-    const size_t c = kConfigOffset;
-    Put32(out, c + 0, static_cast<uint32_t>(archive_offset));
-    PutString(out, c + 4, s.caption, kMaxCaption + 1);
-    PutString(out, c + 45, s.dir_label, kMaxLabel + 1);
-    PutString(out, c + 86, s.default_dir, kMaxDefaultDir + 1);
-    PutString(out, c + 152, s.run_command, kMaxRunCommand + 1);
-    out[c + 279] = s.flags;
-    out[c + 280] = s.attr_mode;
+    using namespace image_format;
+    const size_t c = CONFIG_OFFSET;
+    Put32(out, c + CFG_ARCHIVE_OFFSET, static_cast<uint32_t>(archive_offset));
+    PutString(out, c + CFG_CAPTION, s.caption, CAPTION_ROOM);
+    PutString(out, c + CFG_DIR_LABEL, s.dir_label, DIR_LABEL_ROOM);
+    PutString(out, c + CFG_DEFAULT_DIR, s.default_dir, DEFAULT_DIR_ROOM);
+    PutString(out, c + CFG_RUN_COMMAND, s.run_command, RUN_COMMAND_ROOM);
+    out[c + CFG_FLAGS] = s.flags;
+    out[c + CFG_ATTR_MODE] = s.attr_mode;
     return out;
 }
 

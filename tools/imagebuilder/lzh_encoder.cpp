@@ -9,12 +9,13 @@
 
 #include "bit_writer.h"
 #include "huffman.h"
+#include "image_format.h"
 #include "match_finder.h"
 
 namespace qbuild {
 namespace {
 
-constexpr unsigned kLitLenSymbols = 510; // 256 literals, then lengths 3..256
+constexpr unsigned kLitLenSymbols = image_format::LITLEN_SYMBOLS; // 256 literals, lengths 3..256
 constexpr unsigned kCodeLengthSymbols = 19;
 constexpr unsigned kMaxPositionSymbols = 17;
 constexpr unsigned kMaxCodeLength = 16;     // the decoder's tables know no longer codes
@@ -401,15 +402,11 @@ void WriteBlock(BitWriter& w, std::span<const Symbol> symbols, const MethodParam
 } // namespace
 
 MethodParams ParamsOf(Method method) {
-    switch (method) {
-    case Method::Lh5:
-        return {'5', 8192, 14, 4};
-    case Method::Lh6:
-        return {'6', 32768, 16, 5};
-    case Method::Lh7:
-        break;
-    }
-    return {'7', 65536, 17, 5};
+    const char character = method == Method::Lh5   ? image_format::METHOD_LH5
+                           : method == Method::Lh6 ? image_format::METHOD_LH6
+                                                   : image_format::METHOD_LH7;
+    const image_format::MethodParameters& p = *image_format::FindMethod(character);
+    return {character, uint32_t{1} << p.dictionaryBits, p.positionSymbols, p.positionBits};
 }
 
 ChunkRange ChunkOf(uint64_t size, uint64_t index, Method method) {

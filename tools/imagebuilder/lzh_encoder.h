@@ -33,7 +33,7 @@ struct EncoderTuning {
 // encoded in parallel) but with its match finder primed with the bytes before it, so matches
 // reach across chunk boundaries as they would in one piece. The chunk size is fixed: the packed
 // bytes never depend on how many threads made them.
-constexpr uint64_t kChunkBytes = uint64_t{1} << 20;
+constexpr uint64_t kChunkBytes = uint64_t{1} << 19;
 
 // Chunk `index` of a member of `size` bytes: it encodes [begin, end) and reads [read_from,
 // read_to), the window before it and the bytes a match at its end may run into.

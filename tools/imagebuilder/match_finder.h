@@ -7,10 +7,12 @@
 #include <span>
 #include <vector>
 
+#include "image_format.h"
+
 namespace qbuild {
 
-constexpr unsigned kMinMatch = 3;
-constexpr unsigned kMaxMatch = 256;
+constexpr unsigned kMinMatch = image_format::MIN_MATCH;
+constexpr unsigned kMaxMatch = image_format::MAX_MATCH;
 
 struct Match {
     uint16_t length;   // kMinMatch to kMaxMatch

@@ -171,15 +171,15 @@ Options ParseOptions(const std::vector<std::string>& args) {
             sfx_options.push_back(arg);
         } else if (arg == "--auto-start") {
             flag_only();
-            o.sfx.flags |= kFlagAutoStart;
+            o.sfx.flags |= image_format::SFX_AUTO_START;
             sfx_options.push_back(arg);
         } else if (arg == "--overwrite-all") {
             flag_only();
-            o.sfx.flags |= kFlagOverwriteAll;
+            o.sfx.flags |= image_format::SFX_OVERWRITE_ALL;
             sfx_options.push_back(arg);
         } else if (arg == "--check-word") {
             flag_only();
-            o.sfx.flags |= kFlagCheckWord;
+            o.sfx.flags |= image_format::SFX_CHECK_WORD;
             sfx_options.push_back(arg);
         } else if (arg == "--attr-mode") {
             const std::string v = value();

@@ -1,5 +1,5 @@
 // Runs numbered jobs on worker threads and hands their results back in job order. Workers run
-// ahead of the consumer by a bounded number of jobs, so memory stays bounded however many jobs
+// ahead of the consumer by at most one job per thread, so memory stays bounded however many jobs
 // there are. With one thread no worker is started: each job runs inside Take, in order.
 #pragma once
 
@@ -20,7 +20,7 @@ class OrderedPool {
   public:
     // run(i) makes the result of job i; an exception it throws comes out of Take(i).
     OrderedPool(size_t jobs, unsigned threads, std::function<Result(size_t)> run)
-        : run_(std::move(run)), slots_(jobs), ahead_(2 * size_t{threads}) {
+        : run_(std::move(run)), slots_(jobs), ahead_(size_t{threads}) {
         if (threads > 1) {
             for (unsigned t = 0; t < threads; ++t) {
                 workers_.emplace_back([this] { Work(); });

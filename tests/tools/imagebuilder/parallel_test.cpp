@@ -30,9 +30,10 @@ class Parallel : public ::testing::Test {
     }
 
     std::vector<uint8_t> Build(const std::string& method, const std::string& jobs) {
-        const CommandResult r = RunBuilder({"-q", "--method", method, "-j", jobs, "--notice",
-                                            "Go on?", "--check-word", "-C", "tree", "out.exe", "."},
-                                           dir_.path(), {"TZ=UTC"});
+        const CommandResult r = RunBuilder(
+            {"-q", "--method", method, "-j", jobs, "--notice", "Go on?", "--check-word", "-C",
+             "tree", "out.exe", "."},
+            dir_.path(), {"TZ=UTC", "SOURCE_DATE_EPOCH=1718459131"}); // the notice's stamp
         EXPECT_EQ(r.exit_code, 0) << r.output;
         return ReadBytes(dir_ / "out.exe");
     }
@@ -47,7 +48,7 @@ TEST_F(Parallel, EveryThreadCountWritesTheBytesOfOneThread) {
         const auto members = ParseMembers(one, Get32(one, 512) + 2); // behind the check word
         ASSERT_EQ(members.size(), 1u + 4u + 48u + 3u);               // notice, folders, files
         for (const char* jobs : {"3", "16"}) {
-            EXPECT_EQ(Build(method, jobs), one) << "-j " << jobs;
+            EXPECT_TRUE(Build(method, jobs) == one) << "-j " << jobs << " differs from -j 1";
         }
     }
 }
