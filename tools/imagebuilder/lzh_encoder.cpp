@@ -165,6 +165,30 @@ std::vector<Symbol> CostParse(std::span<const uint8_t> bytes, const WindowMatche
     return out;
 }
 
+int SoleSymbol(std::span<const uint32_t> freq) {
+    int sole = -1;
+    for (size_t s = 0; s < freq.size(); ++s) {
+        if (freq[s] != 0) {
+            if (sole >= 0) {
+                return -2;
+            }
+            sole = static_cast<int>(s);
+        }
+    }
+    return sole;
+}
+
+// A block whose every symbol costs no bits: one literal/length symbol in all, and for a match
+// one position symbol without extra bits.
+bool TakesNoBits(std::span<const Symbol> block) {
+    const Frequencies f = Count(block);
+    if (SoleSymbol(f.lit) < 0) {
+        return false;
+    }
+    const int pos = SoleSymbol(f.pos);
+    return pos == -1 || (pos >= 0 && ExtraBits(static_cast<unsigned>(pos)) == 0);
+}
+
 // Estimated cost of a block in bits: the entropy of its symbols plus a rough header size.
 double EstimateBits(std::span<const Symbol> symbols) {
     const Frequencies f = Count(symbols);
@@ -300,19 +324,6 @@ size_t UsedCount(std::span<const uint8_t> lengths) {
     return n;
 }
 
-int SoleSymbol(std::span<const uint32_t> freq) {
-    int sole = -1;
-    for (size_t s = 0; s < freq.size(); ++s) {
-        if (freq[s] != 0) {
-            if (sole >= 0) {
-                return -2;
-            }
-            sole = static_cast<int>(s);
-        }
-    }
-    return sole;
-}
-
 // Lengths of a small code (the code-length code or the position code): a count of `width`
 // bits, then 3 bits per length with a unary tail from 7 up; behind index zero_run_at - 1 a
 // 2-bit run of zero lengths.
@@ -427,7 +438,7 @@ PackedBits EncodeChunk(std::span<const uint8_t> data, size_t begin, size_t end, 
         return out;
     }
     const MethodParams params = ParamsOf(method);
-    const std::vector<Symbol> symbols = Parse(data, begin, end, params, tuning);
+    std::vector<Symbol> symbols = Parse(data, begin, end, params, tuning);
     std::vector<std::span<const Symbol>> blocks;
     const size_t parts = (symbols.size() + kMaxBlockSymbols - 1) / kMaxBlockSymbols;
     for (size_t k = 0; k < parts; ++k) {
@@ -435,9 +446,26 @@ PackedBits EncodeChunk(std::span<const uint8_t> data, size_t begin, size_t end, 
         const size_t hi = symbols.size() * (k + 1) / parts;
         SplitBlocks(std::span(symbols).subspan(lo, hi - lo), blocks);
     }
-    BitWriter w(&out.bytes);
+    std::vector<size_t> ends; // where each block ends in symbols
     for (const auto& block : blocks) {
-        WriteBlock(w, block, params);
+        ends.push_back(static_cast<size_t>(block.data() - symbols.data()) + block.size());
+    }
+    // At the end of the member (the chunk reads no byte behind it), a last block whose symbols
+    // all take no bits (one literal/length symbol, one position symbol without extra bits, as
+    // in a long run of one byte value) ends the member with its header; some decoders read
+    // ahead for each symbol and fail there. Its last match is cut by a byte, sent as a literal.
+    const size_t last_from = ends.size() > 1 ? ends[ends.size() - 2] : 0;
+    if (end == data.size() && TakesNoBits(std::span(symbols).subspan(last_from)) &&
+        symbols.back().code > 253 + kMinMatch && symbols.size() - last_from < kMaxBlockSymbols) {
+        --symbols.back().code;
+        symbols.push_back({data[end - 1], 0});
+        ++ends.back();
+    }
+    BitWriter w(&out.bytes);
+    size_t from = 0;
+    for (const size_t to : ends) {
+        WriteBlock(w, std::span(symbols).subspan(from, to - from), params);
+        from = to;
     }
     out.bits = w.bits();
     w.Flush();
