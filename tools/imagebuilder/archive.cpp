@@ -18,17 +18,17 @@ void Put32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
 
 } // namespace
 
-std::vector<uint8_t> MemberHeader(const Member& m, uint32_t packed_size) {
+std::vector<uint8_t> MemberHeader(const Member& m, uint32_t packedSize) {
     using namespace image_format;
-    assert(m.name.size() <= kMaxHeaderName && "name too long for a level-0 header");
+    assert(m.name.size() <= MAX_HEADER_NAME && "name too long for a level-0 header");
     std::vector<uint8_t> out(HDR_NAME + m.name.size() + HDR_CRC_SIZE, 0);
     out[HDR_SIZE] = static_cast<uint8_t>(out.size() - HDR_METHOD);
     const char method[] = {'-', 'l', 'h', m.method, '-'};
     std::copy(method, method + 5, out.begin() + HDR_METHOD);
-    Put32(out, HDR_PACKED_SIZE, packed_size);
+    Put32(out, HDR_PACKED_SIZE, packedSize);
     Put32(out, HDR_UNPACKED_SIZE, m.size);
-    Put16(out, HDR_DOS_TIME, m.dos_time);
-    Put16(out, HDR_DOS_DATE, m.dos_date);
+    Put16(out, HDR_DOS_TIME, m.dosTime);
+    Put16(out, HDR_DOS_DATE, m.dosDate);
     out[HDR_ATTRIBUTE] = m.attribute;
     out[HDR_LEVEL] = 0;
     out[HDR_NAME_LENGTH] = static_cast<uint8_t>(m.name.size());
@@ -48,9 +48,9 @@ void AppendMember(std::vector<uint8_t>& out, const Member& m) {
     out.insert(out.end(), m.packed.begin(), m.packed.end());
 }
 
-std::vector<uint8_t> BuildArchive(const std::vector<Member>& members, bool check_word) {
+std::vector<uint8_t> BuildArchive(const std::vector<Member>& members, bool checkWord) {
     std::vector<uint8_t> out;
-    if (check_word) {
+    if (checkWord) {
         uint16_t x = 0;
         for (const Member& m : members) {
             x ^= m.crc;

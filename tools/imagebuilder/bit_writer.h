@@ -59,7 +59,7 @@ class BitWriter {
         }
     }
 
-    uint64_t bits() const { return bits_; }
+    uint64_t Bits() const { return bits_; }
 
   private:
     std::vector<uint8_t>* out_;

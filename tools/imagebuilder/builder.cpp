@@ -22,9 +22,9 @@ namespace qbuild {
 namespace {
 
 // Members at least this large report their progress in verbose mode on a terminal.
-constexpr uint64_t kProgressFrom = 1u << 20;
+constexpr uint64_t PROGRESS_FROM = 1u << 20;
 // Stored members are copied in pieces of this size.
-constexpr uint64_t kCopyPiece = 1u << 20;
+constexpr uint64_t COPY_PIECE = 1u << 20;
 
 // Where the bytes of a member come from: a host file or text in memory (the notice).
 struct Source {
@@ -35,7 +35,7 @@ struct Source {
 };
 
 BuildError ChangedWhileRead(const Source& s) {
-    return BuildError(kExitInput, "cannot read '" + s.shown + "': it changed while being read");
+    return BuildError(EXIT_INPUT, "cannot read '" + s.shown + "': it changed while being read");
 }
 
 // Bytes [from, to) of the member. Reading up to the end also checks that the file has not grown.
@@ -47,7 +47,7 @@ std::vector<uint8_t> ReadRange(const Source& s, uint64_t from, uint64_t to) {
     std::vector<uint8_t> bytes(static_cast<size_t>(to - from));
     const int fd = ::open(s.file->host.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        throw BuildError(kExitInput, "cannot read '" + s.shown + "': " + std::strerror(errno));
+        throw BuildError(EXIT_INPUT, "cannot read '" + s.shown + "': " + std::strerror(errno));
     }
     size_t got = 0;
     bool failed = false;
@@ -68,7 +68,7 @@ std::vector<uint8_t> ReadRange(const Source& s, uint64_t from, uint64_t to) {
         !failed && got == bytes.size() && to == s.size && ::pread(fd, &extra, 1, to) > 0;
     ::close(fd);
     if (failed) {
-        throw BuildError(kExitInput, "cannot read '" + s.shown + "': read error");
+        throw BuildError(EXIT_INPUT, "cannot read '" + s.shown + "': read error");
     }
     if (got != bytes.size() || longer) {
         throw ChangedWhileRead(s);
@@ -106,15 +106,15 @@ struct JobResult {
 
 class ArchiveWriter {
   public:
-    ArchiveWriter(const Options& o, std::ostream& log, bool log_is_terminal)
-        : o_(o), log_(log), progress_(o.verbosity >= 2 && log_is_terminal) {}
+    ArchiveWriter(const Options& o, std::ostream& log, bool logIsTerminal)
+        : o_(o), log_(log), progress_(o.verbosity >= 2 && logIsTerminal) {}
 
     void Run() {
         // Reproducible builds: no stamp newer than SOURCE_DATE_EPOCH, and the notice, which has
         // no file of its own, stamped with it (else with the time of the build).
         const std::optional<int64_t> epoch = SourceDateEpoch(std::getenv("SOURCE_DATE_EPOCH"));
         const std::vector<InputEntry> entries =
-            CollectInputs(o_.inputs, o_.base_dir, o_.output, epoch);
+            CollectInputs(o_.inputs, o_.baseDir, o_.output, epoch);
         std::vector<Source> sources;
         if (o_.notice) {
             sources.push_back({nullptr, *o_.notice, "notice", o_.notice->size()});
@@ -133,30 +133,30 @@ class ArchiveWriter {
         OrderedPool<JobResult> pool(
             jobs.size(), o_.jobs != 0 ? o_.jobs : DefaultJobs(),
             [&](size_t i) { return Encode(sources[jobs[i].member], jobs[i]); });
-        size_t next_job = 0;
+        size_t nextJob = 0;
 
         OutputFile out(o_.output);
         const std::vector<uint8_t> program =
-            o_.lzh_only ? std::vector<uint8_t>{} : ProgramPart(o_.sfx);
+            o_.lzhOnly ? std::vector<uint8_t>{} : ProgramPart(o_.sfx);
         out.Write(program);
-        const bool check_word = (o_.sfx.flags & image_format::SFX_CHECK_WORD) != 0;
-        const uint64_t check_at = out.Size();
-        if (check_word) {
+        const bool checkWord = (o_.sfx.flags & image_format::SFX_CHECK_WORD) != 0;
+        const uint64_t checkAt = out.Size();
+        if (checkWord) {
             out.Write(std::vector<uint8_t>(2, 0));
         }
         uint16_t check = 0;
-        uint64_t total_in = 0;
+        uint64_t totalIn = 0;
         for (const Source& s : sources) {
             Member m;
             if (s.file == nullptr) {
                 m.name = image_format::NOTICE_NAME;
                 m.attribute = 0x20;
-                ToDosStamp(epoch ? *epoch : static_cast<int64_t>(std::time(nullptr)), m.dos_time,
-                           m.dos_date);
+                ToDosStamp(epoch ? *epoch : static_cast<int64_t>(std::time(nullptr)), m.dosTime,
+                           m.dosDate);
             } else {
                 m.name = s.file->name;
-                m.dos_time = s.file->dos_time;
-                m.dos_date = s.file->dos_date;
+                m.dosTime = s.file->dosTime;
+                m.dosDate = s.file->dosDate;
                 m.attribute = s.file->attribute;
             }
             m.size = static_cast<uint32_t>(s.size);
@@ -166,12 +166,12 @@ class ArchiveWriter {
                 out.Write(MemberHeader(m, 0));
             } else {
                 const uint64_t chunks = o_.stored ? 0 : ChunkCount(s.size);
-                packed = WriteCompressed(out, m, s, pool, next_job, chunks);
-                next_job += chunks;
+                packed = WriteCompressed(out, m, s, pool, nextJob, chunks);
+                nextJob += chunks;
                 if (m.method == image_format::METHOD_STORED) {
                     packed = WriteStored(out, m, s);
                 }
-                total_in += s.file != nullptr ? s.size : 0;
+                totalIn += s.file != nullptr ? s.size : 0;
             }
             check ^= m.crc;
             if (o_.verbosity >= 2) {
@@ -183,17 +183,17 @@ class ArchiveWriter {
             }
         }
         out.Write(std::vector<uint8_t>(1, 0));
-        if (check_word) {
+        if (checkWord) {
             const uint8_t word[2] = {static_cast<uint8_t>(check), static_cast<uint8_t>(check >> 8)};
-            out.WriteAt(check_at, word);
+            out.WriteAt(checkAt, word);
         }
-        const uint64_t total_out = out.Size();
+        const uint64_t totalOut = out.Size();
         out.Commit();
         if (o_.verbosity >= 1) {
             log_ << "wrote " << o_.output.string() << ": "
                  << Counted(sources.size(), "member", "members") << ", "
-                 << Counted(total_in, "byte", "bytes") << " in files, "
-                 << Counted(total_out, "byte", "bytes") << " in all\n";
+                 << Counted(totalIn, "byte", "bytes") << " in files, "
+                 << Counted(totalOut, "byte", "bytes") << " in all\n";
         }
     }
 
@@ -201,30 +201,30 @@ class ArchiveWriter {
     JobResult Encode(const Source& s, const Job& job) const {
         JobResult r;
         r.range = ChunkOf(s.size, job.chunk, o_.method);
-        r.input = ReadRange(s, r.range.read_from, r.range.read_to);
-        r.packed = EncodeChunk(r.input, r.range.begin - r.range.read_from,
-                               r.range.end - r.range.read_from, o_.method);
+        r.input = ReadRange(s, r.range.readFrom, r.range.readTo);
+        r.packed = EncodeChunk(r.input, r.range.begin - r.range.readFrom,
+                               r.range.end - r.range.readFrom, o_.method);
         return r;
     }
 
     // Writes the member from its chunks' encodings; returns the packed size, or leaves the
     // output as it was and sets the method to stored when packing does not make it smaller.
     uint64_t WriteCompressed(OutputFile& out, Member& m, const Source& s,
-                             OrderedPool<JobResult>& pool, size_t first_job, uint64_t chunks) {
+                             OrderedPool<JobResult>& pool, size_t firstJob, uint64_t chunks) {
         m.method = image_format::METHOD_STORED;
         if (chunks == 0) {
             return 0;
         }
-        const uint64_t header_at = out.Size();
+        const uint64_t headerAt = out.Size();
         out.Write(MemberHeader(m, 0)); // a placeholder of the right size
-        const uint64_t data_at = out.Size();
-        const bool progress = progress_ && s.size >= kProgressFrom;
+        const uint64_t dataAt = out.Size();
+        const bool progress = progress_ && s.size >= PROGRESS_FROM;
         std::vector<uint8_t> bytes;
         BitWriter bits(&bytes);
         uint16_t crc = 0;
         for (uint64_t k = 0; k < chunks; ++k) {
-            const JobResult r = pool.Take(first_job + k);
-            crc = Crc16(std::span(r.input).subspan(r.range.begin - r.range.read_from,
+            const JobResult r = pool.Take(firstJob + k);
+            crc = Crc16(std::span(r.input).subspan(r.range.begin - r.range.readFrom,
                                                    r.range.end - r.range.begin),
                         crc);
             bits.Append(r.packed);
@@ -240,34 +240,34 @@ class ArchiveWriter {
             log_ << "\r" << std::string(s.shown.size() + 8, ' ') << "\r"; // clear the line
         }
         m.crc = crc;
-        const uint64_t packed = out.Size() - data_at;
+        const uint64_t packed = out.Size() - dataAt;
         if (packed >= s.size) {
-            out.TruncateTo(header_at);
+            out.TruncateTo(headerAt);
             return 0;
         }
         m.method = ParamsOf(o_.method).character;
-        out.WriteAt(header_at, MemberHeader(m, static_cast<uint32_t>(packed)));
+        out.WriteAt(headerAt, MemberHeader(m, static_cast<uint32_t>(packed)));
         return packed;
     }
 
     // Writes the member as stored bytes. When packing came first, its CRC must come out again.
     uint64_t WriteStored(OutputFile& out, Member& m, const Source& s) const {
-        const uint64_t header_at = out.Size();
-        const bool packed_first = !o_.stored && s.size != 0;
+        const uint64_t headerAt = out.Size();
+        const bool packedFirst = !o_.stored && s.size != 0;
         const uint16_t expected = m.crc;
         out.Write(MemberHeader(m, m.size));
         uint16_t crc = 0;
-        for (uint64_t from = 0; from < s.size; from += kCopyPiece) {
+        for (uint64_t from = 0; from < s.size; from += COPY_PIECE) {
             const std::vector<uint8_t> piece =
-                ReadRange(s, from, std::min(s.size, from + kCopyPiece));
+                ReadRange(s, from, std::min(s.size, from + COPY_PIECE));
             crc = Crc16(piece, crc);
             out.Write(piece);
         }
-        if (packed_first && crc != expected) {
+        if (packedFirst && crc != expected) {
             throw ChangedWhileRead(s);
         }
         m.crc = crc;
-        out.WriteAt(header_at, MemberHeader(m, m.size));
+        out.WriteAt(headerAt, MemberHeader(m, m.size));
         return s.size;
     }
 
@@ -278,8 +278,8 @@ class ArchiveWriter {
 
 } // namespace
 
-void BuildOutput(const Options& o, std::ostream& log, bool log_is_terminal) {
-    ArchiveWriter(o, log, log_is_terminal).Run();
+void BuildOutput(const Options& o, std::ostream& log, bool logIsTerminal) {
+    ArchiveWriter(o, log, logIsTerminal).Run();
 }
 
 } // namespace qbuild

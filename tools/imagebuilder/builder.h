@@ -10,6 +10,6 @@ namespace qbuild {
 
 // Writes options.output; the member list and the summary go to `log` as the verbosity asks, and
 // progress lines (carriage returns) too when `log` is a terminal. Throws BuildError.
-void BuildOutput(const Options& options, std::ostream& log, bool log_is_terminal = false);
+void BuildOutput(const Options& options, std::ostream& log, bool logIsTerminal = false);
 
 } // namespace qbuild

@@ -12,22 +12,22 @@ namespace {
 class Converter {
   public:
     Converter(const char* to, const char* from)
-        : cd_(iconv_open(to, from)), utf8_input_(std::string_view(from) == "UTF-8") {}
+        : cd_(iconv_open(to, from)), utf8Input_(std::string_view(from) == "UTF-8") {}
     ~Converter() {
-        if (ok()) {
+        if (Ok()) {
             iconv_close(cd_);
         }
     }
     Converter(const Converter&) = delete;
     Converter& operator=(const Converter&) = delete;
 
-    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+    bool Ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
 
-    // Converts; on an unconvertible character calls on_bad(out) and steps over that character
-    // (one UTF-8 character, or one byte of any other input). Returns false when on_bad returns
+    // Converts; on an unconvertible character calls onBad(out) and steps over that character
+    // (one UTF-8 character, or one byte of any other input). Returns false when onBad returns
     // false.
     template <typename OnBad>
-    bool Run(std::string_view in, std::string& out, OnBad on_bad) {
+    bool Run(std::string_view in, std::string& out, OnBad onBad) {
         char* src = const_cast<char*>(in.data());
         size_t left = in.size();
         std::array<char, 256> buffer;
@@ -40,10 +40,10 @@ class Converter {
             if (r != static_cast<size_t>(-1) || errno == E2BIG) {
                 continue;
             }
-            if (!on_bad(out)) {
+            if (!onBad(out)) {
                 return false;
             }
-            const size_t step = utf8_input_ ? Utf8Step(src, left) : 1;
+            const size_t step = utf8Input_ ? Utf8Step(src, left) : 1;
             src += step;
             left -= step;
             iconv(cd_, nullptr, nullptr, nullptr, nullptr);
@@ -65,13 +65,12 @@ class Converter {
     }
 
     iconv_t cd_;
-    bool utf8_input_;
+    bool utf8Input_;
 };
 
 bool IsForbidden(unsigned char b) {
-    static constexpr std::string_view kForbidden = "\"*+,./:;<=>?[\\]|";
-    return b <= 0x20 || b == 0xFF ||
-           kForbidden.find(static_cast<char>(b)) != std::string_view::npos;
+    static constexpr std::string_view FORBIDDEN = "\"*+,./:;<=>?[\\]|";
+    return b <= 0x20 || b == 0xFF || FORBIDDEN.find(static_cast<char>(b)) != std::string_view::npos;
 }
 
 // One part (name or extension) cut to limit bytes, with forbidden bytes replaced.
@@ -104,9 +103,9 @@ std::string CutPart(std::string_view part, size_t limit) {
 }
 
 bool IsDeviceName(const std::string& base) {
-    static constexpr std::array<std::string_view, 11> kDevices = {
+    static constexpr std::array<std::string_view, 11> DEVICES = {
         "CON", "PRN", "AUX", "NUL", "COM1", "COM2", "COM3", "COM4", "LPT1", "LPT2", "LPT3"};
-    for (std::string_view d : kDevices) {
+    for (std::string_view d : DEVICES) {
         if (base == d) {
             return true;
         }
@@ -132,7 +131,7 @@ size_t LastDot(std::string_view name) {
 std::optional<std::string> ToAnsi(std::string_view utf8) {
     Converter c("CP932", "UTF-8");
     std::string out;
-    if (!c.ok() || !c.Run(utf8, out, [](std::string&) { return false; })) {
+    if (!c.Ok() || !c.Run(utf8, out, [](std::string&) { return false; })) {
         return std::nullopt;
     }
     return out;
@@ -141,7 +140,7 @@ std::optional<std::string> ToAnsi(std::string_view utf8) {
 std::string ToAnsiReplacing(std::string_view utf8) {
     Converter c("CP932", "UTF-8");
     std::string out;
-    if (!c.ok()) {
+    if (!c.Ok()) {
         for (char ch : utf8) {
             out += static_cast<unsigned char>(ch) < 0x80 ? ch : '_';
         }
@@ -202,7 +201,7 @@ bool IsUtf8(std::string_view text) {
 
 std::string FromAnsi(std::string_view ansi) {
     Converter c("UTF-8", "CP932");
-    if (!c.ok()) {
+    if (!c.Ok()) {
         return std::string(ansi);
     }
     std::string out;

@@ -11,37 +11,37 @@
 
 namespace qbuild {
 
-enum class Method { Lh5, Lh6, Lh7 };
+enum class Method { LH5, LH6, LH7 };
 
 struct MethodParams {
-    char character;            // the method character of the header: '5', '6', '7'
-    uint32_t max_distance;     // how far back a match may reach
-    unsigned position_symbols; // position code symbols that can occur
-    unsigned count_bits;       // width of the position code's length count (pbit)
+    char character;           // the method character of the header: '5', '6', '7'
+    uint32_t maxDistance;     // how far back a match may reach
+    unsigned positionSymbols; // position code symbols that can occur
+    unsigned countBits;       // width of the position code's length count (pbit)
 };
 
 MethodParams ParamsOf(Method method);
 
 struct EncoderTuning {
-    unsigned chain_depth = 256; // candidates tried per position
-    unsigned good_length = 8;   // a match this long cuts the rest of the search to a quarter
-    unsigned nice_length = 192; // a match this long is taken without further search
-    unsigned parse_passes = 2;  // cost-based passes after the first statistics pass
+    unsigned chainDepth = 256; // candidates tried per position
+    unsigned goodLength = 8;   // a match this long cuts the rest of the search to a quarter
+    unsigned niceLength = 192; // a match this long is taken without further search
+    unsigned parsePasses = 2;  // cost-based passes after the first statistics pass
 };
 
 // A member is encoded in chunks of this many input bytes, each on its own (so chunks can be
 // encoded in parallel) but with its match finder primed with the bytes before it, so matches
 // reach across chunk boundaries as they would in one piece. The chunk size is fixed: the packed
 // bytes never depend on how many threads made them.
-constexpr uint64_t kChunkBytes = uint64_t{1} << 19;
+constexpr uint64_t CHUNK_BYTES = uint64_t{1} << 19;
 
-// Chunk `index` of a member of `size` bytes: it encodes [begin, end) and reads [read_from,
-// read_to), the window before it and the bytes a match at its end may run into.
+// Chunk `index` of a member of `size` bytes: it encodes [begin, end) and reads [readFrom,
+// readTo), the window before it and the bytes a match at its end may run into.
 struct ChunkRange {
-    uint64_t read_from;
+    uint64_t readFrom;
     uint64_t begin;
     uint64_t end;
-    uint64_t read_to;
+    uint64_t readTo;
 };
 ChunkRange ChunkOf(uint64_t size, uint64_t index, Method method);
 uint64_t ChunkCount(uint64_t size);

@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Bytes gathered before one write.
-constexpr size_t kWriteBuffer = size_t{1} << 20;
+constexpr size_t WRITE_BUFFER = size_t{1} << 20;
 
 bool WriteAll(int fd, const uint8_t* data, size_t size, uint64_t at) {
     size_t done = 0;
@@ -52,7 +52,7 @@ OutputFile::~OutputFile() {
 }
 
 void OutputFile::Fail(int err) const {
-    throw BuildError(kExitOutput, "cannot write '" + path_.string() + "': " + std::strerror(err));
+    throw BuildError(EXIT_OUTPUT, "cannot write '" + path_.string() + "': " + std::strerror(err));
 }
 
 void OutputFile::Flush() {
@@ -65,7 +65,7 @@ void OutputFile::Flush() {
 
 void OutputFile::Write(std::span<const uint8_t> bytes) {
     pending_.insert(pending_.end(), bytes.begin(), bytes.end());
-    if (pending_.size() >= kWriteBuffer) {
+    if (pending_.size() >= WRITE_BUFFER) {
         Flush();
     }
 }

@@ -11,7 +11,7 @@ namespace qbuild {
 
 class OutputFile {
   public:
-    // Creates the temporary file. Every method throws BuildError(kExitOutput) naming `path`.
+    // Creates the temporary file. Every method throws BuildError(EXIT_OUTPUT) naming `path`.
     explicit OutputFile(std::filesystem::path path);
     ~OutputFile(); // removes the temporary file unless committed
     OutputFile(const OutputFile&) = delete;

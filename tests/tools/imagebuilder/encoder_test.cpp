@@ -72,10 +72,10 @@ TEST(BitWriter, AppendJoinsPiecesBitExactly) {
             w.Put(value, width);
             one.Put(value, width);
         }
-        piece.bits = w.bits();
+        piece.bits = w.Bits();
         w.Flush();
         join.Append(piece);
-        EXPECT_EQ(join.bits(), one.bits());
+        EXPECT_EQ(join.Bits(), one.Bits());
     }
     one.Flush();
     join.Flush();
@@ -95,7 +95,7 @@ struct Content {
     std::vector<uint8_t> (*make)();
 };
 
-const Content kContents[] = {
+const Content CONTENTS[] = {
     {"one_byte", [] { return std::vector<uint8_t>{'x'}; }},
     {"three_bytes",
      [] {
@@ -122,7 +122,7 @@ class EncoderRoundTrip : public ::testing::TestWithParam<Method> {};
 TEST_P(EncoderRoundTrip, StrictDecoderGetsEveryContentBack) {
     const Method method = GetParam();
     const char character = qbuild::ParamsOf(method).character;
-    for (const Content& c : kContents) {
+    for (const Content& c : CONTENTS) {
         SCOPED_TRACE(c.name);
         const std::vector<uint8_t> data = c.make();
         const std::vector<uint8_t> packed = qbuild::EncodeLzh(data, method);
@@ -144,7 +144,7 @@ TEST_P(EncoderRoundTrip, UsesTheWholeReachOfTheMethodAndNoMore) {
         ASSERT_EQ(StrictDecode(packed, params.character, data.size(), &stats), data);
         // The strict decoder refuses anything beyond the reach; within it the repeat must be
         // found at its full distance.
-        if (distance <= params.max_distance) {
+        if (distance <= params.maxDistance) {
             EXPECT_EQ(stats.farthest, distance);
         }
     }
@@ -158,7 +158,7 @@ TEST_P(EncoderRoundTrip, SingleSymbolCodesAndSplitBlocks) {
     DecodeStats stats;
     ASSERT_EQ(StrictDecode(qbuild::EncodeLzh(zeros, GetParam()), character, zeros.size(), &stats),
               zeros);
-    EXPECT_GT(stats.single_symbol_codes, 0u);
+    EXPECT_GT(stats.singleSymbolCodes, 0u);
 
     // Text followed by random bytes: the two halves want different codes.
     auto mixed = TextLike(200000, 8);
@@ -174,15 +174,15 @@ TEST_P(EncoderRoundTrip, MatchesReachBackAcrossChunkBoundaries) {
     // Random bytes, except that the 4096 bytes behind each chunk boundary repeat the bytes the
     // method's whole reach before it: only a chunk whose finder was primed with the window
     // before it finds them.
-    auto data = RandomBytes(2 * qbuild::kChunkBytes + 8192, 14);
-    for (const uint64_t boundary : {qbuild::kChunkBytes, 2 * qbuild::kChunkBytes}) {
-        std::copy_n(data.begin() + static_cast<long>(boundary - params.max_distance), 4096,
+    auto data = RandomBytes(2 * qbuild::CHUNK_BYTES + 8192, 14);
+    for (const uint64_t boundary : {qbuild::CHUNK_BYTES, 2 * qbuild::CHUNK_BYTES}) {
+        std::copy_n(data.begin() + static_cast<long>(boundary - params.maxDistance), 4096,
                     data.begin() + static_cast<long>(boundary));
     }
     const auto packed = qbuild::EncodeLzh(data, GetParam());
     DecodeStats stats;
     ASSERT_EQ(StrictDecode(packed, params.character, data.size(), &stats), data);
-    EXPECT_EQ(stats.farthest, params.max_distance);
+    EXPECT_EQ(stats.farthest, params.maxDistance);
 }
 
 TEST_P(EncoderRoundTrip, TextShrinksWellAndOutputIsRepeatable) {
@@ -193,7 +193,7 @@ TEST_P(EncoderRoundTrip, TextShrinksWellAndOutputIsRepeatable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, EncoderRoundTrip,
-                         ::testing::Values(Method::Lh5, Method::Lh6, Method::Lh7),
+                         ::testing::Values(Method::LH5, Method::LH6, Method::LH7),
                          [](const auto& info) {
                              return std::string("lh") + qbuild::ParamsOf(info.param).character;
                          });

@@ -26,7 +26,7 @@ class Parallel : public ::testing::Test {
         }
         WriteBytes(dir_ / "tree" / "NOISE.BIN", RandomBytes(70000, 3));
         WriteBytes(dir_ / "tree" / "EMPTY.TXT", {});
-        WriteBytes(dir_ / "tree" / "LARGE.TXT", TextLike(2 * qbuild::kChunkBytes + 12345, 4));
+        WriteBytes(dir_ / "tree" / "LARGE.TXT", TextLike(2 * qbuild::CHUNK_BYTES + 12345, 4));
     }
 
     std::vector<uint8_t> Build(const std::string& method, const std::string& jobs) {
@@ -34,7 +34,7 @@ class Parallel : public ::testing::Test {
             {"-q", "--method", method, "-j", jobs, "--notice", "Go on?", "--check-word", "-C",
              "tree", "out.exe", "."},
             dir_.path(), {"TZ=UTC", "SOURCE_DATE_EPOCH=1718459131"}); // the notice's stamp
-        EXPECT_EQ(r.exit_code, 0) << r.output;
+        EXPECT_EQ(r.exitCode, 0) << r.output;
         return ReadBytes(dir_ / "out.exe");
     }
 

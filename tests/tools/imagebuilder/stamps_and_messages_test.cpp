@@ -15,9 +15,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // 2024-06-15 13:45:31 UTC; with TZ=UTC this is DOS 13:45:30 on 2024-06-15.
-constexpr int64_t kEpoch = 1718459131;
-constexpr uint16_t kEpochTime = (13 << 11) | (45 << 5) | 15;
-constexpr uint16_t kEpochDate = ((2024 - 1980) << 9) | (6 << 5) | 15;
+constexpr int64_t EPOCH = 1718459131;
+constexpr uint16_t EPOCH_TIME = (13 << 11) | (45 << 5) | 15;
+constexpr uint16_t EPOCH_DATE = ((2024 - 1980) << 9) | (6 << 5) | 15;
 
 void SetMtime(const fs::path& path, int64_t seconds) {
     struct utimbuf t = {static_cast<time_t>(seconds), static_cast<time_t>(seconds)};
@@ -36,7 +36,7 @@ class StampsAndMessages : public ::testing::Test {
     std::vector<uint8_t> Build(std::vector<std::string> args, std::vector<std::string> env) {
         env.push_back("TZ=UTC");
         const CommandResult r = RunBuilder(args, dir_.path(), env);
-        EXPECT_EQ(r.exit_code, 0) << r.output;
+        EXPECT_EQ(r.exitCode, 0) << r.output;
         return ReadBytes(dir_ / "out.exe");
     }
 
@@ -47,17 +47,17 @@ class StampsAndMessages : public ::testing::Test {
 // stamp of 0 reads to them as a damaged header).
 TEST_F(StampsAndMessages, OtherToolsTestEveryMemberOfAnImageWithANotice) {
     const auto image = Build({"-q", "--notice", "Install?", "-C", "pkg", "out.exe", "."}, {});
-    const uint32_t archive_at = Get32(image, 512);
-    WriteBytes(dir_ / "archive.lzh", std::vector<uint8_t>(image.begin() + archive_at, image.end()));
-    const auto members = ParseMembers(image, archive_at);
+    const uint32_t archiveAt = Get32(image, 512);
+    WriteBytes(dir_ / "archive.lzh", std::vector<uint8_t>(image.begin() + archiveAt, image.end()));
+    const auto members = ParseMembers(image, archiveAt);
     ASSERT_EQ(members.size(), 3u);
     EXPECT_EQ(members[0].name, "!");
-    EXPECT_NE(members[0].dos_date, 0) << "the notice needs a real DOS date";
+    EXPECT_NE(members[0].dosDate, 0) << "the notice needs a real DOS date";
 
     for (const char* command : {"jlha t archive.lzh", "lhasa t archive.lzh"}) {
         SCOPED_TRACE(command);
         const CommandResult r = RunShell(std::string(command) + " 2>&1", dir_.path());
-        EXPECT_EQ(r.exit_code, 0) << r.output;
+        EXPECT_EQ(r.exitCode, 0) << r.output;
         std::string lower = r.output; // lhasa shows the names in lower case
         std::transform(lower.begin(), lower.end(), lower.begin(),
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -71,11 +71,11 @@ TEST_F(StampsAndMessages, OtherToolsTestEveryMemberOfAnImageWithANotice) {
 }
 
 TEST_F(StampsAndMessages, SourceDateEpochMakesBuildsReproducible) {
-    const std::string epoch = "SOURCE_DATE_EPOCH=" + std::to_string(kEpoch);
+    const std::string epoch = "SOURCE_DATE_EPOCH=" + std::to_string(EPOCH);
     const std::vector<std::string> args = {"-q", "--notice", "Go?", "-C", "pkg", "out.exe", "."};
-    SetMtime(dir_ / "pkg" / "NEW.TXT", kEpoch + 86400);
+    SetMtime(dir_ / "pkg" / "NEW.TXT", EPOCH + 86400);
     const auto first = Build(args, {epoch});
-    SetMtime(dir_ / "pkg" / "NEW.TXT", kEpoch + 7 * 86400);
+    SetMtime(dir_ / "pkg" / "NEW.TXT", EPOCH + 7 * 86400);
     EXPECT_EQ(Build(args, {epoch}), first) << "a later touch changed the output";
 
     const auto members = ParseMembers(first, Get32(first, 512));
@@ -86,18 +86,18 @@ TEST_F(StampsAndMessages, SourceDateEpochMakesBuildsReproducible) {
         uint16_t date;
     };
     const Expected expected[] = {
-        {"!", kEpochTime, kEpochDate},       // the notice: the epoch itself
-        {"NEW.TXT", kEpochTime, kEpochDate}, // newer than the epoch: cut back to it
+        {"!", EPOCH_TIME, EPOCH_DATE},       // the notice: the epoch itself
+        {"NEW.TXT", EPOCH_TIME, EPOCH_DATE}, // newer than the epoch: cut back to it
         {"OLD.TXT", (1 << 11) | (46 << 5) | 20, ((2001 - 1980) << 9) | (9 << 5) | 9}, // kept
     };
     for (size_t i = 0; i < members.size(); ++i) {
         EXPECT_EQ(members[i].name, expected[i].name);
-        EXPECT_EQ(members[i].dos_time, expected[i].time) << expected[i].name;
-        EXPECT_EQ(members[i].dos_date, expected[i].date) << expected[i].name;
+        EXPECT_EQ(members[i].dosTime, expected[i].time) << expected[i].name;
+        EXPECT_EQ(members[i].dosDate, expected[i].date) << expected[i].name;
     }
 
     const CommandResult bad = RunBuilder(args, dir_.path(), {"SOURCE_DATE_EPOCH=yesterday"});
-    EXPECT_EQ(bad.exit_code, 2);
+    EXPECT_EQ(bad.exitCode, 2);
     EXPECT_NE(bad.output.find("SOURCE_DATE_EPOCH"), std::string::npos) << bad.output;
 }
 
@@ -115,7 +115,7 @@ TEST_F(StampsAndMessages, SummaryCountsInTheSingularAndVerboseListsTheNotice) {
     };
     for (const Case& c : cases) {
         const CommandResult r = RunBuilder(c.args, dir_.path());
-        EXPECT_EQ(r.exit_code, 0) << r.output;
+        EXPECT_EQ(r.exitCode, 0) << r.output;
         for (const std::string& m : c.mentions) {
             EXPECT_NE(r.output.find(m), std::string::npos) << m << " in:\n" << r.output;
         }
@@ -127,7 +127,7 @@ TEST_F(StampsAndMessages, SummaryCountsInTheSingularAndVerboseListsTheNotice) {
 TEST_F(StampsAndMessages, NoProgressLinesWhenTheOutputIsNotATerminal) {
     WriteBytes(dir_ / "pkg" / "LARGE.TXT", TextLike(3 << 20, 3));
     const CommandResult r = RunBuilder({"-v", "-C", "pkg", "out.exe", "."}, dir_.path());
-    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("LARGE.TXT  3145728 -> "), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find('\r'), std::string::npos) << r.output;
 }
