@@ -21,7 +21,7 @@ constexpr unsigned MAX_POSITION_SYMBOLS = 17;
 constexpr unsigned MAX_CODE_LENGTH = 16;    // the decoder's tables know no longer codes
 constexpr size_t MAX_BLOCK_SYMBOLS = 65535; // the 16-bit size field, never its 0 (= 65536) form
 constexpr size_t MIN_SPLIT_SYMBOLS = 1024;  // smaller blocks rarely repay their header
-constexpr uint32_t PARSE_WINDOW = 1u << 17; // input bytes parsed with one set of prices
+constexpr uint32_t PARSE_WINDOW = 1u << 16; // input bytes parsed with one set of prices
 
 struct Symbol {
     uint16_t code;     // literal byte, or 253 + match length
