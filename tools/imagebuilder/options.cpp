@@ -94,6 +94,9 @@ Output:
   -h, --help          show this text
   --version           show the version
 
+Environment: SOURCE_DATE_EPOCH (seconds since 1970-01-01 UTC) caps every time stamp and
+stamps the notice, for reproducible builds; TZ gives the local time of DOS stamps.
+
 Exit codes: 0 written; 1 an input cannot be read or stored; 2 wrong command line;
 3 the output cannot be written.
 )";

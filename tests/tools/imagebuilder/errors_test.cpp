@@ -41,6 +41,8 @@ TEST(BuilderErrors, Table) {
          1,
          {"LongName1.txt", "LongName2.txt", "LONGNAME.TXT"}},
         {"name too long", {"o.exe", "d"}, 1, {"longer than the 67 bytes"}},
+        {"no threads", {"-j", "0", "o.exe", "a.txt"}, 2, {"-j", "'0'", "1 to 1024"}},
+        {"threads not a number", {"--jobs=four", "o.exe", "a.txt"}, 2, {"--jobs", "'four'"}},
         {"caption too long",
          {"--caption", std::string(41, 'c'), "o.exe", "a.txt"},
          2,
