@@ -3,6 +3,7 @@
 // there are. With one thread no worker is started: each job runs inside Take, in order.
 #pragma once
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
@@ -21,24 +22,20 @@ class OrderedPool {
     // run(i) makes the result of job i; an exception it throws comes out of Take(i).
     OrderedPool(size_t jobs, unsigned threads, std::function<Result(size_t)> run)
         : run_(std::move(run)), slots_(jobs), ahead_(size_t{threads}) {
-        if (threads > 1) {
-            for (unsigned t = 0; t < threads; ++t) {
+        // More workers than jobs would only wait.
+        const size_t workers = threads > 1 ? std::min<size_t>(threads, jobs) : 0;
+        try {
+            for (size_t t = 0; t < workers; ++t) {
                 workers_.emplace_back([this] { Work(); });
             }
+        } catch (...) {
+            Stop(); // a thread could not be started: end the ones that were
+            throw;
         }
     }
     OrderedPool(const OrderedPool&) = delete;
     OrderedPool& operator=(const OrderedPool&) = delete;
-    ~OrderedPool() {
-        {
-            std::lock_guard lock(mutex_);
-            stop_ = true;
-        }
-        wake_.notify_all();
-        for (std::thread& t : workers_) {
-            t.join();
-        }
-    }
+    ~OrderedPool() { Stop(); }
 
     // The result of job i; jobs must be taken in increasing order.
     Result Take(size_t i) {
@@ -59,6 +56,18 @@ class OrderedPool {
     }
 
   private:
+    void Stop() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : workers_) {
+            t.join();
+        }
+        workers_.clear();
+    }
+
     struct Slot {
         std::optional<Result> result;
         std::exception_ptr error;
