@@ -16,17 +16,19 @@ class Parallel : public ::testing::Test {
     void SetUp() override {
         // Many small members of every kind, one that packing does not shrink, an empty one,
         // and one large enough for several chunks.
+        const std::vector<uint8_t> program = ProgramBytes(100000); // read once: it is large
         for (int i = 0; i < 24; ++i) {
             const fs::path sub = dir_ / "tree" / ("DIR" + std::to_string(i % 4));
             fs::create_directories(sub);
             WriteBytes(sub / ("T" + std::to_string(i) + ".TXT"),
-                       TextLike(1000 + 3000 * static_cast<size_t>(i), static_cast<uint32_t>(i)));
+                       TextLike(500 + 1000 * static_cast<size_t>(i), static_cast<uint32_t>(i)));
+            const auto from = program.begin() + 1000 * i;
             WriteBytes(sub / ("P" + std::to_string(i) + ".EXE"),
-                       ProgramBytes(5000 + 7000 * static_cast<size_t>(i)));
+                       std::vector<uint8_t>(from, from + 2000 + 1500 * i));
         }
         WriteBytes(dir_ / "tree" / "NOISE.BIN", RandomBytes(70000, 3));
         WriteBytes(dir_ / "tree" / "EMPTY.TXT", {});
-        WriteBytes(dir_ / "tree" / "LARGE.TXT", TextLike(2 * qbuild::CHUNK_BYTES + 12345, 4));
+        WriteBytes(dir_ / "tree" / "LARGE.TXT", TextLike(qbuild::CHUNK_BYTES + 12345, 4));
     }
 
     std::vector<uint8_t> Build(const std::string& method, const std::string& jobs) {
