@@ -150,7 +150,7 @@ class ArchiveWriter {
             Member m;
             if (s.file == nullptr) {
                 m.name = image_format::NOTICE_NAME;
-                m.attribute = 0x20;
+                m.attribute = 0x20; // the archive bit, as a newly written file has
                 ToDosStamp(epoch ? *epoch : static_cast<int64_t>(std::time(nullptr)), m.dosTime,
                            m.dosDate);
             } else {
@@ -182,7 +182,7 @@ class ArchiveWriter {
                 log_ << "\n";
             }
         }
-        out.Write(std::vector<uint8_t>(1, 0));
+        out.Write(std::vector<uint8_t>(1, image_format::ARCHIVE_END));
         if (checkWord) {
             const uint8_t word[2] = {static_cast<uint8_t>(check), static_cast<uint8_t>(check >> 8)};
             out.WriteAt(checkAt, word);
