@@ -12,7 +12,7 @@ struct Rgb {
 };
 
 // The 16 colours of the standard VGA palette, in the order the icon's indexes use.
-constexpr std::array<Rgb, 16> kPalette = {{
+constexpr std::array<Rgb, 16> PALETTE = {{
     {0x00, 0x00, 0x00},
     {0x00, 0x00, 0x80},
     {0x00, 0x80, 0x00},
@@ -30,7 +30,7 @@ constexpr std::array<Rgb, 16> kPalette = {{
     {0xFF, 0xFF, 0x00},
     {0xFF, 0xFF, 0xFF},
 }};
-constexpr uint8_t kBackground = 0;
+constexpr uint8_t BACKGROUND = 0;
 
 uint32_t Crc32(const std::string& bytes) {
     uint32_t crc = 0xFFFFFFFFu;
@@ -68,11 +68,11 @@ void PutChunk(std::string& png, const char* type, const std::string& data) {
 // A zlib stream of stored deflate blocks: icons are small, so compressing them is not worth a
 // dependency.
 std::string ZlibStored(const std::string& raw) {
-    constexpr size_t kMaxStored = 65535;
+    constexpr size_t MAX_STORED = 65535;
     std::string out = "\x78\x01";
     size_t pos = 0;
     do {
-        const size_t len = std::min(kMaxStored, raw.size() - pos);
+        const size_t len = std::min(MAX_STORED, raw.size() - pos);
         const bool last = pos + len == raw.size();
         out += static_cast<char>(last ? 1 : 0);
         out += static_cast<char>(len & 0xFF);
@@ -102,14 +102,14 @@ std::string EncodePng(const IndexedIcon& icon, int scale) {
     header += std::string(3, '\0'); // deflate, adaptive filtering, no interlace
 
     std::string palette;
-    for (const Rgb& colour : kPalette) {
+    for (const Rgb& colour : PALETTE) {
         palette += static_cast<char>(colour.r);
         palette += static_cast<char>(colour.g);
         palette += static_cast<char>(colour.b);
     }
     // Alpha of the leading palette entries; the ones not listed stay opaque.
     std::string transparency(1, '\0');
-    static_assert(kBackground == 0, "tRNS lists the background as the first entry");
+    static_assert(BACKGROUND == 0, "tRNS lists the background as the first entry");
 
     std::string raw;
     for (int y = 0; y < height; ++y) {
@@ -144,10 +144,10 @@ std::string EncodeSvg(const IndexedIcon& icon) {
             while (x + run < icon.width && PixelAt(icon, x + run, y) == index) {
                 ++run;
             }
-            if (index != kBackground) {
+            if (index != BACKGROUND) {
                 char fill[8];
-                std::snprintf(fill, sizeof fill, "#%02x%02x%02x", kPalette[index].r,
-                              kPalette[index].g, kPalette[index].b);
+                std::snprintf(fill, sizeof fill, "#%02x%02x%02x", PALETTE[index].r,
+                              PALETTE[index].g, PALETTE[index].b);
                 svg += "  <rect x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) +
                        "\" width=\"" + std::to_string(run) + "\" height=\"1\" fill=\"" + fill +
                        "\"/>\n";

@@ -12,19 +12,19 @@
 
 namespace {
 
-constexpr WORD kProgramIcon = 101;
+constexpr WORD PROGRAM_ICON = 101;
 
 // Each size is made from the icon image it is a whole multiple of, so every pixel stays square.
 struct Export {
     int size;
     int sourceSize;
 };
-constexpr Export kExports[] = {{16, 16}, {32, 32}, {48, 16}, {64, 32}, {128, 32}, {256, 32}};
+constexpr Export EXPORTS[] = {{16, 16}, {32, 32}, {48, 16}, {64, 32}, {128, 32}, {256, 32}};
 
 std::optional<iconexport::IndexedIcon> FindImage(int size) {
     for (WORD i = 0; i < ProgramResources.iconCount; ++i) {
         const ICONDEF& icon = ProgramResources.icons[i];
-        if (icon.id != kProgramIcon) {
+        if (icon.id != PROGRAM_ICON) {
             continue;
         }
         for (WORD j = 0; j < icon.imageCount; ++j) {
@@ -53,11 +53,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::filesystem::path theme = std::filesystem::path(argv[1]) / "hicolor";
-    for (const Export& e : kExports) {
+    for (const Export& e : EXPORTS) {
         const auto image = FindImage(e.sourceSize);
         if (!image) {
             std::cerr << "quorvane-iconexport: the program has no " << e.sourceSize << "x"
-                      << e.sourceSize << " image of icon " << kProgramIcon << "\n";
+                      << e.sourceSize << " image of icon " << PROGRAM_ICON << "\n";
             return 1;
         }
         const std::string dir = std::to_string(e.size) + "x" + std::to_string(e.size);
