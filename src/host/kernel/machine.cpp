@@ -2,11 +2,13 @@
 // and the one-copy lock.
 #include "kernel/machine.h"
 
+#include "dos/atomic_file.h"
 #include "dos/drives.h"
 #include "dos/handles.h"
 #include "int21.h"
 #include "kernel/code_page.h"
 #include "kernel/global_memory.h"
+#include "kernel/instance_lock.h"
 #include "kernel/machine_state.h"
 
 #include <cerrno>
@@ -14,7 +16,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <sys/file.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -48,34 +49,6 @@ std::string BuildEnvironment() {
     }
     block += '\0';
     return block;
-}
-
-void ReleaseInstanceLock() {
-    MachineState& machine = Machine();
-    if (machine.instanceLockFd >= 0) {
-        close(machine.instanceLockFd);
-        machine.instanceLockFd = -1;
-    }
-    machine.anotherInstance = false;
-}
-
-// The lock lives on the image file itself, so its real path is the key whatever name it was
-// started by; a process that dies releases it with its descriptors.
-void TakeInstanceLock(const std::string& imagePath) {
-    ReleaseInstanceLock();
-    if (imagePath.empty()) {
-        return;
-    }
-    int fd = open(imagePath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return;
-    }
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        Machine().instanceLockFd = fd;
-        return;
-    }
-    Machine().anotherInstance = errno == EWOULDBLOCK;
-    close(fd);
 }
 
 bool PrepareDirectory(const std::string& path, const char* what, std::string* error) {
@@ -133,12 +106,13 @@ bool StartMachine(const MachineOptions& options, std::string* error) {
     ResetGlobalMemory(static_cast<uint64_t>(options.memoryKiB) * 1024);
     Machine().environment = BuildEnvironment();
     SetImagePath(options.imagePath);
-    TakeInstanceLock(options.imagePath);
+    TakeInstanceLock(options.imagePath, machineDir);
     return true;
 }
 
 void StopMachine() {
     dos::CloseAllHandles();
+    dos::ForgetCleanedDirectories();
     dos::ResetDrives();
     ResetGlobalMemory(0);
     ReleaseInstanceLock();

@@ -26,15 +26,23 @@ void StopMachine();
 // The program file the machine runs: GetModuleFileName gives its DOS path and OpenFile searches
 // its directory. StartMachine sets it from the options; tests may point it elsewhere.
 void SetImagePath(const std::string& hostPath);
-// True when another live process runs the same image: StartMachine tries an advisory lock on
-// the image's real path and holds it until StopMachine or the end of the process.
+// True when another live process runs the same image: StartMachine tries an advisory lock keyed
+// by the image's real path and inode (kernel/instance_lock.h) and holds it until StopMachine or
+// the end of the process.
 bool AnotherInstanceRunning();
+// When another copy runs the image: what the launcher says about it ("another copy of IMAGE is
+// running (pid 1234)", IMAGE as given); empty otherwise.
+std::string AnotherInstanceNotice(const std::string& image);
 
 // Hooks run when the task ends, on every path (the program's return and Int21Exit alike), in the
 // order they were added; they receive the exit code.
 void AddTaskExitHook(std::function<void(int)> hook);
-// Runs the hooks once and ends the process with the code.
+// Runs the hooks once and ends the process with the code. Messages that could not be written to
+// stderr make it 2: the run's report was lost.
 [[noreturn]] void ExitTask(int code);
+// For a hook that finds the run's record incomplete (a transcript write failed): the process
+// ends with this code instead; the hooks still receive the task's own.
+void SetTaskExitCode(int code);
 
 // For drivers that run the program many times in one process (the fuzz targets): while set,
 // ExitTask runs the hooks and then throws TaskExited instead of ending the process, so that the

@@ -3,6 +3,8 @@
 #include "display/display.h"
 #include "display/factory.h"
 #include "kernel/machine.h"
+#include "kernel/stop_signals.h"
+#include "kernel/terminal_text.h"
 #include "program.h"
 
 #include <csignal>
@@ -46,8 +48,12 @@ struct Options {
 // The displays' own errors already name the program.
 [[noreturn]] void Fail(const std::string& message) {
     const char* prefix = message.starts_with("quorvane: ") ? "" : "quorvane: ";
-    std::fprintf(stderr, "%s%s\n", prefix, message.c_str());
+    std::fprintf(stderr, "%s%s\n", prefix, host::TerminalSafe(message).c_str());
     std::exit(EXIT_USAGE);
+}
+
+void Note(const std::string& message) {
+    std::fprintf(stderr, "quorvane: %s\n", host::TerminalSafe(message).c_str());
 }
 
 bool ParseKiB(const std::string& text, uint32_t* kib) {
@@ -164,6 +170,7 @@ std::unique_ptr<host::Display> MakeDisplay(const Options& options) {
     if (!display) {
         Fail(error.empty() ? "the " + ui + " display is not available" : error);
     }
+    host::WatchStopSignals(ui != "tty"); // the terminal display takes Ctrl+C as Cancel
     return display;
 }
 
@@ -194,5 +201,8 @@ int main(int argc, char** argv) {
 
     HINSTANCE previous = host::AnotherInstanceRunning() ? PREVIOUS_INSTANCE : 0;
     int16_t result = WINMAIN(PROGRAM_INSTANCE, previous, line.data(), SW_SHOWNORMAL);
+    if (previous != 0) {
+        Note(host::AnotherInstanceNotice(options.machine.imagePath));
+    }
     host::ExitTask(result);
 }

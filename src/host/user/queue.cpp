@@ -2,6 +2,7 @@
 // WM_PAINT, then WM_TIMER, as Windows hands them out; the display is asked for input only when
 // nothing else is waiting.
 #include "user/window_system.h"
+#include "kernel/stop_signals.h"
 
 #include <deque>
 
@@ -199,6 +200,7 @@ bool Fetch(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, bool remove, boo
             TakeTimer(msg, hwnd, filterMin, filterMax, remove)) {
             return true;
         }
+        StopIfSignalled();
         InputWait request;
         request.wait = wait;
         request.timerDue = NextTimerDue();

@@ -48,6 +48,14 @@ static u16 OpenArchive() {
     return 1;
 }
 
+// A notice or directory member has no file that a failure would leave short, so nothing else
+// stops a huge claimed size there: its data must lie within the image before any of it is read.
+static bool MemberDataInImage() {
+    u32 position = 0;
+    uint64_t end = 0;
+    return FindMemberDataEnd(&position, &end) != 0;
+}
+
 // Decodes the current member's data from the archive position into the sink.
 static void DecodeCurrentMember() {
     SfxContext* c = ctx;
@@ -67,6 +75,9 @@ static bool ScanMember() {
     checkXor = static_cast<u16>(checkXor ^ c->headerCrc);
     if (!IsNoticeMember()) {
         return SkipMemberData() != 0;
+    }
+    if (!MemberDataInImage()) {
+        return false;
     }
     c->toMemory = 1;
     c->outFile = NO_FILE;
@@ -95,10 +106,14 @@ static bool ExtractMember() {
     case OUTPUT_EXTRACT:
         break;
     }
-    DecodeCurrentMember();
     if (MemberMethodChar() == DIRECTORY_METHOD) {
+        if (!MemberDataInImage()) {
+            return false;
+        }
+        DecodeCurrentMember();
         return true;
     }
+    DecodeCurrentMember();
     return CloseMemberOutput() != 0;
 }
 

@@ -1,0 +1,124 @@
+#include "kernel/instance_lock.h"
+
+#include "kernel/machine.h"
+#include "kernel/machine_state.h"
+
+#include <cerrno>
+#include <cinttypes>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace host {
+namespace {
+
+// The holder writes its id right after taking the lock; a copy that finds the file still empty
+// looks again for this long before it reports no id.
+constexpr int PID_TRIES = 50;
+constexpr useconds_t PID_RETRY_US = 2000;
+
+std::string LockDirectory(const std::string& machineDir) {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime != nullptr && runtime[0] == '/') {
+        return std::string(runtime) + "/quorvane";
+    }
+    return machineDir + "/.quorvane-locks"; // hidden from the machine's listings by its prefix
+}
+
+// FNV-1a: a short, stable file name for the key.
+uint64_t Hash(const std::string& text) {
+    uint64_t hash = 14695981039346656037ull;
+    for (unsigned char byte : text) {
+        hash = (hash ^ byte) * 1099511628211ull;
+    }
+    return hash;
+}
+
+std::string LockFileFor(const std::string& imagePath, const std::string& machineDir) {
+    char* real = realpath(imagePath.c_str(), nullptr);
+    struct stat info {};
+    if (real == nullptr || stat(real, &info) != 0) {
+        std::free(real);
+        return {};
+    }
+    char key[64];
+    std::snprintf(key, sizeof key, "\n%ju:%ju", static_cast<uintmax_t>(info.st_dev),
+                  static_cast<uintmax_t>(info.st_ino));
+    char name[40];
+    std::snprintf(name, sizeof name, "/image-%016" PRIx64 ".lock", Hash(real + std::string(key)));
+    std::free(real);
+    return LockDirectory(machineDir) + name;
+}
+
+int ReadPid(int fd) {
+    for (int attempt = 0; attempt < PID_TRIES; ++attempt) {
+        char text[24] = {};
+        ssize_t got = pread(fd, text, sizeof text - 1, 0);
+        if (got > 0 && text[got - 1] == '\n') {
+            return std::atoi(text);
+        }
+        usleep(PID_RETRY_US);
+    }
+    return 0;
+}
+
+} // namespace
+
+void ReleaseInstanceLock() {
+    MachineState& machine = Machine();
+    if (machine.instanceLockFd >= 0) {
+        close(machine.instanceLockFd);
+        machine.instanceLockFd = -1;
+    }
+    machine.anotherInstance = false;
+    machine.anotherInstancePid = 0;
+}
+
+// A process that dies releases the lock with its descriptors; the files stay (removing one
+// would race with a copy that has just opened it).
+void TakeInstanceLock(const std::string& imagePath, const std::string& machineDir) {
+    ReleaseInstanceLock();
+    if (imagePath.empty()) {
+        return;
+    }
+    std::string path = LockFileFor(imagePath, machineDir);
+    if (path.empty()) {
+        return;
+    }
+    mkdir(LockDirectory(machineDir).c_str(), 0700);
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        return;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        std::string pid = std::to_string(getpid()) + "\n";
+        // The id is only for the message of another copy; the lock holds without it.
+        ssize_t written = ftruncate(fd, 0) == 0 ? pwrite(fd, pid.data(), pid.size(), 0) : -1;
+        (void)written;
+        Machine().instanceLockFd = fd;
+        return;
+    }
+    if (errno == EWOULDBLOCK) {
+        Machine().anotherInstance = true;
+        Machine().anotherInstancePid = ReadPid(fd);
+    }
+    close(fd);
+}
+
+std::string AnotherInstanceNotice(const std::string& image) {
+    const MachineState& machine = Machine();
+    if (!machine.anotherInstance) {
+        return {};
+    }
+    std::string text = "another copy of " + image + " is running";
+    if (machine.anotherInstancePid > 0) {
+        text += " (pid " + std::to_string(machine.anotherInstancePid) + ")";
+    }
+    return text;
+}
+
+} // namespace host
