@@ -21,12 +21,26 @@ namespace {
 constexpr int PID_TRIES = 50;
 constexpr useconds_t PID_RETRY_US = 2000;
 
-std::string LockDirectory(const std::string& machineDir) {
+// $XDG_RUNTIME_DIR/quorvane, else a folder of this user's own in the temporary directory. Not
+// on the drives or beside them: whatever lies there is the machine's or the user's. The folder
+// must be a real directory of this user that nobody else may write to, or there is no lock.
+std::string LockDirectory() {
+    std::string dir;
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime != nullptr && runtime[0] == '/') {
-        return std::string(runtime) + "/quorvane";
+        dir = std::string(runtime) + "/quorvane";
+    } else {
+        const char* temp = std::getenv("TMPDIR");
+        dir = std::string(temp != nullptr && temp[0] == '/' ? temp : "/tmp") + "/quorvane-" +
+              std::to_string(getuid());
     }
-    return machineDir + "/.quorvane-locks"; // hidden from the machine's listings by its prefix
+    mkdir(dir.c_str(), 0700);
+    struct stat info {};
+    if (lstat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid() ||
+        (info.st_mode & 0022) != 0) {
+        return {};
+    }
+    return dir;
 }
 
 // FNV-1a: a short, stable file name for the key.
@@ -38,10 +52,11 @@ uint64_t Hash(const std::string& text) {
     return hash;
 }
 
-std::string LockFileFor(const std::string& imagePath, const std::string& machineDir) {
+std::string LockFileFor(const std::string& imagePath) {
+    std::string dir = LockDirectory();
     char* real = realpath(imagePath.c_str(), nullptr);
     struct stat info {};
-    if (real == nullptr || stat(real, &info) != 0) {
+    if (dir.empty() || real == nullptr || stat(real, &info) != 0) {
         std::free(real);
         return {};
     }
@@ -51,7 +66,7 @@ std::string LockFileFor(const std::string& imagePath, const std::string& machine
     char name[40];
     std::snprintf(name, sizeof name, "/image-%016" PRIx64 ".lock", Hash(real + std::string(key)));
     std::free(real);
-    return LockDirectory(machineDir) + name;
+    return dir + name;
 }
 
 int ReadPid(int fd) {
@@ -80,16 +95,15 @@ void ReleaseInstanceLock() {
 
 // A process that dies releases the lock with its descriptors; the files stay (removing one
 // would race with a copy that has just opened it).
-void TakeInstanceLock(const std::string& imagePath, const std::string& machineDir) {
+void TakeInstanceLock(const std::string& imagePath) {
     ReleaseInstanceLock();
     if (imagePath.empty()) {
         return;
     }
-    std::string path = LockFileFor(imagePath, machineDir);
+    std::string path = LockFileFor(imagePath);
     if (path.empty()) {
         return;
     }
-    mkdir(LockDirectory(machineDir).c_str(), 0700);
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
         return;

@@ -1,7 +1,7 @@
 // The one-copy rule: a run holds an exclusive lock on a lock file of its own, named after the
-// image's real path and inode, under $XDG_RUNTIME_DIR/quorvane/ (else in the machine's C:
-// folder, under a hidden name). The image itself is never locked, so whoever can read it cannot
-// stop runs of it. The holder writes its process id into the file for the copy that finds it.
+// image's real path and inode, under $XDG_RUNTIME_DIR/quorvane/ (else $TMPDIR/quorvane-UID/ or
+// /tmp/quorvane-UID/). The image itself is never locked, so whoever can read it cannot stop runs
+// of it. The holder writes its process id into the file for the copy that finds it.
 #pragma once
 
 #include <string>
@@ -10,7 +10,7 @@ namespace host {
 
 // Takes the lock for the image, or records that another live process holds it (and its id).
 // Without a place for lock files the run goes on as the only copy.
-void TakeInstanceLock(const std::string& imagePath, const std::string& machineDir);
+void TakeInstanceLock(const std::string& imagePath);
 void ReleaseInstanceLock();
 
 } // namespace host

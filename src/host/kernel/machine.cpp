@@ -106,7 +106,7 @@ bool StartMachine(const MachineOptions& options, std::string* error) {
     ResetGlobalMemory(static_cast<uint64_t>(options.memoryKiB) * 1024);
     Machine().environment = BuildEnvironment();
     SetImagePath(options.imagePath);
-    TakeInstanceLock(options.imagePath, machineDir);
+    TakeInstanceLock(options.imagePath);
     return true;
 }
 
