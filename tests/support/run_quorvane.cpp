@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -321,7 +322,14 @@ RunResult RunQuorvane(const RunOptions& options) {
     close(outPipe[1]);
     close(errPipe[1]);
     RunResult result;
+    std::thread beside;
+    if (options.whileRunning) {
+        beside = std::thread(options.whileRunning, pid);
+    }
     Drain(outPipe[0], errPipe[0], &result.stdoutText, &result.stderrText);
+    if (beside.joinable()) {
+        beside.join();
+    }
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <sys/types.h>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,9 @@ struct RunOptions {
     std::map<std::string, std::string> env; // added to the environment (TEMP, TMP, TZ, ...)
     std::vector<std::string> unsetEnv;      // removed from the environment
     int fileSizeLimit = 0;                  // RLIMIT_FSIZE in bytes for the run; 0: none
+    // Called with the launcher's process id while it runs (beside the reading of its output),
+    // to signal it, say; the run is waited for once this returns.
+    std::function<void(pid_t)> whileRunning;
 };
 
 // One transcript event: its flat fields as text ("null" for null, numbers as written), and the
