@@ -146,8 +146,8 @@ void RemoveLeftovers(const std::string& hostDir) {
         }
         struct stat info {};
         // A live writer holds the lock; only a file nobody holds is a leftover.
-        if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-            flock(fd, LOCK_EX | LOCK_NB) == 0 && NamesOpenFile(fd, path)) {
+        if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            NamesOpenFile(fd, path)) {
             unlink(path.c_str());
         }
         close(fd);

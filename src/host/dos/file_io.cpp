@@ -240,8 +240,8 @@ uint16_t Int21Close(uint16_t handle) {
         futimens(open->fd, times);
     }
     // Renamed while the descriptor still holds the lock, so no cleaner takes it for a leftover.
-    bool placed = open->finalPath.empty() ||
-                  host::dos::CommitTemporary(open->hostPath, open->finalPath) == 0;
+    bool placed =
+        open->finalPath.empty() || host::dos::CommitTemporary(open->hostPath, open->finalPath) == 0;
     int result = close(open->fd);
     host::dos::RemoveHandle(handle);
     return placed && result == 0 ? 0 : DOSERR_WRITE_FAULT;

@@ -2,6 +2,7 @@
 // WM_PAINT, then WM_TIMER, as Windows hands them out; the display is asked for input only when
 // nothing else is waiting.
 #include "user/window_system.h"
+
 #include "kernel/stop_signals.h"
 
 #include <deque>
