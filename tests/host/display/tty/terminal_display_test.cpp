@@ -252,6 +252,7 @@ TEST_P(CloseDuringExtraction, RemovesThePartialFileAndRestoresTheTerminal) {
     ASSERT_TRUE(code) << Shown();
     EXPECT_EQ(*code, 1);
     EXPECT_FALSE(fs::exists(work() / "BIG.DAT"));
+    EXPECT_TRUE(fs::is_empty(work())); // nor under a temporary name
     // The line discipline is as the shell left it: canonical input with echo.
     std::string stty = SttyOutput();
     EXPECT_TRUE(std::regex_search(stty, std::regex("(^|\\s)icanon(\\s|$)"))) << stty;
