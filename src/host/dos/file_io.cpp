@@ -9,6 +9,7 @@
 #include "dos/dos_time.h"
 #include "dos/drives.h"
 #include "dos/handles.h"
+#include "dos/last_error.h"
 #include "kernel/stop_signals.h"
 
 #include <cerrno>
@@ -41,6 +42,22 @@ uint16_t OpenRegular(const ResolvedPath& path, int flags, int* fd) {
     return 0;
 }
 
+// Notes a failed call for the host's messages and passes its error on.
+uint16_t Failed(const char* function, const char* dosPath, const std::string& hostPath,
+                uint16_t error, std::string reason) {
+    host::NoteDosFailure({function, dosPath, hostPath, error, std::move(reason)});
+    return error;
+}
+
+// Why a path did not resolve: a drive the machine lacks, or a link leading off the drive.
+std::string ResolveReason(const char* dosPath, uint16_t error) {
+    if (dosPath[0] != '\0' && dosPath[1] == ':' && host::dos::FindDrive(dosPath[0]) == nullptr) {
+        return std::string("the machine has no drive ") + dosPath[0] + ":";
+    }
+    return error == DOSERR_ACCESS_DENIED ? "a link on the path leads off its drive"
+                                         : "the path is not found";
+}
+
 } // namespace
 
 // Open (3Dh): access in bits 0-2 of mode (read, write, both), sharing in bits 4-6. Of the sharing
@@ -56,14 +73,19 @@ uint16_t Int21Open(const char* path, uint8_t mode, uint16_t* handle) {
     ResolvedPath resolved;
     struct stat info {};
     if (uint16_t error = host::dos::ResolveExisting(path, &resolved, &info)) {
-        return error;
+        const char* reason =
+            resolved.drive != nullptr && error == DOSERR_FILE_NOT_FOUND ? "no such file" : nullptr;
+        return Failed("open", path, resolved.hostPath, error,
+                      reason != nullptr ? reason : ResolveReason(path, error));
     }
     if (!S_ISREG(info.st_mode)) {
-        return DOSERR_ACCESS_DENIED;
+        return Failed("open", path, resolved.hostPath, DOSERR_ACCESS_DENIED, "not a regular file");
     }
     bool wantsWrite = access != DOS_OPEN_READ;
     if (wantsWrite && (resolved.drive->readOnly || host::dos::IsReadOnlyFile(info))) {
-        return DOSERR_ACCESS_DENIED;
+        return Failed("open", path, resolved.hostPath, DOSERR_ACCESS_DENIED,
+                      resolved.drive->readOnly ? "the drive is read-only"
+                                               : "the file is read-only");
     }
     if (wantsWrite && host::dos::WriteDeniedByAnOpenHandle(resolved.hostPath)) {
         return DOSERR_SHARING_VIOLATION;
@@ -71,7 +93,7 @@ uint16_t Int21Open(const char* path, uint8_t mode, uint16_t* handle) {
     int flags = access == DOS_OPEN_READ ? O_RDONLY : access == DOS_OPEN_WRITE ? O_WRONLY : O_RDWR;
     OpenHandle open;
     if (uint16_t error = OpenRegular(resolved, flags, &open.fd)) {
-        return error;
+        return Failed("open", path, resolved.hostPath, error, host::ReasonFromErrno(errno));
     }
     open.hostPath = resolved.hostPath;
     open.canRead = access != DOS_OPEN_WRITE;
@@ -89,10 +111,11 @@ uint16_t Int21Open(const char* path, uint8_t mode, uint16_t* handle) {
 uint16_t Int21Create(const char* path, uint16_t attributes, uint16_t* handle) {
     ResolvedPath resolved;
     if (uint16_t error = host::dos::Resolve(path, &resolved)) {
-        return error;
+        return Failed("create", path, resolved.hostPath, error, ResolveReason(path, error));
     }
     if (resolved.drive->readOnly) {
-        return DOSERR_ACCESS_DENIED;
+        return Failed("create", path, resolved.hostPath, DOSERR_ACCESS_DENIED,
+                      "the drive is read-only");
     }
     attributes &= host::dos::STORABLE_ATTRIBUTES;
     bool readOnly = (attributes & DOS_ATTR_READONLY) != 0;
@@ -101,17 +124,22 @@ uint16_t Int21Create(const char* path, uint16_t attributes, uint16_t* handle) {
     struct stat info {};
     bool existed = lstat(current.c_str(), &info) == 0;
     if (existed && (!S_ISREG(info.st_mode) || host::dos::IsReadOnlyFile(info))) {
-        return DOSERR_ACCESS_DENIED;
+        return Failed("create", path, resolved.hostPath, DOSERR_ACCESS_DENIED,
+                      S_ISDIR(info.st_mode)   ? "a directory is in the way"
+                      : S_ISREG(info.st_mode) ? "the file is read-only"
+                                              : "not a regular file");
     }
     if (existed && host::dos::WriteDeniedByAnOpenHandle(current)) {
-        return DOSERR_SHARING_VIOLATION;
+        return Failed("create", path, resolved.hostPath, DOSERR_SHARING_VIOLATION,
+                      "the file is open and may not be written");
     }
     // A replaced file's permissions carry over, with the attribute deciding write permission.
     mode_t mode = existed ? host::dos::FileModeFor(info.st_mode, readOnly)
                           : (readOnly ? 0444 : 0666) & host::dos::CreationMask();
     OpenHandle open;
     if (int error = host::dos::CreateTemporary(resolved.hostPath, mode, &open.fd, &open.hostPath)) {
-        return host::dos::DosErrorFromErrno(error, resolved);
+        return Failed("create", path, resolved.hostPath,
+                      host::dos::DosErrorFromErrno(error, resolved), host::ReasonFromErrno(error));
     }
     host::dos::StoreAttributes(open.fd, attributes);
     open.finalPath = resolved.hostPath;
@@ -185,6 +213,7 @@ uint16_t Int21Write(uint16_t handle, const void* buffer, uint16_t count, uint16_
         }
         if (put <= 0) {
             int error = put < 0 ? errno : ENOSPC;
+            Failed("write", "", open->Name(), DOSERR_WRITE_FAULT, host::ReasonFromErrno(error));
             if (total > 0 || error == ENOSPC || error == EFBIG || error == EDQUOT) {
                 break;
             }
@@ -240,8 +269,13 @@ uint16_t Int21Close(uint16_t handle) {
         futimens(open->fd, times);
     }
     // Renamed while the descriptor still holds the lock, so no cleaner takes it for a leftover.
-    bool placed =
-        open->finalPath.empty() || host::dos::CommitTemporary(open->hostPath, open->finalPath) == 0;
+    int renameError =
+        open->finalPath.empty() ? 0 : host::dos::CommitTemporary(open->hostPath, open->finalPath);
+    if (renameError != 0) {
+        Failed("close", "", open->finalPath, DOSERR_WRITE_FAULT,
+               host::ReasonFromErrno(renameError));
+    }
+    bool placed = renameError == 0;
     int result = close(open->fd);
     host::dos::RemoveHandle(handle);
     return placed && result == 0 ? 0 : DOSERR_WRITE_FAULT;

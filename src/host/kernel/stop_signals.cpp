@@ -68,6 +68,7 @@ void StopIfSignalled() {
     const char* name = sigabbrev_np(signal);
     std::string text = name != nullptr ? std::string("SIG") + name : std::to_string(signal);
     std::fprintf(stderr, "quorvane: stopped by %s\n", text.c_str());
+    SetTaskExitThrows(false); // a driver that runs many tasks (batch mode) ends here as well
     ExitTask(128 + signal);
 }
 

@@ -19,8 +19,8 @@ void WatchStopSignals(bool interrupt);
 int PendingStopSignal();
 
 // When a stop signal has arrived: discards the files being created, says on stderr which signal
-// ended the run and ends the task with 128 + its number (ExitTask, so the exit hooks run).
-// Returns at once otherwise.
+// ended the run and ends the process with 128 + its number (ExitTask, so the exit hooks run; a
+// driver that had ExitTask throw ends all the same). Returns at once otherwise.
 void StopIfSignalled();
 
 } // namespace host

@@ -5,6 +5,7 @@
 #include "kernel/machine.h"
 #include "kernel/stop_signals.h"
 #include "kernel/terminal_text.h"
+#include "launcher/batch.h"
 #include "program.h"
 
 #include <csignal>
@@ -79,6 +80,7 @@ Options Parse(int argc, char** argv) {
         }
         if (arg == "--help") {
             std::fputs(USAGE, stdout);
+            std::fputs(quorvane::batch::BATCH_USAGE, stdout);
             std::exit(0);
         }
         if (arg == "--version") {
@@ -182,6 +184,9 @@ int main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
     std::signal(SIGPIPE, SIG_IGN);
 
+    if (argc > 1 && quorvane::batch::IsModeFlag(argv[1])) {
+        return quorvane::batch::RunBatch(argc, argv);
+    }
     Options options = Parse(argc, argv);
     CheckImage(options.machine.imagePath);
     std::string error;
