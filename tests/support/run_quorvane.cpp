@@ -291,6 +291,10 @@ RunResult RunQuorvane(const RunOptions& options) {
     args.insert(args.end(), options.options.begin(), options.options.end());
     args.push_back(options.image.string());
     args.insert(args.end(), options.args.begin(), options.args.end());
+    if (!options.commandLine.empty()) {
+        args = {QUORVANE_BIN};
+        args.insert(args.end(), options.commandLine.begin(), options.commandLine.end());
+    }
     std::vector<std::string> env = Environment(options);
     std::vector<char*> argv = Pointers(args);
     std::vector<char*> envp = Pointers(env);

@@ -100,6 +100,43 @@ TEST_F(ReliabilityTest, StopSignalsEndTheRunWithTheOldFileWhole) {
     }
 }
 
+// Batch mode stops the same way on SIGINT (as from Ctrl+C in a terminal): one image in this
+// process, and several images at a time, where the signal goes on to each of them.
+TEST_F(ReliabilityTest, BatchModeStopsOnSigintWithNothingHalfWritten) {
+    WriteFile(DriveD() / "ONE.EXE", BuildImage(ZerosImage()));
+    WriteFile(DriveD() / "TWO.EXE", BuildImage(ZerosImage()));
+    const fs::path out = DriveD() / "BATCH";
+    struct Case {
+        const char* what;
+        std::vector<std::string> images;
+        fs::path writing; // the folder where a file is being written
+    } cases[] = {
+        {"one image", {"ONE.EXE"}, out},
+        {"two images at a time", {"ONE.EXE", "TWO.EXE"}, out / "ONE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(out);
+        RunOptions options;
+        options.commandLine = {"-x", "--jobs", "2", "-o", out.string()};
+        for (const std::string& image : c.images) {
+            options.commandLine.push_back((DriveD() / image).string());
+        }
+        bool caught = false;
+        options.whileRunning = [&](pid_t pid) {
+            caught = WaitForWriting(c.writing);
+            kill(pid, SIGINT);
+        };
+        RunResult run = RunQuorvane(options);
+        EXPECT_TRUE(caught);
+        EXPECT_EQ(run.exitCode, 128 + SIGINT) << run.stderrText;
+        EXPECT_NE(run.stderrText.find("stopped by SIGINT"), std::string::npos) << run.stderrText;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(out)) {
+            EXPECT_TRUE(entry.is_directory()) << "left: " << entry.path();
+        }
+    }
+}
+
 // Two images write BIG.DAT into one folder: the first is stopped while it writes, the second
 // runs to its end, then the first goes on. Each run's file is whole when it takes the name, the
 // last to finish wins, and no temporary name remains.
