@@ -54,14 +54,6 @@ std::string TemporaryName(const std::string& name) {
     return TEMPORARY_PREFIX + kept + suffix;
 }
 
-// True when path still names the file open on fd.
-bool NamesOpenFile(int fd, const std::string& path) {
-    struct stat open {};
-    struct stat named {};
-    return fstat(fd, &open) == 0 && lstat(path.c_str(), &named) == 0 &&
-           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
-}
-
 // Takes the lock, waiting out a cleaner that holds it for a moment.
 bool LockExclusive(int fd) {
     while (flock(fd, LOCK_EX) != 0) {
@@ -79,6 +71,13 @@ void RemoveLeftoversOnce(const std::string& hostDir) {
 }
 
 } // namespace
+
+bool NamesOpenFile(int fd, const std::string& path) {
+    struct stat open {};
+    struct stat named {};
+    return fstat(fd, &open) == 0 && lstat(path.c_str(), &named) == 0 &&
+           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
 
 bool IsTemporaryName(const std::string& hostName) {
     return hostName.starts_with(TEMPORARY_PREFIX);

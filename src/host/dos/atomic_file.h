@@ -34,6 +34,10 @@ int CommitTemporary(const std::string& tempPath, const std::string& finalPath);
 // locked.
 void RemoveLeftovers(const std::string& hostDir);
 
+// True when path (a link there not followed) still names the file open on fd: a file found by
+// name and then locked may have been removed and replaced meanwhile.
+bool NamesOpenFile(int fd, const std::string& path);
+
 // Forgets which directories were cleaned (a fresh machine cleans them again).
 void ForgetCleanedDirectories();
 

@@ -1,5 +1,6 @@
 #include "kernel/instance_lock.h"
 
+#include "dos/atomic_file.h"
 #include "kernel/machine.h"
 #include "kernel/machine_state.h"
 
@@ -20,6 +21,8 @@ namespace {
 // looks again for this long before it reports no id.
 constexpr int PID_TRIES = 50;
 constexpr useconds_t PID_RETRY_US = 2000;
+// Each try finds the file removed by a holder that has just ended; a few are plenty.
+constexpr int LOCK_TRIES = 8;
 
 // $XDG_RUNTIME_DIR/quorvane, else a folder of this user's own in the temporary directory. Not
 // on the drives or beside them: whatever lies there is the machine's or the user's. The folder
@@ -83,18 +86,29 @@ int ReadPid(int fd) {
 
 } // namespace
 
+// The lock file held now; empty while none is.
+std::string& HeldLockFile() {
+    static std::string path;
+    return path;
+}
+
+// The holder removes its lock file while it still holds the lock, so lock files do not pile up
+// (one per image ever run); a copy that had opened the file meanwhile finds, once it has the
+// lock, that the name no longer leads to it, and tries again with a fresh file.
 void ReleaseInstanceLock() {
     MachineState& machine = Machine();
     if (machine.instanceLockFd >= 0) {
+        unlink(HeldLockFile().c_str());
         close(machine.instanceLockFd);
         machine.instanceLockFd = -1;
+        HeldLockFile().clear();
     }
     machine.anotherInstance = false;
     machine.anotherInstancePid = 0;
 }
 
-// A process that dies releases the lock with its descriptors; the files stay (removing one
-// would race with a copy that has just opened it).
+// A process that dies releases the lock with its descriptors (its file stays and is taken over
+// by the next run); one that ends normally removes the file.
 void TakeInstanceLock(const std::string& imagePath) {
     ReleaseInstanceLock();
     if (imagePath.empty()) {
@@ -104,23 +118,36 @@ void TakeInstanceLock(const std::string& imagePath) {
     if (path.empty()) {
         return;
     }
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-        return;
-    }
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        std::string pid = std::to_string(getpid()) + "\n";
+    for (int attempt = 0; attempt < LOCK_TRIES; ++attempt) {
+        int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) {
+            return;
+        }
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EWOULDBLOCK) {
+                Machine().anotherInstance = true;
+                Machine().anotherInstancePid = ReadPid(fd);
+            }
+            close(fd);
+            return;
+        }
+        if (!dos::NamesOpenFile(fd, path)) {
+            close(fd); // removed by its last holder as this run took it
+            continue;
+        }
         // The id is only for the message of another copy; the lock holds without it.
+        std::string pid = std::to_string(getpid()) + "\n";
         ssize_t written = ftruncate(fd, 0) == 0 ? pwrite(fd, pid.data(), pid.size(), 0) : -1;
         (void)written;
         Machine().instanceLockFd = fd;
+        HeldLockFile() = path;
+        static bool atExit = false;
+        if (!atExit) {
+            atExit = true;
+            std::atexit(ReleaseInstanceLock);
+        }
         return;
     }
-    if (errno == EWOULDBLOCK) {
-        Machine().anotherInstance = true;
-        Machine().anotherInstancePid = ReadPid(fd);
-    }
-    close(fd);
 }
 
 std::string AnotherInstanceNotice(const std::string& image) {
