@@ -4,6 +4,7 @@
 #include "launcher/batch.h"
 
 #include "kernel/stop_signals.h"
+#include "kernel/terminal_text.h"
 #include "launcher/batch_image.h"
 #include "launcher/batch_options.h"
 #include "launcher/batch_report.h"
@@ -63,7 +64,15 @@ void PrintReport(const BatchOptions& options, const ImageReport& report) {
     if (options.json) {
         text = RenderJson(report);
     } else if (options.verbosity != Verbosity::Quiet) {
-        text = RenderText(report, options.verbosity);
+        // Line by line, so that the table's own line ends stay and an archive's text is shown.
+        const std::string table = RenderText(report, options.verbosity);
+        for (size_t at = 0; at < table.size();) {
+            size_t end = table.find('\n', at);
+            end = end == std::string::npos ? table.size() : end;
+            text += host::TerminalSafe(table.substr(at, end - at));
+            text += end < table.size() ? "\n" : "";
+            at = end + 1;
+        }
     }
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);

@@ -208,6 +208,14 @@ TEST_F(ReliabilityTest, ControlCharactersReachStderrOnlyAsText) {
     EXPECT_EQ(boxes[0]["text"], "Notice" + hostile);
     ASSERT_EQ(run.Events("run").size(), 1u);
     EXPECT_EQ(run.Events("run")[0]["file"], "RUN" + hostile + ".EXE");
+
+    // Batch mode's table on a terminal the same.
+    RunOptions list;
+    list.commandLine = {"-l", (DriveD() / "PROGRAM.EXE").string()};
+    RunResult listed = RunQuorvane(list);
+    EXPECT_EQ(listed.stdoutText.find('\x1b'), std::string::npos) << listed.stdoutText;
+    EXPECT_NE(listed.stdoutText.find("Cap" + shown), std::string::npos) << listed.stdoutText;
+    EXPECT_NE(listed.stdoutText.find("Notice" + shown), std::string::npos) << listed.stdoutText;
 }
 
 } // namespace
