@@ -170,6 +170,31 @@ TEST_F(ReliabilityTest, OverlappingRunsLeaveOneWholeFile) {
     EXPECT_TRUE(Temporaries(Out("")).empty());
 }
 
+// A second copy of an image that is being extracted ends at once and names the running one.
+TEST_F(ReliabilityTest, SecondCopyNamesTheRunningOne) {
+    RunOptions first;
+    RunResult second;
+    first.whileRunning = [&](pid_t pid) {
+        ASSERT_TRUE(WaitForWriting(Out("")));
+        kill(pid, SIGSTOP);
+        RunOptions options;
+        options.image = DriveD() / "PROGRAM.EXE";
+        options.machineDir = DriveC();
+        options.workDir = DriveD();
+        second = RunQuorvane(options);
+        kill(pid, SIGCONT);
+        EXPECT_NE(second.stderrText.find("quorvane: another copy of " + options.image.string() +
+                                         " is running (pid " + std::to_string(pid) + ")"),
+                  std::string::npos)
+            << second.stderrText;
+    };
+    RunResult run = Run(BuildImage(ZerosImage()), first);
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_TRUE(second.Events("dialog").empty());
+    EXPECT_EQ(run.exitCode, 1) << run.stderrText;
+    EXPECT_TRUE(IsGigabyteOfZeros(Out("BIG.DAT")));
+}
+
 // An existing file hard-linked to one outside the drives is replaced by the new file; the file
 // outside keeps its bytes.
 TEST_F(ReliabilityTest, HardLinkedFileIsReplacedNotWrittenThrough) {
