@@ -69,6 +69,7 @@ void StopIfSignalled() {
     std::string text = name != nullptr ? std::string("SIG") + name : std::to_string(signal);
     std::fprintf(stderr, "quorvane: stopped by %s\n", text.c_str());
     SetTaskExitThrows(false); // a driver that runs many tasks (batch mode) ends here as well
+    SetTaskExitCode(128 + signal); // also when the terminal that went away took stderr with it
     ExitTask(128 + signal);
 }
 

@@ -54,10 +54,10 @@ void SetTaskExitCode(int code) {
             throw TaskExited{status};
         }
     }
+    bool lostReport = std::fflush(nullptr) != 0 || std::ferror(stderr) != 0;
     if (exit.replacedCode) {
         status = *exit.replacedCode & 0xFF;
-    }
-    if (std::fflush(nullptr) != 0 || std::ferror(stderr) != 0) {
+    } else if (lostReport) {
         status = LOST_REPORT_EXIT;
     }
     std::exit(status);
