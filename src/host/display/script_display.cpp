@@ -48,9 +48,9 @@ std::string OneLine(const std::string& utf8) {
 
 } // namespace
 
-ScriptDisplay::ScriptDisplay(std::vector<ScriptAction> actions,
-                             std::unique_ptr<Transcript> transcript, bool allowRun)
-    : actions_(std::move(actions)), transcript_(std::move(transcript)), allowRun_(allowRun) {}
+ScriptDisplay::ScriptDisplay(std::vector<ScriptAction> actions, Transcript* transcript,
+                             bool allowRun)
+    : actions_(std::move(actions)), transcript_(transcript), allowRun_(allowRun) {}
 
 void ScriptDisplay::Advance() {
     ++head_;
@@ -202,18 +202,9 @@ int16_t ScriptDisplay::RunMessageBox(const MessageBoxView& box) {
         answer = action->answer;
         Advance();
     }
-    if (transcript_) {
-        JsonLine line("box");
-        if (box.ownerTemplate) {
-            line.Utf8("owner", *box.ownerTemplate);
-        } else {
-            line.Null("owner");
-        }
-        line.Number("style", box.style).Text("caption", box.caption).Text("text", box.text);
-        transcript_->Write(line.Utf8("answer", ButtonName(answer)));
-    }
-    std::fprintf(stderr, "quorvane: [%s] %s -> %s\n", OneLine(AnsiToUtf8(box.caption)).c_str(),
-                 OneLine(AnsiToUtf8(box.text)).c_str(), ButtonName(answer));
+    std::string cause = box.cause ? "; cause: " + OneLine(*box.cause) : std::string();
+    std::fprintf(stderr, "quorvane: [%s] %s -> %s%s\n", OneLine(AnsiToUtf8(box.caption)).c_str(),
+                 OneLine(AnsiToUtf8(box.text)).c_str(), ButtonName(answer), cause.c_str());
     return answer;
 }
 
@@ -221,40 +212,7 @@ bool ScriptDisplay::ConsentToRun(const RunRequest&) {
     return allowRun_;
 }
 
-void ScriptDisplay::DialogShown(const DialogView& dialog) {
-    if (!transcript_) {
-        return;
-    }
-    std::vector<std::pair<std::string, std::string>> items;
-    int16_t focus = 0;
-    for (const ControlView& control : dialog.controls) {
-        std::string key = std::to_string(control.id);
-        bool seen = std::any_of(items.begin(), items.end(),
-                                [&](const auto& item) { return item.first == key; });
-        if (control.visible && !seen) {
-            items.emplace_back(key, control.text);
-        }
-        if (control.focused) {
-            focus = control.id;
-        }
-    }
-    JsonLine line("dialog");
-    line.Utf8("template", dialog.templateName)
-        .Text("caption", dialog.caption)
-        .TextObject("items", items);
-    line.Number("x", dialog.rect.left).Number("y", dialog.rect.top);
-    line.Number("width", dialog.rect.right - dialog.rect.left)
-        .Number("height", dialog.rect.bottom - dialog.rect.top);
-    transcript_->Write(line.Number("focus", focus));
-}
-
-void ScriptDisplay::TextSet(const DialogView& dialog, int16_t id, const std::string& text,
-                            bool changed) {
-    if (changed && transcript_) {
-        JsonLine line("text");
-        line.Utf8("template", dialog.templateName).Number("id", id).Text("text", text);
-        transcript_->Write(line);
-    }
+void ScriptDisplay::TextSet(const DialogView&, int16_t id, const std::string& text, bool) {
     const ScriptAction* action = Head();
     if (action != nullptr && action->kind == ActionKind::WaitFor && action->id == id &&
         Utf8ToAnsi(action->text) == text) {
@@ -262,23 +220,7 @@ void ScriptDisplay::TextSet(const DialogView& dialog, int16_t id, const std::str
     }
 }
 
-void ScriptDisplay::DialogEnded(const std::string& templateName, HWND, int16_t result) {
-    if (transcript_) {
-        transcript_->Write(JsonLine("end").Utf8("template", templateName).Number("result", result));
-    }
-}
-
 void ScriptDisplay::RunReported(const RunRequest& request, bool started) {
-    if (transcript_) {
-        JsonLine line("run");
-        line.Text("file", request.file);
-        if (request.params) {
-            line.Text("params", *request.params);
-        } else {
-            line.Null("params");
-        }
-        transcript_->Write(line.Text("dir", request.dir).Bool("started", started));
-    }
     std::string what = TerminalSafe(AnsiToUtf8(request.file) +
                                     (request.params ? " " + AnsiToUtf8(*request.params) : ""));
     std::string dir = TerminalSafe(AnsiToUtf8(request.dir));
@@ -289,18 +231,6 @@ void ScriptDisplay::RunReported(const RunRequest& request, bool started) {
                      dir.c_str());
     } else {
         std::fprintf(stderr, "quorvane: could not start %s in %s\n", what.c_str(), dir.c_str());
-    }
-}
-
-// A transcript that lost lines is an error of the run: named once the run is over, exit code 2.
-void ScriptDisplay::TaskEnded(int code) {
-    if (!transcript_) {
-        return;
-    }
-    transcript_->Write(JsonLine("exit").Number("code", code));
-    if (std::string failure = transcript_->Failure(); !failure.empty()) {
-        std::fprintf(stderr, "quorvane: %s\n", TerminalSafe(failure).c_str());
-        SetTaskExitCode(SCRIPT_ERROR_EXIT);
     }
 }
 

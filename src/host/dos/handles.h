@@ -14,8 +14,6 @@ struct OpenHandle {
     int fd = -1;
     std::string hostPath;  // where the file is now (a temporary name while being created)
     std::string finalPath; // a created file: the name it takes when the handle closes
-    // The file's own name, for messages: the one it takes, not the temporary one.
-    const std::string& Name() const { return finalPath.empty() ? hostPath : finalPath; }
     bool canRead = false;
     bool canWrite = false;
     bool readOnlyDrive = false;

@@ -150,16 +150,8 @@ void TakeInstanceLock(const std::string& imagePath) {
     }
 }
 
-std::string AnotherInstanceNotice(const std::string& image) {
-    const MachineState& machine = Machine();
-    if (!machine.anotherInstance) {
-        return {};
-    }
-    std::string text = "another copy of " + image + " is running";
-    if (machine.anotherInstancePid > 0) {
-        text += " (pid " + std::to_string(machine.anotherInstancePid) + ")";
-    }
-    return text;
+int AnotherInstancePid() {
+    return Machine().anotherInstance ? Machine().anotherInstancePid : 0;
 }
 
 } // namespace host

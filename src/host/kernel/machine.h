@@ -15,10 +15,11 @@ struct MachineOptions {
     std::string imagePath;  // host path of the program file (GetModuleFileName gives its DOS path)
     uint32_t memoryKiB = 0; // global memory of the machine; 0: no limit of its own
     std::string codePage = "CP932"; // ANSI code page of the DOS side
+    std::vector<std::string> env;   // --env settings in order (see kernel/environment.h)
 };
 
-// Mounts the drives (creating C:\WINDOWS and C:\WINDOWS\SYSTEM when missing), sets up the
-// kernel's memory, environment and module; false with a one-line error when it cannot.
+// Mounts the drives (creating C:\WINDOWS, C:\WINDOWS\SYSTEM and C:\WINDOWS\TEMP when missing), sets
+// up the kernel's memory, environment and module; false with a one-line error when it cannot.
 bool StartMachine(const MachineOptions& options, std::string* error);
 // Releases what StartMachine set up (tests start a fresh machine per case).
 void StopMachine();
@@ -30,9 +31,8 @@ void SetImagePath(const std::string& hostPath);
 // by the image's real path and inode (kernel/instance_lock.h) and holds it until StopMachine or
 // the end of the process.
 bool AnotherInstanceRunning();
-// When another copy runs the image: what the launcher says about it ("another copy of IMAGE is
-// running (pid 1234)", IMAGE as given); empty otherwise.
-std::string AnotherInstanceNotice(const std::string& image);
+// The process id the other copy wrote into the lock file; 0 when none runs or it is unknown.
+int AnotherInstancePid();
 
 // Hooks run when the task ends, on every path (the program's return and Int21Exit alike), in the
 // order they were added; they receive the exit code.

@@ -77,7 +77,7 @@ static bool ScanMember() {
     if (!MemberDataInImage()) {
         return false;
     }
-    c->toMemory = 1;
+    c->toMemory = SINK_NOTICE;
     c->outFile = NO_FILE;
     // An empty notice delivers no block; it is shown as an empty text rather than whatever the
     // buffer held before.
@@ -87,7 +87,7 @@ static bool ScanMember() {
         IDNO) {
         c->failed = 1;
     }
-    c->toMemory = 0;
+    c->toMemory = SINK_DISCARD;
     return true;
 }
 
@@ -112,6 +112,9 @@ static bool ExtractMember() {
         return true;
     }
     DecodeCurrentMember();
+    if (IsDirectoryByAttribute() != 0) {
+        return CheckDirectoryMember() != 0;
+    }
     return CloseMemberOutput() != 0;
 }
 

@@ -183,9 +183,10 @@ TEST_F(ReliabilityTest, SecondCopyNamesTheRunningOne) {
         options.workDir = DriveD();
         second = RunQuorvane(options);
         kill(pid, SIGCONT);
-        EXPECT_NE(second.stderrText.find("quorvane: another copy of " + options.image.string() +
-                                         " is running (pid " + std::to_string(pid) + ")"),
-                  std::string::npos)
+        EXPECT_NE(
+            second.stderrText.find("quorvane: another copy of this image is running (process " +
+                                   std::to_string(pid) + ")"),
+            std::string::npos)
             << second.stderrText;
     };
     RunResult run = Run(BuildImage(ZerosImage()), first);

@@ -48,7 +48,7 @@ Raw RunRaw(const TempDir& dir, const std::vector<std::string>& args) {
 TEST(Launcher, BadInputIsNamedAndEndsWithTwo) {
     TempDir dir;
     std::string image = (dir / "image.exe").string();
-    WriteFile(image, std::string(1024, '\0'));
+    WriteFile(image, "MZ" + std::string(1022, '\0')); // a program file, if a broken one
     WriteFile(dir / "plain", "a file, not a directory");
     std::string machine = (dir / "machine").string();
     struct Case {
@@ -174,8 +174,8 @@ TEST_F(LauncherRun, SecondCopyEndsAndNamesTheProcessThatRunsTheImage) {
     EXPECT_EQ(second.exitCode, 0);
     EXPECT_TRUE(second.Events("dialog").empty());
     EXPECT_TRUE(second.Events("box").empty());
-    EXPECT_NE(second.stderrText.find("quorvane: another copy of " + options.image.string() +
-                                     " is running (pid " + std::to_string(getpid()) + ")\n"),
+    EXPECT_NE(second.stderrText.find("quorvane: another copy of this image is running (process " +
+                                     std::to_string(getpid()) + ")"),
               std::string::npos)
         << second.stderrText;
 
