@@ -34,7 +34,7 @@ std::string LockDirectory() {
         dir = std::string(runtime) + "/quorvane";
     } else {
         const char* temp = std::getenv("TMPDIR");
-        dir = std::string(temp != nullptr && temp[0] == '/' ? temp : "/tmp") + "/quorvane-" +
+        dir = std::string(temp != nullptr && temp[0] == '/' ? temp : P_tmpdir) + "/quorvane-" +
               std::to_string(getuid());
     }
     mkdir(dir.c_str(), 0700);
