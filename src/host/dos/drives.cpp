@@ -2,7 +2,7 @@
 // root, and a symbolic link is followed only when it leads to a place inside the same drive.
 #include "dos/drives.h"
 
-#include "dos/directory_listing.h"
+#include "dos/directory_cache.h"
 #include "dos/dos_names.h"
 #include "int21.h"
 #include "kernel/machine.h"
@@ -67,6 +67,7 @@ std::vector<std::string> SplitComponents(const std::string& path) {
 } // namespace
 
 void ResetDrives() {
+    ForgetDirectoryCaches();
     Table().drives.clear();
     Table().current = 0;
 }
@@ -121,27 +122,52 @@ std::string FollowInsideDrive(const std::string& hostPath, const Drive& drive) {
     return !target.empty() && IsInside(target, drive.hostRoot) ? target : std::string();
 }
 
-std::string MatchEntry(const std::string& hostDir, const std::string& component) {
-    std::string exact = AnsiToUtf8(component);
-    struct stat info {};
-    if (lstat(Join(hostDir, exact).c_str(), &info) == 0) {
-        return exact;
+namespace {
+
+// A component DOS could not hold: a ':' outside a double-byte character.
+bool HasColon(const std::string& part) {
+    for (size_t i = 0; i < part.size(); ++i) {
+        if (IsLeadByte(static_cast<unsigned char>(part[i])) && i + 1 < part.size()) {
+            ++i;
+        } else if (part[i] == ':') {
+            return true;
+        }
     }
-    return MatchInList(ListEntries(hostDir), component);
+    return false;
 }
+
+// "NAME." is "NAME": DOS drops the dots that end a component.
+void DropTrailingDots(std::string* part) {
+    while (!part->empty() && part->back() == '.') {
+        part->pop_back();
+    }
+}
+
+// The entry a missing component names in a directory by case or DOS name, through the
+// directory's cache; empty when none. dirInfo is the directory's lstat when known.
+std::string MatchInDirectory(const std::string& hostDir, const struct stat* dirInfo,
+                             const std::string& component) {
+    DirectoryCache* cache = CachedDirectory(hostDir, dirInfo, CacheUse::Lookup);
+    return cache != nullptr ? cache->Find(component) : std::string();
+}
+
+} // namespace
 
 uint16_t Resolve(const std::string& dosPath, ResolvedPath* out) {
     *out = ResolvedPath();
     std::string rest = dosPath;
     Drive* drive = nullptr;
-    if (rest.size() >= 2 && IsAsciiLetter(rest[0]) && rest[1] == ':') {
+    if (rest.size() >= 2 && rest[1] == ':') {
+        if (!IsAsciiLetter(rest[0])) {
+            return DOSERR_INVALID_DRIVE;
+        }
         drive = FindDrive(rest[0]);
         rest.erase(0, 2);
     } else {
         drive = CurrentDrive();
     }
     if (drive == nullptr) {
-        return DOSERR_PATH_NOT_FOUND;
+        return DOSERR_INVALID_DRIVE;
     }
     out->drive = drive;
 
@@ -160,43 +186,84 @@ uint16_t Resolve(const std::string& dosPath, ResolvedPath* out) {
             }
             continue;
         }
+        DropTrailingDots(&part);
+        if (part.empty() || HasColon(part)) {
+            return DOSERR_PATH_NOT_FOUND;
+        }
         wanted.push_back(std::move(part));
     }
+    out->device = !wanted.empty() && IsDeviceName(wanted.back());
 
+    // Each component is tried as written first (one lstat, which a walk needs anyway); only a
+    // name that is not there asks the directory's cache for another case or a DOS name.
     std::string current = drive->hostRoot;
+    struct stat currentInfo {};
+    bool haveCurrentInfo = false; // the drive root is stat'ed only when its cache is needed
     bool missing = false; // a component on the way does not exist: the rest is taken as written
     out->parentExists = true;
+    out->exists = true;
     for (size_t i = 0; i < wanted.size(); ++i) {
         const std::string& component = wanted[i];
+        std::string name = AnsiToUtf8(component);
         if (missing) {
-            current = Join(current, AnsiToUtf8(component));
+            current = Join(current, name);
             out->components.push_back(component);
+            out->hostNames.push_back(std::move(name));
             out->parentExists = false;
             continue;
         }
-        std::string name = MatchEntry(current, component);
-        if (name.empty()) {
-            name = AnsiToUtf8(component);
-            out->components.push_back(component);
-        } else {
-            out->components.push_back(Utf8ToAnsi(name));
-        }
         std::string candidate = Join(current, name);
         struct stat info {};
-        if (lstat(candidate.c_str(), &info) != 0) {
+        bool found = lstat(candidate.c_str(), &info) == 0;
+        int error = found ? 0 : errno;
+        if (!found && error == ENOENT) {
+            std::string matched =
+                MatchInDirectory(current, haveCurrentInfo ? &currentInfo : nullptr, component);
+            if (!matched.empty() && lstat(Join(current, matched).c_str(), &info) != 0) {
+                // Removed from outside since the cache was stamped: ask a fresh listing.
+                ForgetDirectoryCache(current);
+                matched = MatchInDirectory(current, nullptr, component);
+                if (!matched.empty() && lstat(Join(current, matched).c_str(), &info) != 0) {
+                    matched.clear();
+                }
+            }
+            if (!matched.empty()) {
+                name = std::move(matched);
+                candidate = Join(current, name);
+                found = true;
+            }
+        }
+        out->components.push_back(found ? Utf8ToAnsi(name) : component);
+        out->hostNames.push_back(name);
+        if (!found) {
             missing = true;
+            out->exists = false;
+            out->lookupErrno = error;
             current = candidate;
             continue;
         }
+        ++out->existing;
         if (S_ISLNK(info.st_mode)) {
             candidate = FollowInsideDrive(candidate, *drive);
             if (candidate.empty()) {
                 return DOSERR_ACCESS_DENIED;
             }
+            if (lstat(candidate.c_str(), &info) != 0) {
+                return DOSERR_ACCESS_DENIED;
+            }
         }
-        current = candidate;
+        current = std::move(candidate);
+        currentInfo = info;
+        haveCurrentInfo = true;
     }
     out->hostPath = current;
+    if (out->exists) {
+        if (!haveCurrentInfo && lstat(current.c_str(), &currentInfo) != 0) {
+            out->exists = false;
+            out->lookupErrno = errno;
+        }
+        out->info = currentInfo;
+    }
     return 0;
 }
 
@@ -204,19 +271,35 @@ uint16_t ResolveExisting(const std::string& dosPath, ResolvedPath* out, struct s
     if (uint16_t error = Resolve(dosPath, out)) {
         return error;
     }
-    if (lstat(out->hostPath.c_str(), info) != 0) {
-        return DosErrorFromErrno(errno, *out);
+    if (!out->exists) {
+        return DosErrorFromErrno(out->lookupErrno, *out);
     }
+    *info = out->info;
     return 0;
+}
+
+std::vector<std::string> DosNames(const ResolvedPath& path) {
+    std::vector<std::string> names;
+    std::string dir = path.drive->hostRoot;
+    for (size_t i = 0; i < path.components.size(); ++i) {
+        if (i >= path.existing) {
+            names.push_back(path.components[i]);
+            continue;
+        }
+        names.push_back(DosNameIn(dir, path.hostNames[i]));
+        dir = Join(dir, path.hostNames[i]);
+    }
+    return names;
 }
 
 std::string DosFullPath(const ResolvedPath& path) {
     std::string text = std::string(1, path.drive->letter) + ":\\";
-    for (size_t i = 0; i < path.components.size(); ++i) {
+    std::vector<std::string> names = DosNames(path);
+    for (size_t i = 0; i < names.size(); ++i) {
         if (i > 0) {
             text += '\\';
         }
-        text += path.components[i];
+        text += names[i];
     }
     return text;
 }
@@ -265,8 +348,9 @@ std::string DosPathOfHostPath(const std::string& hostPath) {
         if (!relative.empty() && relative[0] == '/') {
             relative.erase(0, 1);
         }
-        // Host paths are UTF-8 and split at '/' only.
+        // Host paths are UTF-8 and split at '/' only; each entry is named by its DOS name.
         std::string dos = std::string(1, drive->letter) + ":\\";
+        std::string dir = drive->hostRoot;
         size_t start = 0;
         while (start < relative.size()) {
             size_t end = relative.find('/', start);
@@ -277,7 +361,9 @@ std::string DosPathOfHostPath(const std::string& hostPath) {
                 if (dos.back() != '\\') {
                     dos += '\\';
                 }
-                dos += Utf8ToAnsi(relative.substr(start, end - start));
+                std::string name = relative.substr(start, end - start);
+                dos += DosNameIn(dir, name);
+                dir = Join(dir, name);
             }
             start = end + 1;
         }

@@ -31,33 +31,41 @@ struct ResolvedPath {
     Drive* drive = nullptr;
     std::string hostPath;                // where the path lands on the host
     std::vector<std::string> components; // the DOS components below the root, as matched (ANSI)
+    std::vector<std::string> hostNames;  // the same components as host names (UTF-8)
+    size_t existing = 0;                 // how many leading components exist on the host
     bool parentExists = false;           // the directory that would hold the last component exists
+    bool exists = false;                 // the path names an existing entry; info is its lstat
+    struct stat info {};
+    int lookupErrno = 0;                 // why it does not exist (ENOENT, ENOTDIR, ...)
+    bool device = false;                 // the last component is a DOS device name (NUL, CON.TXT)
 };
 
 // Resolves drive, current directory, '.', '..' and the components as the machine matches them.
-// Returns 0, DOSERR_PATH_NOT_FOUND for a drive that is not mounted, or DOSERR_ACCESS_DENIED when
-// a symbolic link on the way leads outside the drive (or nowhere).
+// Returns 0; DOSERR_INVALID_DRIVE when the path starts with "X:" and X is no letter or names no
+// mounted drive; DOSERR_PATH_NOT_FOUND for a name DOS cannot hold (a ':' in it, or nothing but
+// dots), which is what DOS answered for an invalid name; DOSERR_ACCESS_DENIED when a symbolic
+// link on the way leads outside the drive (or nowhere). Trailing dots of a component are dropped.
 uint16_t Resolve(const std::string& dosPath, ResolvedPath* out);
 
 // Resolve for a path that must name an existing entry; *info receives its lstat.
 uint16_t ResolveExisting(const std::string& dosPath, ResolvedPath* out, struct stat* info);
 
+// The DOS names of the resolved components: each existing entry's short name (its own name in
+// upper case, or its alias), the rest as written.
+std::vector<std::string> DosNames(const ResolvedPath& path);
+
 // The entry itself, or where it leads when it is a symbolic link; empty when the link leads
 // off the drive or nowhere.
 std::string FollowInsideDrive(const std::string& hostPath, const Drive& drive);
 
-// The host entry a component names inside a host directory: exactly, else ignoring ASCII case,
-// else the one entry whose 8.3 form it is. Empty when none matches.
-std::string MatchEntry(const std::string& hostDir, const std::string& component);
-
-// "D:\DIR\FILE": the drive letter and the matched components of a resolved path.
+// "D:\DIR\FILE": the drive letter and the DOS names of a resolved path's components.
 std::string DosFullPath(const ResolvedPath& path);
 
 // The DOS error for an errno of a call on the resolved path.
 uint16_t DosErrorFromErrno(int error, const ResolvedPath& path);
 
-// The DOS path ("D:\DIR\FILE") of a host path that lies on one of the drives, tried in the order
-// D:, C:, then the others; empty when none holds it.
+// The DOS path ("D:\DIR\FILE", made of DOS names) of a host path that lies on one of the
+// drives, tried in the order D:, C:, then the others; empty when none holds it.
 std::string DosPathOfHostPath(const std::string& hostPath);
 
 // The permission bits new files and directories get (the host's umask applied).

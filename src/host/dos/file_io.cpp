@@ -5,9 +5,12 @@
 #include "int21.h"
 
 #include "dos/attributes.h"
+#include "dos/directory_cache.h"
 #include "dos/dos_time.h"
 #include "dos/drives.h"
 #include "dos/handles.h"
+#include "kernel/host_notes.h"
+#include "kernel/machine.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -39,13 +42,32 @@ uint16_t OpenRegular(const ResolvedPath& path, int flags, mode_t mode, int* fd) 
     return 0;
 }
 
+// A handle on a DOS device (NUL, CON.TXT, ...): reads give the end of the file and writes are
+// taken and discarded, which is what the host's null device does; no host file is involved.
+uint16_t OpenDevice(const char* path, bool noteIt, uint16_t* handle) {
+    OpenHandle open;
+    open.fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (open.fd < 0) {
+        return DOSERR_TOO_MANY_OPEN_FILES;
+    }
+    open.canRead = true;
+    open.canWrite = true;
+    open.device = true;
+    if (noteIt) {
+        host::NoteEvent(host::AnsiToUtf8(path) +
+                        " names a DOS device: what is written to it is discarded, no file is made");
+    }
+    return host::dos::AddHandle(open, handle);
+}
+
 } // namespace
 
 // Open (3Dh): access in bits 0-2 of mode (read, write, both), sharing in bits 4-6. Of the sharing
 // modes, deny-write (and deny-all) is enforced: while such a handle is open, the file cannot be
 // opened for writing or created over, so the program's own file, which the passes hold open
-// that way, is never emptied by a member of the same name. Directories, devices and missing names
-// fail; write access fails on a read-only file or drive.
+// that way, is never emptied by a member of the same name. Directories, host devices and missing
+// names fail; write access fails on a read-only file or drive. A DOS device name (NUL, CON.TXT,
+// in any directory) opens the device.
 uint16_t Int21Open(const char* path, uint8_t mode, uint16_t* handle) {
     uint8_t access = mode & ACCESS_MASK;
     if (access > DOS_OPEN_READWRITE) {
@@ -53,8 +75,12 @@ uint16_t Int21Open(const char* path, uint8_t mode, uint16_t* handle) {
     }
     ResolvedPath resolved;
     struct stat info {};
-    if (uint16_t error = host::dos::ResolveExisting(path, &resolved, &info)) {
-        return error;
+    uint16_t resolveError = host::dos::ResolveExisting(path, &resolved, &info);
+    if (resolved.device) {
+        return OpenDevice(path, access != DOS_OPEN_READ, handle);
+    }
+    if (resolveError != 0) {
+        return resolveError;
     }
     if (!S_ISREG(info.st_mode)) {
         return DOSERR_ACCESS_DENIED;
@@ -82,19 +108,28 @@ uint16_t Int21Open(const char* path, uint8_t mode, uint16_t* handle) {
 
 // Create (3Ch): a new file, or an existing one emptied, open for reading and writing even when
 // the read-only attribute is given. The volume and directory bits are not file attributes and
-// are dropped.
+// are dropped. A DOS device name gives the device (no host file is made); a name DOS cannot hold
+// is refused, and both are noted.
 uint16_t Int21Create(const char* path, uint16_t attributes, uint16_t* handle) {
     ResolvedPath resolved;
     if (uint16_t error = host::dos::Resolve(path, &resolved)) {
+        if (error == DOSERR_PATH_NOT_FOUND || error == DOSERR_INVALID_DRIVE) {
+            host::NoteEvent("refused " + host::AnsiToUtf8(path) +
+                            (error == DOSERR_INVALID_DRIVE ? ": no such drive"
+                                                           : ": not a name DOS can hold"));
+        }
         return error;
+    }
+    if (resolved.device) {
+        return OpenDevice(path, true, handle);
     }
     if (resolved.drive->readOnly) {
         return DOSERR_ACCESS_DENIED;
     }
     attributes &= host::dos::STORABLE_ATTRIBUTES;
     bool readOnly = (attributes & DOS_ATTR_READONLY) != 0;
-    struct stat info {};
-    bool existed = lstat(resolved.hostPath.c_str(), &info) == 0;
+    const struct stat& info = resolved.info;
+    bool existed = resolved.exists;
     if (existed && (!S_ISREG(info.st_mode) || host::dos::IsReadOnlyFile(info))) {
         return DOSERR_ACCESS_DENIED;
     }
@@ -111,6 +146,9 @@ uint16_t Int21Create(const char* path, uint16_t attributes, uint16_t* handle) {
         fchmod(open.fd, host::dos::FileModeFor(info.st_mode, readOnly));
     }
     host::dos::StoreAttributes(open.fd, attributes);
+    if (!existed) {
+        host::dos::NoteEntryAdded(resolved.hostPath);
+    }
     open.hostPath = resolved.hostPath;
     open.canRead = true;
     open.canWrite = true;
@@ -195,20 +233,25 @@ uint16_t Int21Seek(uint16_t handle, int32_t offset, uint8_t origin, uint32_t* po
     if (whence < 0) {
         return DOSERR_INVALID_FUNCTION;
     }
-    off_t base = 0;
-    if (whence == SEEK_CUR) {
-        base = lseek(open->fd, 0, SEEK_CUR);
-    } else if (whence == SEEK_END) {
+    off_t target = -1;
+    if (whence == SEEK_END) {
         struct stat info {};
-        base = fstat(open->fd, &info) == 0 ? info.st_size : -1;
-    }
-    if (base < 0) {
-        return DOSERR_INVALID_FUNCTION;
-    }
-    off_t target = base + offset;
-    if (target < 0 || target > static_cast<off_t>(UINT32_MAX) ||
-        lseek(open->fd, target, SEEK_SET) != target) {
-        return DOSERR_INVALID_FUNCTION;
+        off_t end = fstat(open->fd, &info) == 0 ? info.st_size : -1;
+        target = end < 0 ? -1 : end + offset;
+        if (target < 0 || target > static_cast<off_t>(UINT32_MAX) ||
+            lseek(open->fd, target, SEEK_SET) != target) {
+            return DOSERR_INVALID_FUNCTION;
+        }
+    } else {
+        // One call: the host refuses a position before the start and leaves the old one.
+        target = lseek(open->fd, offset, whence);
+        if (target < 0) {
+            return DOSERR_INVALID_FUNCTION;
+        }
+        if (target > static_cast<off_t>(UINT32_MAX)) {
+            lseek(open->fd, target - offset, SEEK_SET);
+            return DOSERR_INVALID_FUNCTION;
+        }
     }
     *position = static_cast<uint32_t>(target);
     return 0;
@@ -221,7 +264,7 @@ uint16_t Int21Close(uint16_t handle) {
     if (open == nullptr) {
         return DOSERR_INVALID_HANDLE;
     }
-    if (open->stampPending) {
+    if (open->stampPending && !open->device) {
         time_t when = host::dos::FromDosStamp(open->date, open->time);
         struct timespec times[2] = {{when, 0}, {when, 0}};
         futimens(open->fd, times);

@@ -17,6 +17,7 @@ struct OpenHandle {
     bool canWrite = false;
     bool readOnlyDrive = false;
     bool deniesWrite = false;  // opened with deny-write or deny-all sharing
+    bool device = false;       // a DOS device (NUL, CON, ...) on the host's null device
     bool stampPending = false; // a DOS stamp waits to be applied when the handle closes
     uint16_t date = 0;
     uint16_t time = 0;

@@ -45,9 +45,9 @@ class EscapeTest : public RobustnessTest {
 TEST_F(EscapeTest, NamesThatSanitiseToDotsOrNothing) {
     const NameCase cases[] = {
         {".", {kOpenError}, {}},          // D:/OUT/. is the directory itself
-        {"..", {}, {{"D:/OUT/_.", "x"}}}, // the dot before an empty extension stays
-        {"...", {}, {{"D:/OUT/__.", "x"}}},
-        {".\\..\\...\\F", {}, {{"D:/OUT/_./__./F", "x"}}},
+        {"..", {}, {{"D:/OUT/_", "x"}}}, // "_." on DOS, which drops a trailing dot
+        {"...", {}, {{"D:/OUT/__", "x"}}},
+        {".\\..\\...\\F", {}, {{"D:/OUT/_/__/F", "x"}}},
         {"", {kOpenError}, {}},      // no name: the destination directory
         {"\\", {kOpenError}, {}},    // the root of D:
         {"SUB\\", {kOpenError}, {}}, // a directory name for a file
@@ -88,7 +88,7 @@ TEST_F(EscapeTest, VariablesInNames) {
         {"%WinDir%\\SYSTEM.INI", {}, {{"C:/WINDOWS/SYSTEM.INI", "x"}}},
         {"%SystemDir%\\X.DLL", {}, {{"C:/WINDOWS/SYSTEM/X.DLL", "x"}}},
         {"%ProgramFiles%\\APP\\A.EXE", {}, {{"C:/APP/A.EXE", "x"}}},
-        {"%WORK%\\..\\..\\T.TMP", {}, {{"C:/_./_./T.TMP", "x"}}}, // TEMP and TMP unset: C:\ .
+        {"%WORK%\\..\\..\\T.TMP", {}, {{"C:/_/_/T.TMP", "x"}}}, // TEMP and TMP unset: C:\ .
         {"%Search%\\NONE.DLL", {}, {{"C:/WINDOWS/SYSTEM/NONE.DLL", "x"}}},
         {"%winDir%\\LOWER.INI", {}, {{"D:/OUT/%winDir%/LOWER.INI", "x"}}}, // not a variable
     };
@@ -100,7 +100,7 @@ TEST_F(EscapeTest, VariablesInNames) {
 // TEMP chooses where %WORK% lands; it cannot take a member off the machine's drives.
 TEST_F(EscapeTest, WorkVariableFromTheEnvironment) {
     Check({"%WORK%\\W.TMP", {kOpenError}, {}}, {{"TEMP", "Z:\\TMP"}});
-    Check({"%WORK%\\W.TMP", {}, {{"C:/_./_./W.TMP", "x"}}}, {{"TEMP", "C:\\..\\.."}});
+    Check({"%WORK%\\W.TMP", {}, {{"C:/_/_/W.TMP", "x"}}}, {{"TEMP", "C:\\..\\.."}});
     Check({"%WORK%\\W.TMP", {kOpenError}, {}}, {{"TEMP", std::string(70, 'T')}});
 }
 
