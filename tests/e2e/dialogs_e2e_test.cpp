@@ -171,6 +171,19 @@ TEST_F(DialogsEndToEnd, BrowsingForTheDestination) {
     EXPECT_EQ(ReadFile(work_ / "Target" / "Inner" / "A.TXT"), "alpha");
 }
 
+// A host folder whose name DOS could not hold is listed and entered by its alias.
+TEST_F(DialogsEndToEnd, BrowsingIntoAnAliasedFolder) {
+    fs::create_directories(work_ / "Folder A");
+    RunResult result = Run("click 104\ndblclick 1121 [FOLDER~1]\nclick 1\nclick 1");
+    EXPECT_EQ(result.exitCode, 1) << result.stderrText;
+    EXPECT_EQ(Texts(result, "1088"), (std::vector<std::string>{"D:\\FOLDER~1"}));
+    EXPECT_EQ(Texts(result, "100").back(), "D:\\FOLDER~1");
+    EXPECT_EQ(ReadFile(work_ / "Folder A" / "A.TXT"), "alpha");
+    for (const Event& box : result.Events("box")) {
+        EXPECT_EQ(box["text"].find("Invalid"), std::string::npos) << box["text"];
+    }
+}
+
 TEST_F(DialogsEndToEnd, TheCommandAfterExtractionStartsOnlyWithConsent) {
     fs::create_directories(work_ / "OUT");
     fs::path script = work_ / "OUT" / "go.sh";

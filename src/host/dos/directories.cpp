@@ -35,11 +35,12 @@ std::string JoinComponents(const std::vector<std::string>& components) {
 uint16_t Int21GetAttributes(const char* path, uint16_t* attributes) {
     ResolvedPath resolved;
     struct stat info {};
-    if (uint16_t error = host::dos::ResolveExisting(path, &resolved, &info)) {
-        return error;
-    }
+    uint16_t error = host::dos::ResolveExisting(path, &resolved, &info);
     if (resolved.device) {
         return DOSERR_FILE_NOT_FOUND;
+    }
+    if (error != 0) {
+        return error;
     }
     *attributes = host::dos::AttributesOf(resolved.hostPath, info);
     return 0;

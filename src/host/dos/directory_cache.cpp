@@ -263,7 +263,7 @@ std::string DirectoryCache::FreeAlias(uint32_t index) {
     }
 }
 
-bool DirectoryCache::Fill(const std::string& hostDir) {
+bool DirectoryCache::Fill(const std::string& hostDir, const DirectoryCache* previous) {
     Clear();
     std::unique_ptr<DIR, DirCloser> dir(opendir(hostDir.c_str()));
     if (!dir) {
@@ -294,6 +294,18 @@ bool DirectoryCache::Fill(const std::string& hostDir) {
     std::sort(pending.begin(), pending.end(), [this](uint32_t a, uint32_t b) {
         return HostName(entries_[a]) < HostName(entries_[b]);
     });
+    if (previous != nullptr) {
+        std::vector<uint32_t> unnamed;
+        for (uint32_t index : pending) {
+            std::string dosName = previous->DosNameOf(std::string(HostName(entries_[index])));
+            if (!dosName.empty() && FindByDosName(dosName) < 0) {
+                SetDosName(index, dosName);
+            } else {
+                unnamed.push_back(index);
+            }
+        }
+        pending = std::move(unnamed);
+    }
     std::vector<uint32_t> aliased;
     for (uint32_t index : pending) {
         std::string ansi(AnsiName(entries_[index]));
@@ -359,8 +371,8 @@ std::string DirectoryCache::Find(const std::string& component) const {
             return false;
         }
         if (FoldedEquals(ansi, folded) &&
-            (caseless < 0 || HostName(entries_[index]) <
-                                 HostName(entries_[static_cast<uint32_t>(caseless)]))) {
+            (caseless < 0 ||
+             HostName(entries_[index]) < HostName(entries_[static_cast<uint32_t>(caseless)]))) {
             caseless = static_cast<int32_t>(index);
         }
         return true;
@@ -476,11 +488,11 @@ DirectoryCache* CachedDirectory(const std::string& hostDir, const struct stat* d
             return &slot->cache;
         }
     }
-    if (!slot) {
-        slot = std::make_unique<CachedDir>();
-    }
+    auto fresh = std::make_unique<CachedDir>();
     // The stamp was taken before the listing: a change during it shows as a newer stamp later.
-    if (!slot->cache.Fill(hostDir)) {
+    bool filled = fresh->cache.Fill(hostDir, slot ? &slot->cache : nullptr);
+    slot = std::move(fresh);
+    if (!filled) {
         Caches().erase(hostDir);
         return nullptr;
     }

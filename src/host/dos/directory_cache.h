@@ -21,8 +21,10 @@ class DirectoryCache {
         std::string dosName;  // 8.3, ANSI, upper case
     };
 
-    // Lists the host directory afresh; false (and empty) when it cannot be read.
-    bool Fill(const std::string& hostDir);
+    // Lists the host directory afresh; false (and empty) when it cannot be read. Entries that
+    // were in the previous listing keep the DOS names they had there (when still free), so that
+    // a name the program was given stays valid while others come and go in the directory.
+    bool Fill(const std::string& hostDir, const DirectoryCache* previous = nullptr);
     // Forgets every entry: a directory known to be empty.
     void Clear();
     // The host name a DOS component (ANSI) names: the same name, else one equal ignoring ASCII
@@ -39,7 +41,7 @@ class DirectoryCache {
 
   private:
     struct Entry {
-        uint32_t offset = 0;     // in names_: the host name, the ANSI name, the DOS name
+        uint32_t offset = 0; // in names_: the host name, the ANSI name, the DOS name
         uint16_t hostLength = 0;
         uint16_t ansiLength = 0; // 0: the ANSI name is the host name
         uint8_t dosLength = 0;   // 0: the DOS name is the ANSI name folded
@@ -63,7 +65,8 @@ class DirectoryCache {
     void Put(Table& table, uint32_t hash, uint32_t index);
     void Drop(Table& table, uint32_t hash, uint32_t index);
     void Grow(Table& table, bool byDosName);
-    template <typename Visit> void Probe(const Table& table, uint32_t hash, Visit visit) const;
+    template <typename Visit>
+    void Probe(const Table& table, uint32_t hash, Visit visit) const;
     int32_t FindByDosName(std::string_view folded) const;
     int32_t FindHostName(const std::string& hostName) const;
     std::vector<std::string> LegacyKeys(uint32_t index) const;

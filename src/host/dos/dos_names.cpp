@@ -96,8 +96,8 @@ std::string MadeValid(const std::string& utf8) {
         std::string character = utf8.substr(i, length);
         i += length;
         std::string ansi = host::Utf8ToAnsi(character);
-        bool converts = !ansi.empty() && host::AnsiToUtf8(ansi) == character &&
-                        IsValidPart(ansi, ansi.size());
+        bool converts =
+            !ansi.empty() && host::AnsiToUtf8(ansi) == character && IsValidPart(ansi, ansi.size());
         out += converts ? ansi : "_";
     }
     return out;

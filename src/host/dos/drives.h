@@ -36,8 +36,8 @@ struct ResolvedPath {
     bool parentExists = false;           // the directory that would hold the last component exists
     bool exists = false;                 // the path names an existing entry; info is its lstat
     struct stat info {};
-    int lookupErrno = 0;                 // why it does not exist (ENOENT, ENOTDIR, ...)
-    bool device = false;                 // the last component is a DOS device name (NUL, CON.TXT)
+    int lookupErrno = 0; // why it does not exist (ENOENT, ENOTDIR, ...)
+    bool device = false; // the last component is a DOS device name (NUL, CON.TXT)
 };
 
 // Resolves drive, current directory, '.', '..' and the components as the machine matches them.

@@ -114,9 +114,9 @@ uint16_t Int21Create(const char* path, uint16_t attributes, uint16_t* handle) {
     ResolvedPath resolved;
     if (uint16_t error = host::dos::Resolve(path, &resolved)) {
         if (error == DOSERR_PATH_NOT_FOUND || error == DOSERR_INVALID_DRIVE) {
-            host::NoteEvent("refused " + host::AnsiToUtf8(path) +
-                            (error == DOSERR_INVALID_DRIVE ? ": no such drive"
-                                                           : ": not a name DOS can hold"));
+            host::NoteEvent(
+                "refused " + host::AnsiToUtf8(path) +
+                (error == DOSERR_INVALID_DRIVE ? ": no such drive" : ": not a name DOS can hold"));
         }
         return error;
     }

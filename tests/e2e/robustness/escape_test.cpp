@@ -1,8 +1,8 @@
 // Member names that try to leave the destination or overrun a buffer, end to end. The names of
-// tests/e2e/extract_e2e_test.cpp (drive letters, roots, "..", 0xFF, runs of separators, Z:) are not repeated here;
-// these add names that sanitise to dots or to nothing, very long names and deep trees, leading
-// variables, and names that land on the program's own file. Nothing may be written outside C:
-// and D:, and every case ends with one of the program's own messages.
+// tests/e2e/extract_e2e_test.cpp (drive letters, roots, "..", 0xFF, runs of separators, Z:) are not
+// repeated here; these add names that sanitise to dots or to nothing, very long names and deep
+// trees, leading variables, and names that land on the program's own file. Nothing may be written
+// outside C: and D:, and every case ends with one of the program's own messages.
 #include "robustness_fixture.h"
 #include "support/temp_dir.h"
 
@@ -44,7 +44,7 @@ class EscapeTest : public RobustnessTest {
 
 TEST_F(EscapeTest, NamesThatSanitiseToDotsOrNothing) {
     const NameCase cases[] = {
-        {".", {kOpenError}, {}},          // D:/OUT/. is the directory itself
+        {".", {kOpenError}, {}},         // D:/OUT/. is the directory itself
         {"..", {}, {{"D:/OUT/_", "x"}}}, // "_." on DOS, which drops a trailing dot
         {"...", {}, {{"D:/OUT/__", "x"}}},
         {".\\..\\...\\F", {}, {{"D:/OUT/_/__/F", "x"}}},
@@ -53,6 +53,28 @@ TEST_F(EscapeTest, NamesThatSanitiseToDotsOrNothing) {
         {"SUB\\", {kOpenError}, {}}, // a directory name for a file
         {" \x01\x1F*?", {}, {{"D:/OUT/_____", "x"}}},
     };
+    for (const NameCase& c : cases) {
+        Check(c);
+    }
+}
+
+// Names DOS itself refuses or keeps for its devices: a ':' that names no drive or sits inside a
+// name is refused with DOS's own error (the program's Open Error), a trailing dot names the file
+// without it, and every device name (any extension, any folder) takes the data without a file.
+TEST_F(EscapeTest, NamesDosRefusesOrKeepsForDevices) {
+    std::vector<NameCase> cases = {
+        {"1:C.TXT", {kOpenError}, {}},
+        {".:B.TXT", {kOpenError}, {}},
+        {"SUB\\A:B.TXT", {}, {{"D:/OUT/SUB/A_B.TXT", "x"}}}, // the program's own '_' for ':'
+        {"NAME.", {}, {{"D:/OUT/NAME", "x"}}},
+        {"SUB.\\FILE.", {}, {{"D:/OUT/SUB/FILE", "x"}}},
+    };
+    for (const char* device : {"CON", "PRN", "AUX", "NUL", "COM1", "COM2", "COM3", "COM4", "LPT1",
+                               "LPT2", "LPT3", "CLOCK$"}) {
+        cases.push_back({device, {}, {}});
+        cases.push_back({std::string("SUB\\") + device + ".TXT", {}, {}});
+    }
+    cases.push_back({"con.txt", {}, {}});
     for (const NameCase& c : cases) {
         Check(c);
     }

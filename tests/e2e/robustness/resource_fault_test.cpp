@@ -88,6 +88,26 @@ TEST_F(ResourceFaultTest, DestinationThatCannotBeCreated) {
     EXPECT_FALSE(fs::exists("/QVNOWRITE"));
 }
 
+// Under a host path of 150 bytes made of long names, the image still has a short DOS path
+// (on Z:, of aliases) and opens and extracts as anywhere else.
+TEST_F(ResourceFaultTest, ImageUnderADeepLongNamedPathOpens) {
+    TempDir outside;
+    fs::path deep = outside.path();
+    while (deep.string().size() < 150) {
+        deep /= "A Long Folder Name";
+    }
+    fs::create_directories(deep);
+    WriteFile(deep / "Setup Program.exe", BuildImage(ThreeMembers()));
+    RunOptions options;
+    options.image = deep / "Setup Program.exe";
+    options.machineDir = DriveC();
+    options.workDir = DriveD();
+    RunResult run = RunQuorvane(options);
+    EXPECT_EQ(run.exitCode, 1) << run.stderrText;
+    EXPECT_TRUE(run.Events("box").empty()) << run.stderrText;
+    EXPECT_FALSE(FilesOnTheDrives().empty());
+}
+
 // The program finds its own file through a DOS path of at most 127 bytes. An image whose DOS
 // path is longer even in short names (every folder already an 8.3 name) cannot be opened on Z:
 // the configuration reads as zeros (default caption) and the scan pass names the cut path.

@@ -125,7 +125,7 @@ TEST_F(KernelTest, SearchLooksInCurrentWindowsSystemAndProgramDirectories) {
         const char* found; // null: not found
     } cases[] = {
         {"NAME.DLL", "C:\\WINDOWS\\SYSTEM\\NAME.DLL"}, // the DOS name of name.dll
-        {"both.dll", "C:\\WINDOWS\\BOTH.DLL"}, // the Windows directory comes first
+        {"both.dll", "C:\\WINDOWS\\BOTH.DLL"},         // the Windows directory comes first
         {"PROG.DLL", "D:\\PROG.DLL"},
         {"WINDOWS", nullptr}, // a directory is no file
         {"NONE.DLL", nullptr},
