@@ -12,7 +12,9 @@
 #include "kernel/host_notes.h"
 #include "kernel/machine.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +25,77 @@ using host::dos::ResolvedPath;
 namespace {
 
 constexpr uint8_t ACCESS_MASK = 0x07;
+// Read-ahead of a handle that only reads: the program reads its image in small pieces (a header
+// byte, a 4 KiB block), which would cost a host call each.
+constexpr size_t READ_AHEAD_SIZE = 64 * 1024;
+
+uint16_t BufferedRead(OpenHandle& open, uint8_t* bytes, uint16_t count, uint16_t* done) {
+    uint16_t total = 0;
+    while (total < count) {
+        size_t available = open.readAhead.size() - open.readPos;
+        if (available == 0) {
+            off_t next = open.readStart + static_cast<off_t>(open.readAhead.size());
+            open.readAhead.resize(READ_AHEAD_SIZE);
+            ssize_t got = 0;
+            do {
+                got = read(open.fd, open.readAhead.data(), READ_AHEAD_SIZE);
+            } while (got < 0 && errno == EINTR);
+            if (got < 0) {
+                // Nothing is buffered now; the descriptor is where the old block ended.
+                open.readAhead.clear();
+                open.readStart = next;
+                open.readPos = 0;
+                return DOSERR_READ_FAULT;
+            }
+            open.readAhead.resize(static_cast<size_t>(got));
+            open.readStart = next;
+            open.readPos = 0;
+            if (got == 0) {
+                break;
+            }
+            continue;
+        }
+        size_t take = std::min<size_t>(available, count - total);
+        std::memcpy(bytes + total, open.readAhead.data() + open.readPos, take);
+        open.readPos += take;
+        total = static_cast<uint16_t>(total + take);
+    }
+    *done = total;
+    return 0;
+}
+
+// Seek on a read-ahead handle: inside the buffered block only the DOS position moves.
+uint16_t BufferedSeek(OpenHandle& open, int32_t offset, int whence, uint32_t* position) {
+    off_t here = open.readStart + static_cast<off_t>(open.readPos);
+    off_t base = here;
+    if (whence == SEEK_SET) {
+        base = 0;
+    } else if (whence == SEEK_END) {
+        struct stat info {};
+        if (fstat(open.fd, &info) != 0) {
+            return DOSERR_INVALID_FUNCTION;
+        }
+        base = info.st_size;
+    }
+    off_t target = base + offset;
+    if (target < 0 || target > static_cast<off_t>(UINT32_MAX)) {
+        return DOSERR_INVALID_FUNCTION;
+    }
+    off_t end = open.readStart + static_cast<off_t>(open.readAhead.size());
+    if (target >= open.readStart && target <= end) {
+        open.readPos = static_cast<size_t>(target - open.readStart);
+    } else {
+        if (lseek(open.fd, target, SEEK_SET) != target) {
+            lseek(open.fd, end, SEEK_SET);
+            return DOSERR_INVALID_FUNCTION;
+        }
+        open.readAhead.clear();
+        open.readStart = target;
+        open.readPos = 0;
+    }
+    *position = static_cast<uint32_t>(target);
+    return 0;
+}
 
 // Opens the resolved path and checks that what was opened is a regular file (a FIFO or device
 // swapped in after the check must not be taken for one).
@@ -100,6 +173,7 @@ uint16_t Int21Open(const char* path, uint8_t mode, uint16_t* handle) {
     open.hostPath = resolved.hostPath;
     open.canRead = access != DOS_OPEN_WRITE;
     open.canWrite = wantsWrite;
+    open.buffered = !wantsWrite;
     open.readOnlyDrive = resolved.drive->readOnly;
     const uint8_t sharing = mode & DOS_SHARE_MASK;
     open.deniesWrite = sharing == DOS_SHARE_DENY_WRITE || sharing == DOS_SHARE_DENY_ALL;
@@ -166,6 +240,9 @@ uint16_t Int21Read(uint16_t handle, void* buffer, uint16_t count, uint16_t* done
         return DOSERR_ACCESS_DENIED;
     }
     auto* bytes = static_cast<uint8_t*>(buffer);
+    if (open->buffered) {
+        return BufferedRead(*open, bytes, count, done);
+    }
     uint16_t total = 0;
     while (total < count) {
         ssize_t got = read(open->fd, bytes + total, count - total);
@@ -232,6 +309,9 @@ uint16_t Int21Seek(uint16_t handle, int32_t offset, uint8_t origin, uint32_t* po
     int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : -1;
     if (whence < 0) {
         return DOSERR_INVALID_FUNCTION;
+    }
+    if (open->buffered) {
+        return BufferedSeek(*open, offset, whence, position);
     }
     off_t target = -1;
     if (whence == SEEK_END) {
