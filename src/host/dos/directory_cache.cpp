@@ -22,6 +22,11 @@ constexpr uint8_t FLAG_NEEDS_ALIAS = 2; // set while a listing waits to give ali
 // one whose stamps end in whole seconds moves them by 1 or 2 seconds (FAT).
 constexpr long long FINE_TICK_NS = 50'000'000;
 constexpr long long COARSE_TICK_NS = 2'000'000'000;
+// Within that tick after the host's own change, a lookup that misses reads the directory again
+// once the lookups since the last listing have earned as many entries as it holds, this many
+// each: a small directory is read every time, a large one often enough to see an outside change
+// soon, and the cost stays linear in the lookups.
+constexpr size_t RELIST_CREDIT_PER_LOOKUP = 8;
 
 uint32_t HashOf(std::string_view folded) {
     uint32_t hash = 2166136261u;
@@ -164,6 +169,7 @@ void DirectoryCache::Drop(Table& table, uint32_t hash, uint32_t index) {
 
 void DirectoryCache::Clear() {
     entries_.clear();
+    live_ = 0;
     names_.clear();
     byFolded_ = Table();
     byDosName_ = Table();
@@ -173,8 +179,11 @@ void DirectoryCache::Clear() {
 
 std::vector<std::string> DirectoryCache::LegacyKeys(uint32_t index) const {
     std::string ansi(AnsiName(entries_[index]));
-    std::string folded = FoldName(ansi);
     std::vector<std::string> keys;
+    if (IsValidDosName(ansi)) {
+        return keys; // an 8.3 name cuts to itself
+    }
+    std::string folded = FoldName(ansi);
     for (std::string form : {ShortForm(ansi), SanitizedShortForm(ansi)}) {
         form = FoldName(form);
         if (form != folded && std::find(keys.begin(), keys.end(), form) == keys.end()) {
@@ -196,6 +205,7 @@ uint32_t DirectoryCache::Insert(const std::string& hostName) {
     }
     uint32_t index = static_cast<uint32_t>(entries_.size());
     entries_.push_back(entry);
+    ++live_;
     Put(byFolded_, HashOf(FoldName(ansi)), index);
     for (const std::string& key : LegacyKeys(index)) {
         auto [it, added] = legacy_.emplace(key, index);
@@ -358,6 +368,7 @@ void DirectoryCache::Remove(const std::string& hostName) {
         nextAlias_.erase(AliasName(AliasStemOf(hostName), 1)); // its number is free again
     }
     entry.flags |= FLAG_REMOVED;
+    --live_;
 }
 
 std::string DirectoryCache::Find(const std::string& component) const {
@@ -393,6 +404,10 @@ std::string DirectoryCache::DosNameOf(const std::string& hostName) const {
     return found < 0 ? std::string() : DosName(entries_[static_cast<uint32_t>(found)]);
 }
 
+size_t DirectoryCache::Count() const {
+    return live_;
+}
+
 std::vector<DirectoryCache::Listed> DirectoryCache::List() const {
     std::vector<Listed> listed;
     for (const Entry& entry : entries_) {
@@ -414,6 +429,7 @@ struct CachedDir {
     ino_t inode = 0;
     bool racy = false; // recorded within a timestamp tick of the last change
     bool own = false;  // and that change was the host's own
+    size_t credit = 0; // entries a re-listing may read before lookups have paid for them
 };
 
 std::unordered_map<std::string, std::unique_ptr<CachedDir>>& Caches() {
@@ -436,6 +452,7 @@ bool IsRacy(const struct timespec& mtime) {
 }
 
 void Record(CachedDir& dir, const struct stat& info, bool own) {
+    dir.credit = 0;
     dir.mtime = info.st_mtim;
     dir.device = info.st_dev;
     dir.inode = info.st_ino;
@@ -452,6 +469,8 @@ std::pair<std::string, std::string> SplitPath(const std::string& hostPath) {
 }
 
 // The cached parent of a path, re-stamped after the host's own change; null when not cached.
+// The stamp is taken at once: a change from outside after it moves the stamp again (at once on
+// file systems that give a fine-grained stamp to a change after a stamp was read).
 CachedDir* ParentAfterOwnChange(const std::string& parent) {
     auto it = Caches().find(parent);
     if (it == Caches().end()) {
@@ -484,10 +503,17 @@ DirectoryCache* CachedDirectory(const std::string& hostDir, const struct stat* d
     std::unique_ptr<CachedDir>& slot = Caches()[hostDir];
     if (slot && SameStamp(slot->mtime, dirInfo->st_mtim) && slot->device == dirInfo->st_dev &&
         slot->inode == dirInfo->st_ino) {
-        if (!slot->racy || (use == CacheUse::Lookup && slot->own)) {
+        if (!slot->racy) {
             return &slot->cache;
         }
+        if (use == CacheUse::Lookup && slot->own) {
+            slot->credit += RELIST_CREDIT_PER_LOOKUP;
+            if (slot->credit < slot->cache.Count()) {
+                return &slot->cache;
+            }
+        }
     }
+    bool ownBefore = slot && slot->own && use == CacheUse::Lookup;
     auto fresh = std::make_unique<CachedDir>();
     // The stamp was taken before the listing: a change during it shows as a newer stamp later.
     bool filled = fresh->cache.Fill(hostDir, slot ? &slot->cache : nullptr);
@@ -496,7 +522,7 @@ DirectoryCache* CachedDirectory(const std::string& hostDir, const struct stat* d
         Caches().erase(hostDir);
         return nullptr;
     }
-    Record(*slot, *dirInfo, false);
+    Record(*slot, *dirInfo, ownBefore);
     return &slot->cache;
 }
 

@@ -38,6 +38,8 @@ class DirectoryCache {
     void Remove(const std::string& hostName);
     // Every entry the directory shows, by host name; the host's own hidden names left out.
     std::vector<Listed> List() const;
+    // How many entries the cache holds.
+    size_t Count() const;
 
   private:
     struct Entry {
@@ -72,6 +74,7 @@ class DirectoryCache {
     std::vector<std::string> LegacyKeys(uint32_t index) const;
 
     std::vector<Entry> entries_;
+    size_t live_ = 0; // entries not removed
     std::string names_;
     Table byFolded_;  // the folded ANSI name of every entry
     Table byDosName_; // the DOS name of every entry

@@ -84,6 +84,7 @@ bool MountDrive(char letter, const std::string& hostDir, bool readOnly, std::str
     drive.letter = FoldAscii(letter);
     drive.hostRoot = root;
     drive.readOnly = readOnly;
+    drive.rootInfo = info;
     Table().drives.push_back(std::move(drive));
     return true;
 }
@@ -258,11 +259,9 @@ uint16_t Resolve(const std::string& dosPath, ResolvedPath* out) {
     }
     out->hostPath = current;
     if (out->exists) {
-        if (!haveCurrentInfo && lstat(current.c_str(), &currentInfo) != 0) {
-            out->exists = false;
-            out->lookupErrno = errno;
-        }
-        out->info = currentInfo;
+        // The root itself ("D:", which the program's folder creation tries for every member)
+        // is the mounted directory: no host call.
+        out->info = haveCurrentInfo ? currentInfo : drive->rootInfo;
     }
     return 0;
 }

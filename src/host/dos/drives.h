@@ -13,7 +13,8 @@ struct Drive {
     char letter = 0;
     std::string hostRoot; // canonical host directory, no '/' at the end except for "/"
     bool readOnly = false;
-    std::vector<std::string> currentDir; // components (ANSI) below the root
+    std::vector<std::string> currentDir; // components (DOS names) below the root
+    struct stat rootInfo {};             // the root's stat at mount (its type and identity)
 };
 
 // Unmounts everything and closes nothing else; the current drive is unset until one is chosen.

@@ -7,6 +7,7 @@
 #include "kernel/host_notes.h"
 #include "kernel/machine.h"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <map>
 #include <sys/stat.h>
@@ -113,6 +114,20 @@ TEST_F(ShortNameTest, ChangesFromOutsideAreSeen) {
     fs::create_directories(DriveD() / "OUT");
     CreateDos("D:\\OUT\\OWN.TXT", "own");
     ASSERT_EQ(Listing("D:\\OUT\\*.*").count("OWN.TXT"), 1u);
+    // A change within the same timestamp tick leaves the stamp as it was: shown by putting the
+    // stamp back after the change. Both a lookup and a listing still see it.
+    CreateDos("D:\\OUT\\OWN2.TXT", "own2");
+    struct stat before {};
+    ASSERT_EQ(stat((DriveD() / "OUT").c_str(), &before), 0);
+    WriteFile(DriveD() / "OUT" / "Same.txt", "s");
+    WriteFile(DriveD() / "OUT" / "same tick.txt", "same");
+    struct timespec stamps[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, (DriveD() / "OUT").c_str(), stamps, 0), 0);
+    EXPECT_EQ(ReadDos("D:\\OUT\\SAME.TXT"), "s");
+    EXPECT_EQ(Listing("D:\\OUT\\SAMETI~1.TXT").size(), 1u);
+    fs::remove(DriveD() / "OUT" / "OWN2.TXT");
+    fs::remove(DriveD() / "OUT" / "same tick.txt");
+    fs::remove(DriveD() / "OUT" / "Same.txt");
     // Another process adds and removes entries, within the same timestamp tick or later.
     WriteFile(DriveD() / "OUT" / "Added Later.txt", "added");
     WriteFile(DriveD() / "OUT" / "lower.txt", "lower");
