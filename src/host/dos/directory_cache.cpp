@@ -114,21 +114,18 @@ void DirectoryCache::Probe(const Table& table, uint32_t hash, Visit visit) const
 
 void DirectoryCache::Grow(Table& table, bool byDosName) {
     uint32_t size = FIRST_TABLE_SIZE;
-    uint32_t live = 0;
+    uint32_t keys = 0;
     for (const Entry& entry : entries_) {
-        live += (entry.flags & FLAG_REMOVED) == 0 ? 1 : 0;
+        keys += (entry.flags & FLAG_REMOVED) == 0 && (!byDosName || entry.dosLength != 0) ? 1 : 0;
     }
-    while (size < live * 3) {
+    while (size < keys * 2) {
         size *= 2;
     }
     table.slots.assign(size, 0);
     table.used = 0;
     for (uint32_t index = 0; index < entries_.size(); ++index) {
         const Entry& entry = entries_[index];
-        if ((entry.flags & FLAG_REMOVED) != 0) {
-            continue;
-        }
-        if (byDosName && (entry.flags & FLAG_NEEDS_ALIAS) != 0) {
+        if ((entry.flags & FLAG_REMOVED) != 0 || (byDosName && entry.dosLength == 0)) {
             continue;
         }
         std::string key = byDosName ? DosName(entry) : FoldName(std::string(AnsiName(entry)));
@@ -137,8 +134,9 @@ void DirectoryCache::Grow(Table& table, bool byDosName) {
 }
 
 void DirectoryCache::Put(Table& table, uint32_t hash, uint32_t index) {
-    if ((table.used + 1) * 2 > table.slots.size()) {
-        Grow(table, &table == &byDosName_); // at most a third in use after it
+    // Linear probing stays short up to three quarters in use; Grow leaves at most half.
+    if ((table.used + 1) * 4 > table.slots.size() * 3) {
+        Grow(table, &table == &byDosName_);
     }
     uint32_t mask = static_cast<uint32_t>(table.slots.size() - 1);
     uint32_t i = hash & mask;
@@ -223,21 +221,35 @@ uint32_t DirectoryCache::Insert(const std::string& hostName) {
 void DirectoryCache::SetDosName(uint32_t index, const std::string& dosName) {
     Entry& entry = entries_[index];
     entry.flags &= static_cast<uint8_t>(~FLAG_NEEDS_ALIAS);
-    if (dosName != FoldName(std::string(AnsiName(entry)))) {
-        // The DOS name goes behind the entry's names, which are the last ones in names_ while
-        // the entry is being named.
-        std::string ownNames = names_.substr(entry.offset, entry.hostLength + entry.ansiLength);
-        entry.offset = static_cast<uint32_t>(names_.size());
-        names_ += ownNames;
-        names_ += dosName;
-        entry.dosLength = static_cast<uint8_t>(dosName.size());
+    if (dosName == FoldName(std::string(AnsiName(entry)))) {
+        return; // found through byFolded_, as most names are: no second key
     }
+    // The entry's names move to the end of names_, the DOS name behind them.
+    std::string ownNames = names_.substr(entry.offset, entry.hostLength + entry.ansiLength);
+    entry.offset = static_cast<uint32_t>(names_.size());
+    names_ += ownNames;
+    names_ += dosName;
+    entry.dosLength = static_cast<uint8_t>(dosName.size());
     Put(byDosName_, HashOf(dosName), index);
 }
 
 int32_t DirectoryCache::FindByDosName(std::string_view folded) const {
     int32_t found = -1;
-    Probe(byDosName_, HashOf(folded), [&](uint32_t index) {
+    uint32_t hash = HashOf(folded);
+    // A DOS name that is the folded name itself has no key of its own in byDosName_.
+    Probe(byFolded_, hash, [&](uint32_t index) {
+        const Entry& entry = entries_[index];
+        if (entry.dosLength == 0 && (entry.flags & FLAG_NEEDS_ALIAS) == 0 &&
+            FoldedEquals(AnsiName(entry), folded)) {
+            found = static_cast<int32_t>(index);
+            return false;
+        }
+        return true;
+    });
+    if (found >= 0) {
+        return found;
+    }
+    Probe(byDosName_, hash, [&](uint32_t index) {
         if (DosNameEquals(entries_[index], folded)) {
             found = static_cast<int32_t>(index);
             return false;
@@ -344,6 +356,7 @@ std::string DirectoryCache::Add(const std::string& hostName) {
     std::string ansi(AnsiName(entries_[index]));
     std::string folded = FoldName(ansi);
     bool valid = (entries_[index].flags & FLAG_NEEDS_ALIAS) == 0;
+    entries_[index].flags |= FLAG_NEEDS_ALIAS; // not named yet: it must not find itself
     SetDosName(index, valid && FindByDosName(folded) < 0 ? folded : FreeAlias(index));
     return DosName(entries_[index]);
 }
@@ -357,7 +370,9 @@ void DirectoryCache::Remove(const std::string& hostName) {
     Entry& entry = entries_[index];
     std::string dosName = DosName(entry);
     Drop(byFolded_, HashOf(FoldName(std::string(AnsiName(entry)))), index);
-    Drop(byDosName_, HashOf(dosName), index);
+    if (entry.dosLength != 0) {
+        Drop(byDosName_, HashOf(dosName), index);
+    }
     for (const std::string& key : LegacyKeys(index)) {
         auto it = legacy_.find(key);
         if (it != legacy_.end() && it->second == index) {

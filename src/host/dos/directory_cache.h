@@ -77,7 +77,7 @@ class DirectoryCache {
     size_t live_ = 0; // entries not removed
     std::string names_;
     Table byFolded_;  // the folded ANSI name of every entry
-    Table byDosName_; // the DOS name of every entry
+    Table byDosName_; // the DOS names that are not the folded name itself (aliases)
     // Names cut to 8.3 as the program cuts them, for long names only: the entry, or AMBIGUOUS.
     std::unordered_map<std::string, uint32_t> legacy_;
     // Per alias stem ("FOLDER~1"), the lowest number that may be free.

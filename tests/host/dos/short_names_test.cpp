@@ -6,6 +6,7 @@
 #include "int21.h"
 #include "kernel/host_notes.h"
 #include "kernel/machine.h"
+#include "win16.h"
 
 #include <fcntl.h>
 #include <filesystem>
@@ -108,6 +109,29 @@ TEST_F(ShortNameTest, AliasesTakeTheLowestFreeNumberAndStayPut) {
     EXPECT_EQ(ReadDos("D:\\DOCUME~2.TXT"), "6");
     EXPECT_EQ(ReadDos("D:\\DOCUME~3.TXT"), "2");
     EXPECT_EQ(Listing("D:\\DOCUME~?.TXT").size(), 3u);
+}
+
+// Names the program makes are named at once, without a listing in between: an 8.3 name is
+// itself, a long one gets the next alias (in a folder large enough to be trusted as cached).
+TEST_F(ShortNameTest, NamesTheProgramMakesKeepTheirDosNames) {
+    for (int i = 0; i < 40; ++i) {
+        WriteFile(DriveD() / ("FILE" + std::to_string(i) + ".TXT"), "x");
+    }
+    WriteFile(DriveD() / "Long Name A.txt", "a");
+    uint16_t attributes = 0;
+    ASSERT_NE(Int21GetAttributes("D:\\NEWDIR", &attributes), 0); // the folder is now cached
+    ASSERT_EQ(Int21MakeDir("D:\\NEWDIR"), 0);
+    CreateDos("D:\\NEW.TXT", "new");
+    CreateDos("D:\\Long Name B.txt", "b");
+    ASSERT_EQ(Int21ChangeDirectory("D:\\NEWDIR"), 0);
+    char dir[64] = "poison";
+    ASSERT_EQ(Int21GetCurrentDirectory(0, dir), 0);
+    EXPECT_STREQ(dir, "NEWDIR");
+    OFSTRUCT of{};
+    ASSERT_NE(OpenFile("D:\\new.txt", &of, OF_EXIST), HFILE_ERROR);
+    EXPECT_STREQ(of.szPathName, "D:\\NEW.TXT");
+    ASSERT_NE(OpenFile("D:\\Long Name B.txt", &of, OF_EXIST), HFILE_ERROR);
+    EXPECT_STREQ(of.szPathName, "D:\\LONGNA~2.TXT");
 }
 
 TEST_F(ShortNameTest, ChangesFromOutsideAreSeen) {
