@@ -195,10 +195,10 @@ uint32_t DirectoryCache::Insert(const std::string& hostName) {
     std::string ansi = Utf8ToAnsi(hostName);
     Entry entry;
     entry.offset = static_cast<uint32_t>(names_.size());
-    entry.hostLength = static_cast<uint16_t>(hostName.size());
+    entry.hostLength = static_cast<uint8_t>(std::min<size_t>(hostName.size(), UINT8_MAX));
     names_ += hostName;
     if (ansi != hostName) {
-        entry.ansiLength = static_cast<uint16_t>(ansi.size());
+        entry.ansiLength = static_cast<uint8_t>(std::min<size_t>(ansi.size(), UINT8_MAX));
         names_ += ansi;
     }
     uint32_t index = static_cast<uint32_t>(entries_.size());

@@ -44,8 +44,8 @@ class DirectoryCache {
   private:
     struct Entry {
         uint32_t offset = 0; // in names_: the host name, the ANSI name, the DOS name
-        uint16_t hostLength = 0;
-        uint16_t ansiLength = 0; // 0: the ANSI name is the host name
+        uint8_t hostLength = 0;  // host names are at most 255 bytes, their ANSI form no longer
+        uint8_t ansiLength = 0;  // 0: the ANSI name is the host name
         uint8_t dosLength = 0;   // 0: the DOS name is the ANSI name folded
         uint8_t flags = 0;
     };

@@ -27,8 +27,8 @@ namespace {
 
 constexpr uint8_t ACCESS_MASK = 0x07;
 // Read-ahead of a handle that only reads: the program reads its image in small pieces (a header
-// byte, a 4 KiB block), which would cost a host call each.
-constexpr size_t READ_AHEAD_SIZE = 64 * 1024;
+// byte, a 4 KiB block), which would cost a host call each; 32 KiB take eight blocks a call.
+constexpr size_t READ_AHEAD_SIZE = 32 * 1024;
 
 uint16_t BufferedRead(OpenHandle& open, uint8_t* bytes, uint16_t count, uint16_t* done) {
     uint16_t total = 0;
