@@ -447,6 +447,8 @@ struct CachedDir {
     size_t credit = 0; // entries a re-listing may read before lookups have paid for them
 };
 
+uint64_t changeCount = 0;
+
 std::unordered_map<std::string, std::unique_ptr<CachedDir>>& Caches() {
     static std::unordered_map<std::string, std::unique_ptr<CachedDir>> caches;
     return caches;
@@ -487,6 +489,7 @@ std::pair<std::string, std::string> SplitPath(const std::string& hostPath) {
 // The stamp is taken at once: a change from outside after it moves the stamp again (at once on
 // file systems that give a fine-grained stamp to a change after a stamp was read).
 CachedDir* ParentAfterOwnChange(const std::string& parent) {
+    ++changeCount;
     auto it = Caches().find(parent);
     if (it == Caches().end()) {
         return nullptr;
@@ -583,11 +586,17 @@ void NoteDirectoryMade(const std::string& hostPath) {
     Record(*slot, info, true);
 }
 
+uint64_t HostChangeCount() {
+    return changeCount;
+}
+
 void ForgetDirectoryCache(const std::string& hostDir) {
+    ++changeCount;
     Caches().erase(hostDir);
 }
 
 void ForgetDirectoryCaches() {
+    ++changeCount;
     Caches().clear();
 }
 

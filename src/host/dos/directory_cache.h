@@ -43,10 +43,10 @@ class DirectoryCache {
 
   private:
     struct Entry {
-        uint32_t offset = 0; // in names_: the host name, the ANSI name, the DOS name
-        uint8_t hostLength = 0;  // host names are at most 255 bytes, their ANSI form no longer
-        uint8_t ansiLength = 0;  // 0: the ANSI name is the host name
-        uint8_t dosLength = 0;   // 0: the DOS name is the ANSI name folded
+        uint32_t offset = 0;    // in names_: the host name, the ANSI name, the DOS name
+        uint8_t hostLength = 0; // host names are at most 255 bytes, their ANSI form no longer
+        uint8_t ansiLength = 0; // 0: the ANSI name is the host name
+        uint8_t dosLength = 0;  // 0: the DOS name is the ANSI name folded
         uint8_t flags = 0;
     };
     // One open-addressing table of entry numbers + 1 (0 free, TOMBSTONE removed).
@@ -105,6 +105,9 @@ void NoteEntryRemoved(const std::string& hostPath);
 void NoteEntryRenamed(const std::string& fromHostPath, const std::string& toHostPath);
 // A directory the host made: added to its parent and known to be empty without listing it.
 void NoteDirectoryMade(const std::string& hostPath);
+// Counts the host's own changes and forgotten caches: a lookup result taken at one count is
+// still what a lookup would find while the count stays the same (changes from outside aside).
+uint64_t HostChangeCount();
 // Forgets one directory's cache (an entry it holds is gone from the host).
 void ForgetDirectoryCache(const std::string& hostDir);
 // Forgets every cached directory (the machine stops, or a test changes the host behind it).

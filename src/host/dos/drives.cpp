@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <sys/stat.h>
 
@@ -152,9 +153,86 @@ std::string MatchInDirectory(const std::string& hostDir, const struct stat* dirI
     return cache != nullptr ? cache->Find(component) : std::string();
 }
 
+// The program asks for a new name's attributes and then creates it. The second lookup of the
+// same missing name, made at once with nothing changed by the host in between, takes the first
+// one's result instead of asking the host again.
+struct LastMiss {
+    bool valid = false;
+    std::string dosPath;
+    char drive = 0;
+    std::vector<std::string> currentDir;
+    uint64_t changeCount = 0;
+    struct timespec at {};
+    ResolvedPath result;
+};
+
+constexpr long long LAST_MISS_LIFETIME_NS = 5'000'000;
+
+LastMiss& TheLastMiss() {
+    static LastMiss last;
+    return last;
+}
+
+long long MonotonicNs() {
+    struct timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
+}
+
+bool TakeLastMiss(const std::string& dosPath, ResolvedPath* out) {
+    LastMiss& last = TheLastMiss();
+    if (!last.valid || last.dosPath != dosPath) {
+        return false;
+    }
+    last.valid = false;
+    const Drive* current = CurrentDrive();
+    const Drive* drive = last.result.drive;
+    if (current == nullptr || current->letter != last.drive ||
+        drive->currentDir != last.currentDir || HostChangeCount() != last.changeCount ||
+        MonotonicNs() -
+                (static_cast<long long>(last.at.tv_sec) * 1'000'000'000LL + last.at.tv_nsec) >
+            LAST_MISS_LIFETIME_NS) {
+        return false;
+    }
+    *out = std::move(last.result);
+    return true;
+}
+
+void KeepLastMiss(const std::string& dosPath, const ResolvedPath& result) {
+    LastMiss& last = TheLastMiss();
+    last.valid = !result.exists && result.parentExists && result.lookupErrno == ENOENT &&
+                 !result.device && CurrentDrive() != nullptr;
+    if (!last.valid) {
+        return;
+    }
+    last.dosPath = dosPath;
+    last.drive = CurrentDrive()->letter;
+    last.currentDir = result.drive->currentDir;
+    last.changeCount = HostChangeCount();
+    clock_gettime(CLOCK_MONOTONIC, &last.at);
+    last.result = result;
+}
+
+uint16_t ResolveOnHost(const std::string& dosPath, ResolvedPath* out);
+
 } // namespace
 
 uint16_t Resolve(const std::string& dosPath, ResolvedPath* out) {
+    if (TakeLastMiss(dosPath, out)) {
+        return 0;
+    }
+    uint16_t error = ResolveOnHost(dosPath, out);
+    if (error == 0) {
+        KeepLastMiss(dosPath, *out);
+    } else {
+        TheLastMiss().valid = false;
+    }
+    return error;
+}
+
+namespace {
+
+uint16_t ResolveOnHost(const std::string& dosPath, ResolvedPath* out) {
     *out = ResolvedPath();
     std::string rest = dosPath;
     Drive* drive = nullptr;
@@ -265,6 +343,8 @@ uint16_t Resolve(const std::string& dosPath, ResolvedPath* out) {
     }
     return 0;
 }
+
+} // namespace
 
 uint16_t ResolveExisting(const std::string& dosPath, ResolvedPath* out, struct stat* info) {
     if (uint16_t error = Resolve(dosPath, out)) {
