@@ -86,7 +86,8 @@ uint16_t Int21MakeDir(const char* path) {
         return errno == ENOENT ? DOSERR_PATH_NOT_FOUND
                                : host::dos::DosErrorFromErrno(errno, resolved);
     }
-    host::dos::NoteDirectoryMade(resolved.hostPath);
+    host::dos::NoteAliasGiven(path, resolved.components.back(),
+                              host::dos::NoteDirectoryMade(resolved.hostPath));
     return 0;
 }
 

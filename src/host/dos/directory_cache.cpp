@@ -1,6 +1,7 @@
 #include "dos/directory_cache.h"
 
 #include "dos/dos_names.h"
+#include "kernel/host_notes.h"
 #include "kernel/machine.h"
 
 #include <algorithm>
@@ -555,10 +556,17 @@ std::string DosNameIn(const std::string& hostDir, const std::string& hostName) {
     return dosName.empty() ? Utf8ToAnsi(hostName) : dosName;
 }
 
-void NoteEntryAdded(const std::string& hostPath) {
+std::string NoteEntryAdded(const std::string& hostPath) {
     auto [parent, name] = SplitPath(hostPath);
-    if (CachedDir* dir = ParentAfterOwnChange(parent)) {
-        dir->cache.Add(name);
+    CachedDir* dir = ParentAfterOwnChange(parent);
+    return dir != nullptr ? dir->cache.Add(name) : std::string();
+}
+
+void NoteAliasGiven(const std::string& dosPath, const std::string& lastComponent,
+                    const std::string& dosName) {
+    if (!dosName.empty() && dosName != FoldName(lastComponent)) {
+        NoteEvent(AnsiToUtf8(dosPath) + " is made under its long name; DOS knows it as " +
+                  AnsiToUtf8(dosName));
     }
 }
 
@@ -575,15 +583,16 @@ void NoteEntryRenamed(const std::string& fromHostPath, const std::string& toHost
     NoteEntryAdded(toHostPath);
 }
 
-void NoteDirectoryMade(const std::string& hostPath) {
-    NoteEntryAdded(hostPath);
+std::string NoteDirectoryMade(const std::string& hostPath) {
+    std::string dosName = NoteEntryAdded(hostPath);
     struct stat info {};
     if (stat(hostPath.c_str(), &info) != 0) {
-        return;
+        return dosName;
     }
     std::unique_ptr<CachedDir>& slot = Caches()[hostPath];
     slot = std::make_unique<CachedDir>();
     Record(*slot, info, true);
+    return dosName;
 }
 
 uint64_t HostChangeCount() {

@@ -100,14 +100,20 @@ std::string DosNameIn(const std::string& hostDir, const std::string& hostName);
 
 // The host's own changes, applied to the cache of the directory that holds the path (nothing
 // when that directory is not cached). Call them once the name exists (or is gone) on the host.
-void NoteEntryAdded(const std::string& hostPath);
+// NoteEntryAdded and NoteDirectoryMade return the new entry's DOS name (empty when the folder
+// is not cached).
+std::string NoteEntryAdded(const std::string& hostPath);
 void NoteEntryRemoved(const std::string& hostPath);
 void NoteEntryRenamed(const std::string& fromHostPath, const std::string& toHostPath);
 // A directory the host made: added to its parent and known to be empty without listing it.
-void NoteDirectoryMade(const std::string& hostPath);
+std::string NoteDirectoryMade(const std::string& hostPath);
 // Counts the host's own changes and forgotten caches: a lookup result taken at one count is
 // still what a lookup would find while the count stays the same (changes from outside aside).
 uint64_t HostChangeCount();
+// Notes (host::NoteEvent) that a name the program made is known to DOS by an alias: the DOS
+// path it asked for, and the alias its last component got.
+void NoteAliasGiven(const std::string& dosPath, const std::string& lastComponent,
+                    const std::string& dosName);
 // Forgets one directory's cache (an entry it holds is gone from the host).
 void ForgetDirectoryCache(const std::string& hostDir);
 // Forgets every cached directory (the machine stops, or a test changes the host behind it).

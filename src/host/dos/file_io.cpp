@@ -248,7 +248,8 @@ uint16_t Int21Create(const char* path, uint16_t attributes, uint16_t* handle) {
     }
     host::dos::StoreAttributes(open.fd, attributes);
     if (!existed) {
-        host::dos::NoteEntryAdded(resolved.hostPath);
+        host::dos::NoteAliasGiven(path, resolved.components.back(),
+                                  host::dos::NoteEntryAdded(resolved.hostPath));
     }
     open.hostPath = resolved.hostPath;
     open.canRead = true;

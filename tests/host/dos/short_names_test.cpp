@@ -120,9 +120,15 @@ TEST_F(ShortNameTest, NamesTheProgramMakesKeepTheirDosNames) {
     WriteFile(DriveD() / "Long Name A.txt", "a");
     uint16_t attributes = 0;
     ASSERT_NE(Int21GetAttributes("D:\\NEWDIR", &attributes), 0); // the folder is now cached
+    std::vector<std::string> notes;
+    host::NoteHandler previous =
+        host::SetNoteHandler([&notes](const std::string& text) { notes.push_back(text); });
     ASSERT_EQ(Int21MakeDir("D:\\NEWDIR"), 0);
     CreateDos("D:\\NEW.TXT", "new");
     CreateDos("D:\\Long Name B.txt", "b");
+    host::SetNoteHandler(previous);
+    EXPECT_EQ(notes, std::vector<std::string>{"D:\\Long Name B.txt is made under its long name; "
+                                              "DOS knows it as LONGNA~2.TXT"});
     ASSERT_EQ(Int21ChangeDirectory("D:\\NEWDIR"), 0);
     char dir[64] = "poison";
     ASSERT_EQ(Int21GetCurrentDirectory(0, dir), 0);
