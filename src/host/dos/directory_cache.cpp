@@ -37,26 +37,6 @@ uint32_t HashOf(std::string_view folded) {
     return hash;
 }
 
-// Equal when they differ only in the case of ASCII letters outside double-byte characters.
-bool FoldedEquals(std::string_view name, std::string_view folded) {
-    if (name.size() != folded.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < name.size(); ++i) {
-        if (IsLeadByte(static_cast<unsigned char>(name[i])) && i + 1 < name.size()) {
-            if (name[i] != folded[i] || name[i + 1] != folded[i + 1]) {
-                return false;
-            }
-            ++i;
-            continue;
-        }
-        if (FoldAscii(name[i]) != folded[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // True when the ANSI name is the host name's own form in the code page (no byte kept as is).
 bool Converts(const std::string& hostName, const std::string& ansi) {
     bool ascii = std::none_of(ansi.begin(), ansi.end(),
@@ -90,7 +70,7 @@ std::string DirectoryCache::DosName(const Entry& entry) const {
 
 bool DirectoryCache::DosNameEquals(const Entry& entry, std::string_view folded) const {
     if (entry.dosLength == 0) {
-        return FoldedEquals(AnsiName(entry), folded);
+        return EqualsIgnoringCase(AnsiName(entry), folded);
     }
     return std::string_view(names_).substr(entry.offset + entry.hostLength + entry.ansiLength,
                                            entry.dosLength) == folded;
@@ -241,7 +221,7 @@ int32_t DirectoryCache::FindByDosName(std::string_view folded) const {
     Probe(byFolded_, hash, [&](uint32_t index) {
         const Entry& entry = entries_[index];
         if (entry.dosLength == 0 && (entry.flags & FLAG_NEEDS_ALIAS) == 0 &&
-            FoldedEquals(AnsiName(entry), folded)) {
+            EqualsIgnoringCase(AnsiName(entry), folded)) {
             found = static_cast<int32_t>(index);
             return false;
         }
@@ -397,7 +377,7 @@ std::string DirectoryCache::Find(const std::string& component) const {
             exact = static_cast<int32_t>(index);
             return false;
         }
-        if (FoldedEquals(ansi, folded) &&
+        if (EqualsIgnoringCase(ansi, folded) &&
             (caseless < 0 ||
              HostName(entries_[index]) < HostName(entries_[static_cast<uint32_t>(caseless)]))) {
             caseless = static_cast<int32_t>(index);

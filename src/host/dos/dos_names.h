@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace host::dos {
 
@@ -13,7 +14,7 @@ inline char FoldAscii(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 // Equal when they differ only in the case of ASCII letters outside double-byte characters.
-bool EqualsIgnoringCase(const std::string& a, const std::string& b);
+bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 // The name cut to 8 bytes before its last dot and 3 after it, double-byte characters never split.
 std::string ShortForm(const std::string& name);
 // ShortForm with the bytes DOS does not allow in a name replaced by '_' (blanks, extra dots, ...),

@@ -213,6 +213,63 @@ void KeepLastMiss(const std::string& dosPath, const ResolvedPath& result) {
     last.result = result;
 }
 
+// The folder a walk last reached: the program makes a member's folders and then looks at the
+// member, walking the same folders again at once; while the host has changed nothing since,
+// that walk starts there.
+struct LastFolder {
+    bool valid = false;
+    const Drive* drive = nullptr;
+    std::vector<std::string> wanted; // the components that led there
+    std::string hostPath;
+    struct stat info {};
+    std::vector<std::string> components;
+    std::vector<std::string> hostNames;
+    uint64_t changeCount = 0;
+    long long at = 0;
+};
+
+LastFolder& TheLastFolder() {
+    static LastFolder last;
+    return last;
+}
+
+// The number of leading components the last folder saves the walk of these, and the walk's
+// state after them; 0 when it does not apply.
+size_t StartFromLastFolder(const Drive* drive, const std::vector<std::string>& wanted,
+                           ResolvedPath* out, std::string* current, struct stat* currentInfo) {
+    const LastFolder& last = TheLastFolder();
+    if (!last.valid || last.drive != drive || last.changeCount != HostChangeCount() ||
+        last.wanted.size() > wanted.size() || MonotonicNs() - last.at > LAST_MISS_LIFETIME_NS ||
+        !std::equal(last.wanted.begin(), last.wanted.end(), wanted.begin())) {
+        return 0;
+    }
+    *current = last.hostPath;
+    *currentInfo = last.info;
+    out->components = last.components;
+    out->hostNames = last.hostNames;
+    out->existing = last.wanted.size();
+    return last.wanted.size();
+}
+
+void KeepLastFolder(const Drive* drive, const std::vector<std::string>& wanted, size_t depth,
+                    const std::string& hostPath, const struct stat& info, const ResolvedPath& out) {
+    LastFolder& last = TheLastFolder();
+    last.valid = depth > 0 && S_ISDIR(info.st_mode);
+    if (!last.valid) {
+        return;
+    }
+    last.drive = drive;
+    last.wanted.assign(wanted.begin(), wanted.begin() + static_cast<std::ptrdiff_t>(depth));
+    last.hostPath = hostPath;
+    last.info = info;
+    last.components.assign(out.components.begin(),
+                           out.components.begin() + static_cast<std::ptrdiff_t>(depth));
+    last.hostNames.assign(out.hostNames.begin(),
+                          out.hostNames.begin() + static_cast<std::ptrdiff_t>(depth));
+    last.changeCount = HostChangeCount();
+    last.at = MonotonicNs();
+}
+
 uint16_t ResolveOnHost(const std::string& dosPath, ResolvedPath* out);
 
 } // namespace
@@ -277,12 +334,19 @@ uint16_t ResolveOnHost(const std::string& dosPath, ResolvedPath* out) {
     // name that is not there asks the directory's cache for another case or a DOS name.
     std::string current = drive->hostRoot;
     struct stat currentInfo {};
-    bool haveCurrentInfo = false; // the drive root is stat'ed only when its cache is needed
+    size_t start = StartFromLastFolder(drive, wanted, out, &current, &currentInfo);
+    bool haveCurrentInfo = start > 0; // the drive root is stat'ed only when its cache is needed
     bool missing = false; // a component on the way does not exist: the rest is taken as written
+    std::string parent;   // the folder of the last component, once the walk is there
+    struct stat parentInfo {};
     out->parentExists = true;
     out->exists = true;
-    for (size_t i = 0; i < wanted.size(); ++i) {
+    for (size_t i = start; i < wanted.size(); ++i) {
         const std::string& component = wanted[i];
+        if (i + 1 == wanted.size() && haveCurrentInfo) {
+            parent = current;
+            parentInfo = currentInfo;
+        }
         std::string name = AnsiToUtf8(component);
         if (missing) {
             current = Join(current, name);
@@ -340,6 +404,9 @@ uint16_t ResolveOnHost(const std::string& dosPath, ResolvedPath* out) {
         // The root itself ("D:", which the program's folder creation tries for every member)
         // is the mounted directory: no host call.
         out->info = haveCurrentInfo ? currentInfo : drive->rootInfo;
+        KeepLastFolder(drive, wanted, wanted.size(), current, out->info, *out);
+    } else if (out->parentExists && !parent.empty()) {
+        KeepLastFolder(drive, wanted, wanted.size() - 1, parent, parentInfo, *out);
     }
     return 0;
 }
