@@ -239,8 +239,19 @@ uint16_t Int21Create(const char* path, uint16_t attributes, uint16_t* handle) {
     }
     OpenHandle open;
     mode_t mode = readOnly ? 0444 : 0666;
-    if (uint16_t error = OpenRegular(resolved, O_RDWR | O_CREAT | O_TRUNC, mode, &open.fd)) {
-        return Failed("create", path, resolved.hostPath, error, host::ReasonFromErrno(errno));
+    // A name that was not there is made exclusively: what that opens is the new regular file,
+    // with no check needed. Something made under the name meanwhile takes the usual way.
+    open.fd = existed ? -1
+                      : ::open(resolved.hostPath.c_str(),
+                               O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+    if (open.fd < 0 && (existed || errno == EEXIST)) {
+        if (uint16_t error = OpenRegular(resolved, O_RDWR | O_CREAT | O_TRUNC, mode, &open.fd)) {
+            return Failed("create", path, resolved.hostPath, error, host::ReasonFromErrno(errno));
+        }
+    } else if (open.fd < 0) {
+        int error = errno;
+        return Failed("create", path, resolved.hostPath,
+                      host::dos::DosErrorFromErrno(error, resolved), host::ReasonFromErrno(error));
     }
     if (existed) {
         // open() leaves an existing file's permissions alone; the attribute decides them now.
