@@ -159,14 +159,14 @@ std::string MatchInDirectory(const std::string& hostDir, const struct stat* dirI
 struct LastMiss {
     bool valid = false;
     std::string dosPath;
-    char drive = 0;
+    char drive = 0; // the current drive then, which a path without a drive letter means
     std::vector<std::string> currentDir;
-    uint64_t changeCount = 0;
-    struct timespec at {};
+    uint64_t changeCount = 0; // the host's change count then (a reset of the drives counts)
+    long long at = 0;
     ResolvedPath result;
 };
 
-constexpr long long LAST_MISS_LIFETIME_NS = 5'000'000;
+constexpr long long LAST_LOOKUP_LIFETIME_NS = 5'000'000;
 
 LastMiss& TheLastMiss() {
     static LastMiss last;
@@ -185,13 +185,14 @@ bool TakeLastMiss(const std::string& dosPath, ResolvedPath* out) {
         return false;
     }
     last.valid = false;
+    // The change count first: while it holds, the drive table is the one the result points into.
+    if (HostChangeCount() != last.changeCount ||
+        MonotonicNs() - last.at > LAST_LOOKUP_LIFETIME_NS) {
+        return false;
+    }
     const Drive* current = CurrentDrive();
-    const Drive* drive = last.result.drive;
     if (current == nullptr || current->letter != last.drive ||
-        drive->currentDir != last.currentDir || HostChangeCount() != last.changeCount ||
-        MonotonicNs() -
-                (static_cast<long long>(last.at.tv_sec) * 1'000'000'000LL + last.at.tv_nsec) >
-            LAST_MISS_LIFETIME_NS) {
+        last.result.drive->currentDir != last.currentDir) {
         return false;
     }
     *out = std::move(last.result);
@@ -209,7 +210,7 @@ void KeepLastMiss(const std::string& dosPath, const ResolvedPath& result) {
     last.drive = CurrentDrive()->letter;
     last.currentDir = result.drive->currentDir;
     last.changeCount = HostChangeCount();
-    clock_gettime(CLOCK_MONOTONIC, &last.at);
+    last.at = MonotonicNs();
     last.result = result;
 }
 
@@ -239,7 +240,7 @@ size_t StartFromLastFolder(const Drive* drive, const std::vector<std::string>& w
                            ResolvedPath* out, std::string* current, struct stat* currentInfo) {
     const LastFolder& last = TheLastFolder();
     if (!last.valid || last.drive != drive || last.changeCount != HostChangeCount() ||
-        last.wanted.size() > wanted.size() || MonotonicNs() - last.at > LAST_MISS_LIFETIME_NS ||
+        last.wanted.size() > wanted.size() || MonotonicNs() - last.at > LAST_LOOKUP_LIFETIME_NS ||
         !std::equal(last.wanted.begin(), last.wanted.end(), wanted.begin())) {
         return 0;
     }
