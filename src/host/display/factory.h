@@ -9,15 +9,16 @@
 namespace host {
 
 struct DisplayOptions {
-    std::string scriptPath;     // script display: the user's actions; empty: an empty script
-    std::string transcriptPath; // script display: where everything shown is written; empty: none
+    std::string scriptPath;     // script display: the user's actions; empty: none; "-": stdin
+    std::string transcriptPath; // every display: where what is shown is written; "-": stdout
     bool allowRun = false;      // the command after extraction may start host programs
 };
 
 // Reads and checks the script before the program starts; null with a one-line error (naming
 // the line) when it cannot be read or understood.
 std::unique_ptr<Display> MakeScriptDisplay(const DisplayOptions& options, std::string* error);
-// The terminal display; null with an error when it is not available.
+// The terminal display (with the transcript the options name); null with an error when it is
+// not available.
 std::unique_ptr<Display> MakeTtyDisplay(const DisplayOptions& options, std::string* error);
 // Hands the display to the window system for the rest of the run.
 void InstallDisplay(std::unique_ptr<Display> display);

@@ -1,7 +1,6 @@
 #include "dos/directory_cache.h"
 
 #include "dos/dos_names.h"
-#include "kernel/host_notes.h"
 #include "kernel/machine.h"
 
 #include <algorithm>
@@ -540,14 +539,6 @@ std::string NoteEntryAdded(const std::string& hostPath) {
     auto [parent, name] = SplitPath(hostPath);
     CachedDir* dir = ParentAfterOwnChange(parent);
     return dir != nullptr ? dir->cache.Add(name) : std::string();
-}
-
-void NoteAliasGiven(const std::string& dosPath, const std::string& lastComponent,
-                    const std::string& dosName) {
-    if (!dosName.empty() && dosName != FoldName(lastComponent)) {
-        NoteEvent(AnsiToUtf8(dosPath) + " is made under its long name; DOS knows it as " +
-                  AnsiToUtf8(dosName));
-    }
 }
 
 void NoteEntryRemoved(const std::string& hostPath) {

@@ -110,10 +110,6 @@ std::string NoteDirectoryMade(const std::string& hostPath);
 // Counts the host's own changes and forgotten caches: a lookup result taken at one count is
 // still what a lookup would find while the count stays the same (changes from outside aside).
 uint64_t HostChangeCount();
-// Notes (host::NoteEvent) that a name the program made is known to DOS by an alias: the DOS
-// path it asked for, and the alias its last component got.
-void NoteAliasGiven(const std::string& dosPath, const std::string& lastComponent,
-                    const std::string& dosName);
 // Forgets one directory's cache (an entry it holds is gone from the host).
 void ForgetDirectoryCache(const std::string& hostDir);
 // Forgets every cached directory (the machine stops, or a test changes the host behind it).

@@ -9,6 +9,9 @@ namespace host::dos {
 
 // Lead bytes of a double-byte character, the same ranges the program steps over.
 bool IsLeadByte(unsigned char byte);
+inline bool IsAsciiLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 // ASCII letters to upper case; every other byte as it is.
 inline char FoldAscii(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;

@@ -5,8 +5,10 @@
 #include "dos/directory_cache.h"
 #include "dos/dos_names.h"
 #include "int21.h"
+#include "kernel/host_messages.h"
 #include "kernel/machine.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -25,10 +27,6 @@ struct DriveTable {
 DriveTable& Table() {
     static DriveTable table;
     return table;
-}
-
-bool IsAsciiLetter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
 std::string Join(const std::string& dir, const std::string& name) {
@@ -437,6 +435,17 @@ std::vector<std::string> DosNames(const ResolvedPath& path) {
         dir = Join(dir, path.hostNames[i]);
     }
     return names;
+}
+
+void NoteAliasOfNewName(const ResolvedPath& path, const std::string& dosName) {
+    if (dosName.empty() || path.components.empty() || dosName == FoldName(path.components.back())) {
+        return;
+    }
+    ResolvedPath parent = path;
+    parent.components.pop_back();
+    parent.hostNames.pop_back();
+    parent.existing = std::min(parent.existing, parent.components.size());
+    host::NoteAlias(DosFullPath(parent), path.hostNames.back(), dosName);
 }
 
 std::string DosFullPath(const ResolvedPath& path) {

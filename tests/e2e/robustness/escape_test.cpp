@@ -30,8 +30,9 @@ class EscapeTest : public RobustnessTest {
         desc.members = {StoredMember(c.name, "x")};
         const std::string image = BuildImage(desc);
         RunOptions options;
+        options.options = {"--env", "TEMP", "--env", "TMP"};
         for (const auto& [name, value] : env) {
-            options.env[name] = value;
+            options.options.insert(options.options.end(), {"--env", name + "=" + value});
         }
         RunResult run = Run(image, options);
         EXPECT_EQ(run.exitCode, 1) << run.stderrText;

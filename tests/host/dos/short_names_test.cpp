@@ -4,7 +4,7 @@
 #include "support/machine_fixture.h"
 
 #include "int21.h"
-#include "kernel/host_notes.h"
+#include "kernel/host_messages.h"
 #include "kernel/machine.h"
 #include "win16.h"
 
@@ -121,14 +121,15 @@ TEST_F(ShortNameTest, NamesTheProgramMakesKeepTheirDosNames) {
     uint16_t attributes = 0;
     ASSERT_NE(Int21GetAttributes("D:\\NEWDIR", &attributes), 0); // the folder is now cached
     std::vector<std::string> notes;
-    host::NoteHandler previous =
-        host::SetNoteHandler([&notes](const std::string& text) { notes.push_back(text); });
+    uint64_t listener = host::AddNoteListener(
+        [&notes](const host::HostNote& note) { notes.push_back(note.kind + ": " + note.text); });
     ASSERT_EQ(Int21MakeDir("D:\\NEWDIR"), 0);
     CreateDos("D:\\NEW.TXT", "new");
     CreateDos("D:\\Long Name B.txt", "b");
-    host::SetNoteHandler(previous);
-    EXPECT_EQ(notes, std::vector<std::string>{"D:\\Long Name B.txt is made under its long name; "
-                                              "DOS knows it as LONGNA~2.TXT"});
+    host::RemoveNoteListener(listener);
+    EXPECT_EQ(notes,
+              std::vector<std::string>{
+                  "alias: new name 'Long Name B.txt' in D:\\ is LONGNA~2.TXT on the DOS side"});
     ASSERT_EQ(Int21ChangeDirectory("D:\\NEWDIR"), 0);
     char dir[64] = "poison";
     ASSERT_EQ(Int21GetCurrentDirectory(0, dir), 0);
@@ -178,8 +179,8 @@ TEST_F(ShortNameTest, ChangesFromOutsideAreSeen) {
 
 TEST_F(ShortNameTest, DevicesTrailingDotsAndRefusedNames) {
     std::vector<std::string> notes;
-    host::NoteHandler previous =
-        host::SetNoteHandler([&notes](const std::string& text) { notes.push_back(text); });
+    uint64_t listener = host::AddNoteListener(
+        [&notes](const host::HostNote& note) { notes.push_back(note.kind + ": " + note.text); });
     fs::create_directories(DriveD() / "SUB");
     for (const char* device : {"CON", "PRN", "AUX", "NUL", "COM1", "COM4", "LPT1", "LPT3", "CLOCK$",
                                "nul.txt", "SUB\\Con.Txt", "NOSUCH\\LPT2.DAT"}) {
@@ -202,7 +203,7 @@ TEST_F(ShortNameTest, DevicesTrailingDotsAndRefusedNames) {
         Int21Close(handle);
     }
     EXPECT_EQ(notes.size(), 12u);
-    EXPECT_NE(notes.front().find("D:\\CON names a DOS device"), std::string::npos) << notes.front();
+    EXPECT_EQ(notes.front(), "device: D:\\CON is a device: nothing was written to a file");
     size_t entries = 0;
     for (const auto& entry : fs::recursive_directory_iterator(DriveD())) {
         entries += entry.is_regular_file() ? 1 : 0;
@@ -233,10 +234,11 @@ TEST_F(ShortNameTest, DevicesTrailingDotsAndRefusedNames) {
         uint16_t attributes = 0;
         EXPECT_EQ(Int21GetAttributes(r.path, &attributes), r.error) << r.path;
     }
-    EXPECT_EQ(notes.size(), std::size(refused));
+    EXPECT_EQ(notes.size(), std::size(refused) - 1) << "Q: is merely not mounted: no note";
+    EXPECT_EQ(notes.front(), "refused: refused the name 1:C.TXT: invalid drive");
     EXPECT_FALSE(fs::exists(DriveD() / "A:B.TXT"));
     EXPECT_FALSE(fs::exists(DriveD() / "1:C.TXT"));
-    host::SetNoteHandler(previous);
+    host::RemoveNoteListener(listener);
 }
 
 } // namespace
