@@ -337,7 +337,16 @@ std::string DirectoryCache::Add(const std::string& hostName) {
     std::string folded = FoldName(ansi);
     bool valid = (entries_[index].flags & FLAG_NEEDS_ALIAS) == 0;
     entries_[index].flags |= FLAG_NEEDS_ALIAS; // not named yet: it must not find itself
-    SetDosName(index, valid && FindByDosName(folded) < 0 ? folded : FreeAlias(index));
+    int32_t holder = valid ? FindByDosName(folded) : -1;
+    if (holder >= 0 && ansi == folded) {
+        // An upper-case 8.3 name is always its own DOS name, as in a listing: the lower-case
+        // twin that held it takes an alias.
+        auto twin = static_cast<uint32_t>(holder);
+        entries_[twin].flags |= FLAG_NEEDS_ALIAS;
+        SetDosName(twin, FreeAlias(twin));
+        holder = -1;
+    }
+    SetDosName(index, valid && holder < 0 ? folded : FreeAlias(index));
     return DosName(entries_[index]);
 }
 
@@ -525,6 +534,12 @@ DirectoryCache* CachedDirectory(const std::string& hostDir, const struct stat* d
 }
 
 std::string DosNameIn(const std::string& hostDir, const std::string& hostName) {
+    // An upper-case 8.3 name in ASCII is always its own DOS name: no need to look at the folder.
+    if (std::none_of(hostName.begin(), hostName.end(),
+                     [](char c) { return static_cast<unsigned char>(c) >= 0x80; }) &&
+        IsValidDosName(hostName) && FoldName(hostName) == hostName) {
+        return hostName;
+    }
     DirectoryCache* cache = CachedDirectory(hostDir, nullptr, CacheUse::Lookup);
     std::string dosName = cache != nullptr ? cache->DosNameOf(hostName) : std::string();
     if (dosName.empty() && cache != nullptr) {

@@ -151,9 +151,10 @@ std::string MatchInDirectory(const std::string& hostDir, const struct stat* dirI
     return cache != nullptr ? cache->Find(component) : std::string();
 }
 
-// The program asks for a new name's attributes and then creates it. The second lookup of the
-// same missing name, made at once with nothing changed by the host in between, takes the first
-// one's result instead of asking the host again.
+// The program asks for a new name's attributes and then creates it (and the host's messages look
+// at the name when the first fails). A lookup of the same missing name, made at once with
+// nothing changed by the host in between, takes the first one's result instead of asking the
+// host again.
 struct LastMiss {
     bool valid = false;
     std::string dosPath;
@@ -182,10 +183,10 @@ bool TakeLastMiss(const std::string& dosPath, ResolvedPath* out) {
     if (!last.valid || last.dosPath != dosPath) {
         return false;
     }
-    last.valid = false;
     // The change count first: while it holds, the drive table is the one the result points into.
     if (HostChangeCount() != last.changeCount ||
         MonotonicNs() - last.at > LAST_LOOKUP_LIFETIME_NS) {
+        last.valid = false;
         return false;
     }
     const Drive* current = CurrentDrive();
@@ -193,7 +194,7 @@ bool TakeLastMiss(const std::string& dosPath, ResolvedPath* out) {
         last.result.drive->currentDir != last.currentDir) {
         return false;
     }
-    *out = std::move(last.result);
+    *out = last.result;
     return true;
 }
 
