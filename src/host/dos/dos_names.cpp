@@ -139,17 +139,6 @@ std::string SanitizedShortForm(const std::string& name) {
     return Shorten(name, true);
 }
 
-bool IsShortName(const std::string& name) {
-    if (name.empty() || name == "." || name == "..") {
-        return false;
-    }
-    size_t dot = name.find('.');
-    if (dot != name.rfind('.')) {
-        return false;
-    }
-    return ShortForm(name) == name;
-}
-
 std::string FoldName(const std::string& ansi) {
     std::string out = ansi;
     for (size_t i = 0; i < out.size(); ++i) {

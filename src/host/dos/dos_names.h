@@ -23,8 +23,6 @@ std::string ShortForm(const std::string& name);
 // ShortForm with the bytes DOS does not allow in a name replaced by '_' (blanks, extra dots, ...),
 // as the program itself shortens names.
 std::string SanitizedShortForm(const std::string& name);
-// True when the name is already a valid 8.3 name (at most 8 + dot + 3, one dot at most).
-bool IsShortName(const std::string& name);
 
 // The name with ASCII letters folded to upper case, double-byte characters kept whole.
 std::string FoldName(const std::string& ansi);
