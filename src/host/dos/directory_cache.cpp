@@ -431,12 +431,14 @@ struct CachedDir {
     struct timespec mtime {};
     dev_t device = 0;
     ino_t inode = 0;
-    bool racy = false; // recorded within a timestamp tick of the last change
-    bool own = false;  // and that change was the host's own
-    size_t credit = 0; // entries a re-listing may read before lookups have paid for them
+    bool racy = false;       // recorded within a timestamp tick of the last change
+    bool own = false;        // and that change was the host's own
+    size_t credit = 0;       // entries a re-listing may read before lookups have paid for them
+    uint64_t recordedAt = 0; // the host's change count when the stamp was recorded
 };
 
 uint64_t changeCount = 0;
+uint64_t folderChangeCount = 0; // changes that may remove or replace a folder
 
 std::unordered_map<std::string, std::unique_ptr<CachedDir>>& Caches() {
     static std::unordered_map<std::string, std::unique_ptr<CachedDir>> caches;
@@ -459,6 +461,7 @@ bool IsRacy(const struct timespec& mtime) {
 
 void Record(CachedDir& dir, const struct stat& info, bool own) {
     dir.credit = 0;
+    dir.recordedAt = changeCount;
     dir.mtime = info.st_mtim;
     dir.device = info.st_dev;
     dir.inode = info.st_ino;
@@ -557,6 +560,7 @@ std::string NoteEntryAdded(const std::string& hostPath) {
 }
 
 void NoteEntryRemoved(const std::string& hostPath) {
+    ++folderChangeCount;
     auto [parent, name] = SplitPath(hostPath);
     if (CachedDir* dir = ParentAfterOwnChange(parent)) {
         dir->cache.Remove(name);
@@ -570,6 +574,7 @@ void NoteEntryRenamed(const std::string& fromHostPath, const std::string& toHost
 }
 
 std::string NoteDirectoryMade(const std::string& hostPath) {
+    ++folderChangeCount;
     std::string dosName = NoteEntryAdded(hostPath);
     struct stat info {};
     if (stat(hostPath.c_str(), &info) != 0) {
@@ -585,12 +590,27 @@ uint64_t HostChangeCount() {
     return changeCount;
 }
 
+uint64_t FolderChangeCount() {
+    return folderChangeCount;
+}
+
+bool OwnRestampSince(const std::string& hostDir, uint64_t since, struct timespec* mtime) {
+    auto it = Caches().find(hostDir);
+    if (it == Caches().end() || !it->second->own || it->second->recordedAt <= since) {
+        return false;
+    }
+    *mtime = it->second->mtime;
+    return true;
+}
+
 void ForgetDirectoryCache(const std::string& hostDir) {
+    ++folderChangeCount;
     ++changeCount;
     Caches().erase(hostDir);
 }
 
 void ForgetDirectoryCaches() {
+    ++folderChangeCount;
     ++changeCount;
     Caches().clear();
 }

@@ -110,6 +110,12 @@ std::string NoteDirectoryMade(const std::string& hostPath);
 // Counts the host's own changes and forgotten caches: a lookup result taken at one count is
 // still what a lookup would find while the count stays the same (changes from outside aside).
 uint64_t HostChangeCount();
+// Counts the host's changes that may remove or replace a folder (and forgotten caches): a
+// folder found at one count is still there while it stays the same. Files made do not count.
+uint64_t FolderChangeCount();
+// The stamp the host recorded for a cached folder after its own change there, when that came
+// after the change count `since`; false otherwise.
+bool OwnRestampSince(const std::string& hostDir, uint64_t since, struct timespec* mtime);
 // Forgets one directory's cache (an entry it holds is gone from the host).
 void ForgetDirectoryCache(const std::string& hostDir);
 // Forgets every cached directory (the machine stops, or a test changes the host behind it).

@@ -225,6 +225,7 @@ struct LastFolder {
     std::vector<std::string> components;
     std::vector<std::string> hostNames;
     uint64_t changeCount = 0;
+    uint64_t folderChangeCount = 0;
     long long at = 0;
 };
 
@@ -237,11 +238,19 @@ LastFolder& TheLastFolder() {
 // state after them; 0 when it does not apply.
 size_t StartFromLastFolder(const Drive* drive, const std::vector<std::string>& wanted,
                            ResolvedPath* out, std::string* current, struct stat* currentInfo) {
-    const LastFolder& last = TheLastFolder();
-    if (!last.valid || last.drive != drive || last.changeCount != HostChangeCount() ||
+    LastFolder& last = TheLastFolder();
+    if (!last.valid || last.drive != drive || last.folderChangeCount != FolderChangeCount() ||
         last.wanted.size() > wanted.size() || MonotonicNs() - last.at > LAST_LOOKUP_LIFETIME_NS ||
         !std::equal(last.wanted.begin(), last.wanted.end(), wanted.begin())) {
         return 0;
+    }
+    // Files the host made since leave the folder where it is; when one was made in it, the stamp
+    // the host took afterwards is the folder's stamp now.
+    struct timespec restamped {};
+    if (last.changeCount != HostChangeCount() &&
+        OwnRestampSince(last.hostPath, last.changeCount, &restamped)) {
+        last.info.st_mtim = restamped;
+        last.changeCount = HostChangeCount();
     }
     *current = last.hostPath;
     *currentInfo = last.info;
@@ -267,6 +276,7 @@ void KeepLastFolder(const Drive* drive, const std::vector<std::string>& wanted, 
     last.hostNames.assign(out.hostNames.begin(),
                           out.hostNames.begin() + static_cast<std::ptrdiff_t>(depth));
     last.changeCount = HostChangeCount();
+    last.folderChangeCount = FolderChangeCount();
     last.at = MonotonicNs();
 }
 
