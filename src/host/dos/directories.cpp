@@ -6,6 +6,7 @@
 #include "dos/attributes.h"
 #include "dos/directory_cache.h"
 #include "dos/drives.h"
+#include "dos/handles.h"
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -87,7 +88,7 @@ uint16_t host::dos::service::MakeDir(const char* path) {
         return errno == ENOENT ? DOSERR_PATH_NOT_FOUND
                                : host::dos::DosErrorFromErrno(errno, resolved);
     }
-    host::dos::NoteAliasOfNewName(resolved, host::dos::NoteDirectoryMade(resolved.hostPath));
+    host::dos::NoteNewHostEntry(resolved.hostPath, true);
     return 0;
 }
 
@@ -104,6 +105,13 @@ uint16_t host::dos::service::Delete(const char* path) {
     }
     if (unlink(resolved.hostPath.c_str()) != 0) {
         return host::dos::DosErrorFromErrno(errno, resolved);
+    }
+    // A file deleted while being created never takes its name, and the file it was to replace
+    // is gone as well, as on DOS, where the create had emptied it.
+    if (host::dos::OpenHandle* creating = host::dos::CreatingHandleAt(resolved.hostPath)) {
+        unlink(creating->finalPath.c_str());
+        host::dos::NoteEntryRemoved(creating->finalPath);
+        creating->finalPath.clear();
     }
     host::dos::NoteEntryRemoved(resolved.hostPath);
     return 0;

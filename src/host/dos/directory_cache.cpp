@@ -1,5 +1,6 @@
 #include "dos/directory_cache.h"
 
+#include "dos/atomic_file.h"
 #include "dos/dos_names.h"
 #include "kernel/machine.h"
 
@@ -274,7 +275,7 @@ bool DirectoryCache::Fill(const std::string& hostDir, const DirectoryCache* prev
     std::vector<uint32_t> pending; // valid names in lower case, then names needing an alias
     while (const dirent* item = readdir(dir.get())) {
         std::string name = item->d_name;
-        if (name == "." || name == ".." || IsHiddenHostName(name)) {
+        if (name == "." || name == ".." || IsTemporaryName(name)) {
             continue;
         }
         uint32_t index = Insert(name);
@@ -325,7 +326,7 @@ bool DirectoryCache::Fill(const std::string& hostDir, const DirectoryCache* prev
 }
 
 std::string DirectoryCache::Add(const std::string& hostName) {
-    if (IsHiddenHostName(hostName)) {
+    if (IsTemporaryName(hostName)) {
         return {};
     }
     int32_t existing = FindHostName(hostName);

@@ -193,8 +193,4 @@ bool IsDeviceName(const std::string& ansi) {
     return false;
 }
 
-bool IsHiddenHostName(const std::string& hostName) {
-    return hostName.rfind(".quorvane-", 0) == 0;
-}
-
 } // namespace host::dos

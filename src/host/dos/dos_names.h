@@ -43,7 +43,4 @@ std::string AliasName(const AliasStem& stem, unsigned number);
 // True for CON, PRN, AUX, NUL, COM1-COM4, LPT1-LPT3 and CLOCK$, in any case and with any
 // extension: names DOS keeps for its devices in every directory.
 bool IsDeviceName(const std::string& ansi);
-// Names the host keeps for itself in a directory (its temporary files while a file is written):
-// never listed and never given a DOS name.
-bool IsHiddenHostName(const std::string& hostName);
 } // namespace host::dos

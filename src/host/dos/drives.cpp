@@ -4,6 +4,7 @@
 
 #include "dos/directory_cache.h"
 #include "dos/dos_names.h"
+#include "dos/handles.h"
 #include "int21.h"
 #include "kernel/host_messages.h"
 #include "kernel/machine.h"
@@ -427,6 +428,14 @@ uint16_t ResolveExisting(const std::string& dosPath, ResolvedPath* out, struct s
     if (uint16_t error = Resolve(dosPath, out)) {
         return error;
     }
+    // A file being created lives under its temporary name until its handle closes: calls by
+    // name see it there.
+    std::string current = OpenFilePathFor(out->hostPath);
+    if (current != out->hostPath) {
+        out->hostPath = current;
+        out->exists = lstat(current.c_str(), &out->info) == 0;
+        out->lookupErrno = out->exists ? 0 : errno;
+    }
     if (!out->exists) {
         return DosErrorFromErrno(out->lookupErrno, *out);
     }
@@ -448,15 +457,15 @@ std::vector<std::string> DosNames(const ResolvedPath& path) {
     return names;
 }
 
-void NoteAliasOfNewName(const ResolvedPath& path, const std::string& dosName) {
-    if (dosName.empty() || path.components.empty() || dosName == FoldName(path.components.back())) {
+void NoteNewHostEntry(const std::string& hostPath, bool isDirectory) {
+    std::string dosName = isDirectory ? NoteDirectoryMade(hostPath) : NoteEntryAdded(hostPath);
+    size_t slash = hostPath.rfind('/');
+    std::string name = hostPath.substr(slash + 1);
+    if (dosName.empty() || dosName == FoldName(Utf8ToAnsi(name))) {
         return;
     }
-    ResolvedPath parent = path;
-    parent.components.pop_back();
-    parent.hostNames.pop_back();
-    parent.existing = std::min(parent.existing, parent.components.size());
-    host::NoteAlias(DosFullPath(parent), path.hostNames.back(), dosName);
+    std::string dosDir = DosPathOfHostPath(slash == 0 ? "/" : hostPath.substr(0, slash));
+    host::NoteAlias(dosDir, name, dosName);
 }
 
 std::string DosFullPath(const ResolvedPath& path) {

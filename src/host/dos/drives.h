@@ -59,9 +59,9 @@ std::vector<std::string> DosNames(const ResolvedPath& path);
 // off the drive or nowhere.
 std::string FollowInsideDrive(const std::string& hostPath, const Drive& drive);
 
-// Notes (host messages) that a new entry the host just made for the resolved path is known to
-// DOS by an alias: dosName is its DOS name, nothing is noted when that is the name itself.
-void NoteAliasOfNewName(const ResolvedPath& path, const std::string& dosName);
+// A new entry the host has just made (a folder, or a created file taking its name): its folder's
+// cache takes it, and when DOS knows it by an alias the host messages say so.
+void NoteNewHostEntry(const std::string& hostPath, bool isDirectory);
 
 // "D:\DIR\FILE": the drive letter and the DOS names of a resolved path's components.
 std::string DosFullPath(const ResolvedPath& path);

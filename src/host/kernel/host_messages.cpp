@@ -2,6 +2,8 @@
 // displays and the launcher.
 #include "kernel/host_messages.h"
 
+#include "kernel/terminal_text.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -93,7 +95,7 @@ struct PathLess {
 };
 
 void Print(const std::string& line) {
-    std::fprintf(stderr, "quorvane: %s\n", line.c_str());
+    std::fprintf(stderr, "quorvane: %s\n", TerminalSafe(line).c_str());
 }
 
 } // namespace

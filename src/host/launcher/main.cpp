@@ -5,6 +5,8 @@
 #include "kernel/environment.h"
 #include "kernel/host_messages.h"
 #include "kernel/machine.h"
+#include "kernel/stop_signals.h"
+#include "kernel/terminal_text.h"
 #include "launcher/batch.h"
 #include "launcher/launcher_messages.h"
 #include "program.h"
@@ -75,7 +77,7 @@ struct Options {
 // The displays' own errors already name the program.
 [[noreturn]] void Fail(const std::string& message) {
     const char* prefix = message.starts_with("quorvane: ") ? "" : "quorvane: ";
-    std::fprintf(stderr, "%s%s\n", prefix, message.c_str());
+    std::fprintf(stderr, "%s%s\n", prefix, host::TerminalSafe(message).c_str());
     std::exit(EXIT_USAGE);
 }
 
@@ -220,6 +222,7 @@ std::unique_ptr<host::Display> MakeDisplay(const Options& options) {
     if (!display) {
         Fail(error.empty() ? "the " + ui + " display is not available" : error);
     }
+    host::WatchStopSignals(ui != "tty"); // the terminal display takes Ctrl+C as Cancel
     return display;
 }
 
