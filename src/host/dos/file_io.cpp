@@ -121,7 +121,7 @@ uint16_t OpenRegular(const ResolvedPath& path, int flags, int* fd) {
 
 // A handle on a DOS device (NUL, CON.TXT, ...): reads give the end of the file and writes are
 // taken and discarded, which is what the host's null device does; no host file is involved.
-uint16_t OpenDevice(const char* path, bool noteIt, uint16_t* handle) {
+uint16_t OpenDevice(const ResolvedPath& path, bool noteIt, uint16_t* handle) {
     OpenHandle open;
     open.fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     if (open.fd < 0) {
@@ -131,7 +131,7 @@ uint16_t OpenDevice(const char* path, bool noteIt, uint16_t* handle) {
     open.canWrite = true;
     open.device = true;
     if (noteIt) {
-        host::NoteDevice(path);
+        host::NoteDevice(host::dos::DosFullPath(path));
     }
     return host::dos::AddHandle(open, handle);
 }
@@ -153,7 +153,7 @@ uint16_t host::dos::service::Open(const char* path, uint8_t mode, uint16_t* hand
     struct stat info {};
     uint16_t error = host::dos::ResolveExisting(path, &resolved, &info);
     if (resolved.device) {
-        return OpenDevice(path, access != DOS_OPEN_READ, handle);
+        return OpenDevice(resolved, access != DOS_OPEN_READ, handle);
     }
     if (error != 0) {
         return error;
@@ -195,12 +195,15 @@ uint16_t host::dos::service::Create(const char* path, uint16_t attributes, uint1
         // A drive letter that is merely not mounted is a failure, not a refused name.
         bool badDriveName = error == DOSERR_INVALID_DRIVE && !host::dos::IsAsciiLetter(path[0]);
         if (badDriveName || error == DOSERR_PATH_NOT_FOUND) {
-            host::NoteRefusedName(path, badDriveName ? "invalid drive" : "not a name DOS can hold");
+            std::string shown = path; // as DOS writes it: '/' is never a trail byte
+            std::replace(shown.begin(), shown.end(), '/', '\\');
+            host::NoteRefusedName(shown,
+                                  badDriveName ? "invalid drive" : "not a name DOS can hold");
         }
         return error;
     }
     if (resolved.device) {
-        return OpenDevice(path, true, handle);
+        return OpenDevice(resolved, true, handle);
     }
     if (resolved.drive->readOnly) {
         return DOSERR_ACCESS_DENIED;

@@ -81,6 +81,24 @@ TEST_F(EscapeTest, NamesDosRefusesOrKeepsForDevices) {
     }
 }
 
+// What the host did with such names shows in the transcript beside the program's own events.
+TEST_F(EscapeTest, DevicesAndRefusedNamesAreNoted) {
+    ImageSpec desc;
+    desc.defaultDir = "D:\\OUT";
+    desc.flags = 0x02;
+    desc.members = {StoredMember("SUB\\NUL.TXT", "x"), StoredMember("1:C.TXT", "y")};
+    RunResult run = Run(BuildImage(desc));
+    std::vector<std::string> notes;
+    for (const Event& note : run.Events("note")) {
+        notes.push_back(note["text"]);
+    }
+    EXPECT_EQ(notes, (std::vector<std::string>{
+                         "D:\\OUT\\SUB\\NUL.TXT is a device: nothing was written to a file",
+                         "refused the name 1:C.TXT: invalid drive"}))
+        << run.stderrText;
+    EXPECT_FALSE(fs::exists(DriveD() / "OUT" / "SUB" / "NUL.TXT"));
+}
+
 TEST_F(EscapeTest, LongNamesAndDeepTrees) {
     std::string deep;
     for (int i = 0; i < 33; ++i) {
