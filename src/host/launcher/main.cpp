@@ -20,6 +20,7 @@ namespace {
 constexpr int EXIT_USAGE = 2;
 constexpr HINSTANCE PROGRAM_INSTANCE = 0x0100;
 constexpr HINSTANCE PREVIOUS_INSTANCE = 0x0200; // what a second copy is told
+constexpr uint32_t MAX_SCALE = 16;
 
 const char USAGE[] =
     "usage: quorvane [OPTION...] IMAGE [ARG...]\n"
@@ -28,7 +29,9 @@ const char USAGE[] =
     "  --machine DIR      host directory of drive C: (default:\n"
     "                     $XDG_DATA_HOME/quorvane/drive_c or ~/.local/share/quorvane/drive_c)\n"
     "  -C, --work DIR     host directory of drive D:, the current drive (default: .)\n"
-    "  --ui tty|script    the display (default: tty on a terminal, else script)\n"
+    "  --ui gui|tty|script  the display (default: gui on a desktop, tty on a terminal,\n"
+    "                     else script)\n"
+    "  --scale N          graphical display: N screen pixels per pixel (default: by screen)\n"
     "  --script FILE      the user's actions for the script display\n"
     "  --transcript FILE  where the script display writes what is shown (JSON Lines)\n"
     "  --memory KIB       global memory of the machine in KiB\n"
@@ -50,13 +53,13 @@ struct Options {
     std::exit(EXIT_USAGE);
 }
 
-bool ParseKiB(const std::string& text, uint32_t* kib) {
+bool ParsePositive(const std::string& text, uint32_t* number) {
     if (text.empty() || text.size() > 9 ||
         text.find_first_not_of("0123456789") != std::string::npos) {
         return false;
     }
-    *kib = static_cast<uint32_t>(std::stoul(text));
-    return *kib > 0;
+    *number = static_cast<uint32_t>(std::stoul(text));
+    return *number > 0;
 }
 
 Options Parse(int argc, char** argv) {
@@ -92,7 +95,7 @@ Options Parse(int argc, char** argv) {
         }
         static const char* const WITH_VALUE[] = {"--machine", "-C",         "--work",
                                                  "--ui",      "--script",   "--transcript",
-                                                 "--memory",  "--code-page"};
+                                                 "--memory",  "--code-page", "--scale"};
         bool known = false;
         for (const char* option : WITH_VALUE) {
             known = known || name == option;
@@ -111,16 +114,23 @@ Options Parse(int argc, char** argv) {
         } else if (name == "-C" || name == "--work") {
             options.machine.workDir = *value;
         } else if (name == "--ui") {
-            if (*value != "tty" && *value != "script") {
-                Fail("--ui takes tty or script, not '" + *value + "'");
+            if (*value != "gui" && *value != "tty" && *value != "script") {
+                Fail("--ui takes gui, tty or script, not '" + *value + "'");
             }
             options.ui = *value;
         } else if (name == "--script") {
             options.display.scriptPath = *value;
         } else if (name == "--transcript") {
             options.display.transcriptPath = *value;
+        } else if (name == "--scale") {
+            uint32_t scale = 0;
+            if (!ParsePositive(*value, &scale) || scale > MAX_SCALE) {
+                Fail("--scale takes a whole number from 1 to " + std::to_string(MAX_SCALE) +
+                     ", not '" + *value + "'");
+            }
+            options.display.scale = static_cast<int>(scale);
         } else if (name == "--memory") {
-            if (!ParseKiB(*value, &options.machine.memoryKiB)) {
+            if (!ParsePositive(*value, &options.machine.memoryKiB)) {
                 Fail("--memory takes a positive number of KiB, not '" + *value + "'");
             }
         } else {
@@ -154,13 +164,20 @@ void CheckImage(const std::string& path) {
 
 std::unique_ptr<host::Display> MakeDisplay(const Options& options) {
     std::string ui = options.ui;
+    std::string error;
+    if (ui.empty() && (std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr)) {
+        if (std::unique_ptr<host::Display> gui = host::MakeGuiDisplay(options.display, &error)) {
+            return gui;
+        }
+        error.clear(); // no desktop after all: the terminal or the script
+    }
     if (ui.empty()) {
         ui = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) ? "tty" : "script";
     }
-    std::string error;
-    std::unique_ptr<host::Display> display = ui == "tty"
-                                                 ? host::MakeTtyDisplay(options.display, &error)
-                                                 : host::MakeScriptDisplay(options.display, &error);
+    std::unique_ptr<host::Display> display =
+        ui == "gui"   ? host::MakeGuiDisplay(options.display, &error)
+        : ui == "tty" ? host::MakeTtyDisplay(options.display, &error)
+                      : host::MakeScriptDisplay(options.display, &error);
     if (!display) {
         Fail(error.empty() ? "the " + ui + " display is not available" : error);
     }
