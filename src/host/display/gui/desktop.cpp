@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
+
 namespace host::gui {
 namespace {
 
@@ -141,8 +143,21 @@ std::unique_ptr<Desktop> Desktop::Open(std::string* error) {
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // Only a desktop's display server will do: SDL would otherwise fall back to drawing on a
+    // console or into nothing.
+    if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {
+        *error = "quorvane: no display server for --ui gui (DISPLAY and WAYLAND_DISPLAY are not "
+                 "set)";
+        return nullptr;
+    }
+    if (SDL_getenv("SDL_VIDEODRIVER") == nullptr) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, std::getenv("WAYLAND_DISPLAY") != nullptr
+                                              ? "wayland,x11"
+                                              : "x11");
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        *error = std::string("quorvane: no display server for --ui gui (") + SDL_GetError() + ")";
+        *error = std::string("quorvane: cannot open the display server for --ui gui (") +
+                 SDL_GetError() + ")";
         return nullptr;
     }
     std::unique_ptr<Desktop> desktop(new Desktop());
