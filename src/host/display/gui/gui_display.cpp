@@ -112,8 +112,11 @@ void GuiDisplay::SyncWindows(const std::vector<DialogView>& dialogs) {
     uint32_t below = 0;
     for (const DialogView& dialog : dialogs) {
         Rect bounds = DialogBounds(dialog, s_);
-        int x = OriginX() + dialog.rect.left * s_;
-        int y = OriginY() + dialog.rect.top * s_;
+        // A window that would stick out of the screen is moved in as a whole.
+        int x = std::clamp(OriginX() + dialog.rect.left * s_, 0,
+                           std::max(0, desktop_->ScreenWidth() - bounds.Width()));
+        int y = std::clamp(OriginY() + dialog.rect.top * s_, 0,
+                           std::max(0, desktop_->ScreenHeight() - bounds.Height()));
         std::string title = AnsiToUtf8(dialog.caption);
         auto it = windows_.find(dialog.hwnd);
         if (it == windows_.end()) {
