@@ -143,6 +143,10 @@ std::unique_ptr<Desktop> Desktop::Open(std::string* error) {
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // The pixels are ours: the window system's own framebuffer presents them, without the
+    // OpenGL renderer SDL would put behind a window surface (a software one on most servers
+    // without a GPU, slow to start and large).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // Only a desktop's display server will do: SDL would otherwise fall back to drawing on a
     // console or into nothing.
     if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {

@@ -15,6 +15,9 @@ constexpr int SCALE_STEP_WIDTH = 800;
 constexpr int SCALE_STEP_HEIGHT = 600;
 constexpr WORD PROGRAM_ICON = 101; // the icon a window of the program shows
 constexpr int WHEEL_STEP = 3;
+// While the program is busy it looks for input at every step of its progress; asking the
+// display server each time would cost more than the extraction, so it is asked at most this often.
+constexpr uint32_t BUSY_PUMP_MS = 10;
 
 bool Has(const std::vector<int16_t>& buttons, int16_t id) {
     return std::find(buttons.begin(), buttons.end(), id) != buttons.end();
@@ -428,6 +431,13 @@ std::optional<InputEvent> GuiDisplay::NextInput(const InputWait& wait) {
             Paint();
         } else {
             PaintIfDue();
+        }
+        if (!wait.wait) {
+            uint32_t now = Now();
+            if (now - lastPump_ < BUSY_PUMP_MS) {
+                return std::nullopt;
+            }
+            lastPump_ = now;
         }
         int timeout = 0;
         if (wait.wait) {

@@ -69,6 +69,7 @@ class GuiDisplay : public Display {
     std::chrono::steady_clock::time_point start_;
     uint32_t frameMs_;
     uint32_t lastPaint_ = 0;
+    uint32_t lastPump_ = 0; // when the events were last looked at without waiting
     bool dirty_ = true;
     bool boxOpen_ = false;
     PaintState state_;
