@@ -93,8 +93,8 @@ Options Parse(int argc, char** argv) {
             name = arg.substr(0, equals);
             value = arg.substr(equals + 1);
         }
-        static const char* const WITH_VALUE[] = {"--machine", "-C",         "--work",
-                                                 "--ui",      "--script",   "--transcript",
+        static const char* const WITH_VALUE[] = {"--machine", "-C",          "--work",
+                                                 "--ui",      "--script",    "--transcript",
                                                  "--memory",  "--code-page", "--scale"};
         bool known = false;
         for (const char* option : WITH_VALUE) {
@@ -165,7 +165,8 @@ void CheckImage(const std::string& path) {
 std::unique_ptr<host::Display> MakeDisplay(const Options& options) {
     std::string ui = options.ui;
     std::string error;
-    if (ui.empty() && (std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr)) {
+    if (ui.empty() &&
+        (std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr)) {
         if (std::unique_ptr<host::Display> gui = host::MakeGuiDisplay(options.display, &error)) {
             return gui;
         }

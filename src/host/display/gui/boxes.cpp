@@ -9,8 +9,8 @@
 namespace host::gui {
 namespace {
 
-constexpr int MARGIN = 16;        // around the icon and text, and between text and buttons
-constexpr int BUTTON_WIDTH = 80;  // 40 x 14 dialog units, as the program's own buttons
+constexpr int MARGIN = 16;       // around the icon and text, and between text and buttons
+constexpr int BUTTON_WIDTH = 80; // 40 x 14 dialog units, as the program's own buttons
 constexpr int BUTTON_HEIGHT = 28;
 constexpr int BUTTON_GAP = 16;
 constexpr int MAX_TEXT_WIDTH = 400; // longer lines wrap (at blanks)
@@ -65,8 +65,8 @@ BoxLayout LayoutBox(const BoxModel& box, Font& font, int s) {
     int count = static_cast<int>(box.buttons.size());
     int buttonsWidth = count * BUTTON_WIDTH + std::max(0, count - 1) * BUTTON_GAP;
     int captionWidth = font.Width(AnsiText(box.caption)) / s + 2 * CAPTION_HEIGHT;
-    int clientWidth = std::max({MARGIN + iconSpace + textWidth + MARGIN,
-                                buttonsWidth + 2 * MARGIN, captionWidth});
+    int clientWidth = std::max(
+        {MARGIN + iconSpace + textWidth + MARGIN, buttonsWidth + 2 * MARGIN, captionWidth});
     int body = std::max(textHeight, icon ? ICON_SIZE : 0);
     int clientHeight = MARGIN + body + MARGIN + BUTTON_HEIGHT + MARGIN / 2;
     int width = clientWidth + 2 * DIALOG_FRAME_X;
@@ -105,7 +105,8 @@ void PaintBox(Surface& surface, const BoxModel& box, const BoxLayout& layout, bo
     for (size_t i = 0; i < box.buttons.size(); ++i) {
         bool focused = i == box.focus;
         ControlView view = ButtonView(box.buttons[i], focused, focused);
-        DrawButton(surface, layout.buttons[i], view, active, static_cast<int>(i) == box.pressed, font, s);
+        DrawButton(surface, layout.buttons[i], view, active, static_cast<int>(i) == box.pressed,
+                   font, s);
     }
 }
 

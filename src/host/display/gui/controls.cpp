@@ -76,8 +76,8 @@ void PaintCheckBox(Surface& surface, const Rect& rect, const ControlView& contro
     ClipScope clip(surface, rect);
     DrawLabel(surface, font, x, y, label, TextColour(control.enabled), s);
     if (control.focused && active) {
-        DrawFocusRect(surface,
-                      {x - s, y, x + font.Width(label.text) + s, y + font.CellHeight()}, s);
+        DrawFocusRect(surface, {x - s, y, x + font.Width(label.text) + s, y + font.CellHeight()},
+                      s);
     }
 }
 
@@ -96,9 +96,8 @@ void PaintEdit(Surface& surface, const Rect& rect, const ControlView& control, b
     if (caret < first) {
         first = caret;
     }
-    while (first < caret &&
-           font.Width(text.substr(static_cast<size_t>(first)),
-                      static_cast<size_t>(caret - first)) > textArea.Width() - s) {
+    while (first < caret && font.Width(text.substr(static_cast<size_t>(first)),
+                                       static_cast<size_t>(caret - first)) > textArea.Width() - s) {
         ++first;
     }
     std::u32string shown = text.substr(static_cast<size_t>(first));
@@ -247,7 +246,7 @@ void PaintDropList(Surface& surface, const DialogView& dialog, const ControlView
 } // namespace
 
 void DrawButton(Surface& surface, const Rect& rect, const ControlView& control, bool active,
-                     bool pressed, Font& font, int s) {
+                bool pressed, Font& font, int s) {
     // The outline with its corners left out, heavier for the default button.
     int border = control.isDefault ? 2 * s : s;
     surface.Fill({rect.x0 + s, rect.y0, rect.x1 - s, rect.y0 + border}, colour::BLACK);
@@ -359,7 +358,8 @@ Rect DropListRect(const DialogView& dialog, const ControlView& combo, int s) {
     int rows = std::clamp(static_cast<int>(combo.items.size()), 1,
                           std::max(1, (rect.y1 - field.y1 - 2 * s) / (CELL_HEIGHT * s)));
     int height = rows * CELL_HEIGHT * s + 2 * s;
-    WindowParts parts = PartsOf(DialogBounds(dialog, s).Width(), DialogBounds(dialog, s).Height(), s);
+    WindowParts parts =
+        PartsOf(DialogBounds(dialog, s).Width(), DialogBounds(dialog, s).Height(), s);
     Rect list{field.x0, field.y1, field.x1, field.y1 + height};
     if (list.y1 > parts.client.y1) {
         // No room below inside the window: the list opens above the field, or as far as fits.
@@ -467,7 +467,7 @@ Hit HitTest(const DialogView& dialog, int x, int y, int s, const PaintState& sta
             continue;
         }
         Rect rect = control.kind == WindowKind::ComboBox ? ComboField(dialog, control, s)
-                                                          : ControlRect(dialog, control, s);
+                                                         : ControlRect(dialog, control, s);
         if (!rect.Contains(x, y)) {
             continue;
         }
@@ -484,11 +484,11 @@ Hit HitTest(const DialogView& dialog, int x, int y, int s, const PaintState& sta
             int count = static_cast<int>(control.items.size());
             int range = std::max(count - visible, 1);
             int thumb = list.bar.y0 + w - s + (list.bar.Height() - 3 * w + 2 * s) * first / range;
-            hit.part = y < list.bar.y0 + w       ? Hit::Part::ScrollUp
-                       : y >= list.bar.y1 - w    ? Hit::Part::ScrollDown
-                       : y < thumb               ? Hit::Part::PageUp
-                       : y >= thumb + w          ? Hit::Part::PageDown
-                                                 : Hit::Part::Control;
+            hit.part = y < list.bar.y0 + w    ? Hit::Part::ScrollUp
+                       : y >= list.bar.y1 - w ? Hit::Part::ScrollDown
+                       : y < thumb            ? Hit::Part::PageUp
+                       : y >= thumb + w       ? Hit::Part::PageDown
+                                              : Hit::Part::Control;
             return hit;
         }
         int item = first + (y - list.items.y0) / (CELL_HEIGHT * s);

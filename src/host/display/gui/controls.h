@@ -24,10 +24,10 @@ constexpr int FIELD_HEIGHT = 24;     // the closed field of a drop-down list
 struct PaintState {
     HWND pressed = 0; // the push button the mouse holds down (drawn pressed while over it)
     bool pressedInside = false;
-    HWND dropped = 0; // the drop-down list whose list is open
-    std::map<HWND, int> listTop;     // first item shown, per list box
+    HWND dropped = 0;                 // the drop-down list whose list is open
+    std::map<HWND, int> listTop;      // first item shown, per list box
     std::map<HWND, int16_t> listSeen; // the selection last shown (a new one is scrolled into view)
-    std::map<HWND, int> editFirst;   // first character shown, per edit box
+    std::map<HWND, int> editFirst;    // first character shown, per edit box
     void Forget(const DialogView& dialog);
 };
 

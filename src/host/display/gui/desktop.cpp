@@ -101,8 +101,8 @@ std::optional<DesktopEvent> Translate(const SDL_Event& event) {
     case SDL_MOUSEWHEEL: {
         out.kind = DesktopEvent::Kind::Wheel;
         out.window = event.wheel.windowID;
-        out.wheel = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y
-                                                                    : event.wheel.y;
+        out.wheel =
+            event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
         int x = 0;
         int y = 0;
         SDL_GetMouseState(&x, &y);
@@ -155,9 +155,8 @@ std::unique_ptr<Desktop> Desktop::Open(std::string* error) {
         return nullptr;
     }
     if (SDL_getenv("SDL_VIDEODRIVER") == nullptr) {
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, std::getenv("WAYLAND_DISPLAY") != nullptr
-                                              ? "wayland,x11"
-                                              : "x11");
+        SDL_SetHint(SDL_HINT_VIDEODRIVER,
+                    std::getenv("WAYLAND_DISPLAY") != nullptr ? "wayland,x11" : "x11");
     }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         *error = std::string("quorvane: cannot open the display server for --ui gui (") +
@@ -181,8 +180,7 @@ Desktop::~Desktop() {
 
 uint32_t Desktop::Create(const std::string& title, int x, int y, int width, int height,
                          uint32_t modalFor) {
-    SDL_Window* window =
-        SDL_CreateWindow(title.c_str(), x, y, width, height, SDL_WINDOW_SHOWN);
+    SDL_Window* window = SDL_CreateWindow(title.c_str(), x, y, width, height, SDL_WINDOW_SHOWN);
     if (window == nullptr) {
         return 0;
     }
@@ -222,8 +220,8 @@ void Desktop::SetIcon(uint32_t id, const Surface& image, Pixel transparent) {
         return;
     }
     for (int y = 0; y < image.Height(); ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(icon->pixels) +
-                                                y * icon->pitch);
+        auto* row =
+            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(icon->pixels) + y * icon->pitch);
         for (int x = 0; x < image.Width(); ++x) {
             Pixel p = image.At(x, y);
             row[x] = p == transparent ? 0 : (0xFF000000u | p);
@@ -262,9 +260,9 @@ std::optional<DesktopEvent> Desktop::Next(int timeoutMs) {
     Uint32 start = SDL_GetTicks();
     for (;;) {
         SDL_Event event;
-        int left = timeoutMs < 0 ? -1
-                                 : std::max(0, timeoutMs - static_cast<int>(SDL_GetTicks() - start));
-        int got = left < 0 ? SDL_WaitEvent(&event)
+        int left =
+            timeoutMs < 0 ? -1 : std::max(0, timeoutMs - static_cast<int>(SDL_GetTicks() - start));
+        int got = left < 0    ? SDL_WaitEvent(&event)
                   : left == 0 ? SDL_PollEvent(&event)
                               : SDL_WaitEventTimeout(&event, left);
         if (got == 0) {

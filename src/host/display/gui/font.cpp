@@ -62,8 +62,15 @@ std::u32string DecodeUtf8(const std::string& utf8) {
     size_t i = 0;
     while (i < utf8.size()) {
         unsigned char lead = static_cast<unsigned char>(utf8[i]);
-        int extra = lead < 0x80 ? 0 : (lead >> 5) == 6 ? 1 : (lead >> 4) == 14 ? 2 : (lead >> 3) == 30 ? 3 : -1;
-        char32_t ch = extra == 0 ? lead : extra == 1 ? lead & 0x1F : extra == 2 ? lead & 0x0F : lead & 0x07;
+        int extra = lead < 0x80         ? 0
+                    : (lead >> 5) == 6  ? 1
+                    : (lead >> 4) == 14 ? 2
+                    : (lead >> 3) == 30 ? 3
+                                        : -1;
+        char32_t ch = extra == 0   ? lead
+                      : extra == 1 ? lead & 0x1F
+                      : extra == 2 ? lead & 0x0F
+                                   : lead & 0x07;
         bool valid = extra >= 0 && i + static_cast<size_t>(extra) < utf8.size();
         for (int k = 1; valid && k <= extra; ++k) {
             unsigned char next = static_cast<unsigned char>(utf8[i + static_cast<size_t>(k)]);
@@ -149,10 +156,10 @@ bool Font::Load(const std::string& file, int index) {
     // The baseline where the font's ascent and descent share the cell in proportion.
     long ascent = face->size->metrics.ascender;
     long descent = -face->size->metrics.descender;
-    baseline_ = ascent + descent > 0
-                    ? static_cast<int>((ascent * cellHeight_ + (ascent + descent) / 2) /
-                                       (ascent + descent))
-                    : cellHeight_ * 7 / 8;
+    baseline_ =
+        ascent + descent > 0
+            ? static_cast<int>((ascent * cellHeight_ + (ascent + descent) / 2) / (ascent + descent))
+            : cellHeight_ * 7 / 8;
     return true;
 }
 

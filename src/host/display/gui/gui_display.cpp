@@ -339,10 +339,10 @@ void GuiDisplay::Key(const DesktopEvent& event, const InputWait& wait) {
         return; // plain letters come as text
     }
     static constexpr std::pair<KeyCode, WPARAM> KEYS[] = {
-        {KeyCode::Tab, VK_TAB},         {KeyCode::Enter, VK_RETURN}, {KeyCode::Escape, VK_ESCAPE},
-        {KeyCode::Up, VK_UP},           {KeyCode::Down, VK_DOWN},    {KeyCode::Left, VK_LEFT},
-        {KeyCode::Right, VK_RIGHT},     {KeyCode::Home, VK_HOME},    {KeyCode::End, VK_END},
-        {KeyCode::Backspace, VK_BACK},  {KeyCode::Delete, VK_DELETE}, {KeyCode::Space, VK_SPACE},
+        {KeyCode::Tab, VK_TAB},        {KeyCode::Enter, VK_RETURN},  {KeyCode::Escape, VK_ESCAPE},
+        {KeyCode::Up, VK_UP},          {KeyCode::Down, VK_DOWN},     {KeyCode::Left, VK_LEFT},
+        {KeyCode::Right, VK_RIGHT},    {KeyCode::Home, VK_HOME},     {KeyCode::End, VK_END},
+        {KeyCode::Backspace, VK_BACK}, {KeyCode::Delete, VK_DELETE}, {KeyCode::Space, VK_SPACE},
     };
     for (const auto& [code, vk] : KEYS) {
         if (code == event.key) {
@@ -363,9 +363,10 @@ void GuiDisplay::Handle(const DesktopEvent& event, const InputWait& wait) {
         return;
     }
     if (event.kind == DesktopEvent::Kind::Text) {
-        bool swallowed = !swallowText_.empty() &&
-                         (event.text == swallowText_ ||
-                          (event.text.size() == 1 && std::toupper(event.text[0]) == swallowText_[0]));
+        bool swallowed =
+            !swallowText_.empty() &&
+            (event.text == swallowText_ ||
+             (event.text.size() == 1 && std::toupper(event.text[0]) == swallowText_[0]));
         swallowText_.clear();
         if (!swallowed) {
             InputEvent input;
@@ -400,8 +401,7 @@ void GuiDisplay::Handle(const DesktopEvent& event, const InputWait& wait) {
         InputEvent input;
         input.kind = InputKind::SysCommand;
         input.target = dialog->hwnd;
-        input.command =
-            event.kind == DesktopEvent::Kind::Minimised ? SC_MINIMIZE : SC_RESTORE;
+        input.command = event.kind == DesktopEvent::Kind::Minimised ? SC_MINIMIZE : SC_RESTORE;
         Push(std::move(input));
         return;
     }
@@ -509,9 +509,9 @@ int16_t GuiDisplay::RunBox(BoxModel box) {
     uint32_t owner = dialogs.empty() || windows_.count(dialogs.back().hwnd) == 0
                          ? 0
                          : windows_[dialogs.back().hwnd].id;
-    uint32_t window = desktop_->Create(AnsiToUtf8(box.caption), OriginX() + layout.x * s_,
-                                       OriginY() + layout.y * s_, layout.width, layout.height,
-                                       owner);
+    uint32_t window =
+        desktop_->Create(AnsiToUtf8(box.caption), OriginX() + layout.x * s_,
+                         OriginY() + layout.y * s_, layout.width, layout.height, owner);
     if (window == 0) {
         boxOpen_ = false;
         return box.buttons[box.focus]; // a box that cannot show takes its default button

@@ -16,11 +16,8 @@ struct Mark {
 };
 
 constexpr const char* STOP_ROWS[] = {
-    "### ### ### ### ",
-    "#    #  # # # # ",
-    "###  #  # # ### ",
-    "  #  #  # # #   ",
-    "###  #  ### #   ",
+    "### ### ### ### ", "#    #  # # # # ", "###  #  # # ### ",
+    "  #  #  # # #   ", "###  #  ### #   ",
 };
 constexpr const char* QUESTION_ROWS[] = {
     " #### ", "##  ##", "    ##", "   ## ", "  ##  ", "  ##  ", "      ", "  ##  ",
@@ -71,8 +68,8 @@ void DrawOctagon(Surface& surface, int x, int y, int s) {
     constexpr int CUT = 9; // how far the corners are cut
     for (int row = 0; row < ICON_SIZE; ++row) {
         for (int col = 0; col < ICON_SIZE; ++col) {
-            int fromEdge = std::min(std::min(row, ICON_SIZE - 1 - row),
-                                    std::min(col, ICON_SIZE - 1 - col));
+            int fromEdge =
+                std::min(std::min(row, ICON_SIZE - 1 - row), std::min(col, ICON_SIZE - 1 - col));
             int corner = std::min(row, ICON_SIZE - 1 - row) + std::min(col, ICON_SIZE - 1 - col);
             int depth = std::min(fromEdge, corner - CUT); // distance inside the octagon
             if (depth < 0) {

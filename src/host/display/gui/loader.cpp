@@ -67,8 +67,8 @@ std::unique_ptr<Display> MakeGuiDisplay(const DisplayOptions& options, std::stri
 #else
 
 std::unique_ptr<Display> MakeGuiDisplay(const DisplayOptions&, std::string* error) {
-    *error = "quorvane: the graphical display was not built in (QUORVANE_GUI=OFF); use --ui tty "
-             "or --ui script";
+    *error = "quorvane: --ui gui: the graphical display was not built in (QUORVANE_GUI=OFF); use "
+             "--ui tty or --ui script";
     return nullptr;
 }
 

@@ -44,8 +44,8 @@ std::vector<std::u32string> WrapLines(const std::u32string& text, int width, Fon
             lastBlank = line.size() - 1;
         }
         if (font.Width(line) > width && line.size() > 1) {
-            size_t cut = lastBlank != std::u32string::npos && lastBlank > 0 ? lastBlank
-                                                                             : line.size() - 1;
+            size_t cut =
+                lastBlank != std::u32string::npos && lastBlank > 0 ? lastBlank : line.size() - 1;
             lines.push_back(line.substr(0, cut));
             line = line.substr(cut == lastBlank ? cut + 1 : cut);
             lastBlank = std::u32string::npos;

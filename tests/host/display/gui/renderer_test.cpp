@@ -121,7 +121,7 @@ TEST_F(RendererTest, MainDialogHasFrameCaptionAndButtonsWhereTheTemplatePutsThem
         // 195 x 73 dialog units: 390 x 146 pixels of client area, plus frame and caption.
         EXPECT_EQ(surface.Width(), (390 + 2 * host::DIALOG_FRAME_X) * s);
         EXPECT_EQ(surface.Height(), (146 + 2 * host::DIALOG_FRAME_Y + host::CAPTION_HEIGHT) * s);
-        EXPECT_EQ(surface.At(0, surface.Height() / 2), colour::BLACK);   // outer line
+        EXPECT_EQ(surface.At(0, surface.Height() / 2), colour::BLACK);    // outer line
         EXPECT_EQ(surface.At(3 * s, surface.Height() / 2), colour::NAVY); // the active band
         WindowParts parts = PartsOf(surface.Width(), surface.Height(), s);
         EXPECT_GT(Count(surface, parts.caption, colour::WHITE), 0) << "caption text";
@@ -132,12 +132,11 @@ TEST_F(RendererTest, MainDialogHasFrameCaptionAndButtonsWhereTheTemplatePutsThem
         const ControlView& ok = ControlById(dialog, IDOK);
         Rect okRect = ControlRect(dialog, ok, s);
         EXPECT_EQ(okRect, (Rect{(8 + 80) * s, (24 + 104) * s, (8 + 160) * s, (24 + 132) * s}));
-        Hit hit = HitTest(dialog, (okRect.x0 + okRect.x1) / 2, (okRect.y0 + okRect.y1) / 2, s,
-                          state_);
+        Hit hit =
+            HitTest(dialog, (okRect.x0 + okRect.x1) / 2, (okRect.y0 + okRect.y1) / 2, s, state_);
         EXPECT_EQ(hit.part, Hit::Part::Control);
         EXPECT_EQ(hit.control, ok.hwnd);
-        EXPECT_EQ(HitTest(dialog, menu.x0 + s, menu.y0 + s, s, state_).part,
-                  Hit::Part::SystemMenu);
+        EXPECT_EQ(HitTest(dialog, menu.x0 + s, menu.y0 + s, s, state_).part, Hit::Part::SystemMenu);
         // The label's rectangle has ink: the Japanese text is drawn.
         Rect label = ControlRect(dialog, ControlById(dialog, 103), s);
         EXPECT_GT(Count(surface, label, colour::BLACK), 20 * s * s);
@@ -273,8 +272,8 @@ TEST_F(RendererTest, BrowserListsScrollAndTheirItemsAreHit) {
     Rect open = DropListRect(dialog, drives, s);
     EXPECT_TRUE(DialogBounds(dialog, s).Intersect(open) == open);
     EXPECT_GT(Count(dropped, open, colour::NAVY), 0) << "the selected drive";
-    Hit drive = HitTest(dialog, open.x0 + 4 * s, open.y0 + s + host::CELL_HEIGHT * s / 2, s,
-                        state_);
+    Hit drive =
+        HitTest(dialog, open.x0 + 4 * s, open.y0 + s + host::CELL_HEIGHT * s / 2, s, state_);
     EXPECT_EQ(drive.part, Hit::Part::DropItem);
     EXPECT_EQ(drive.item, 0);
 }
@@ -328,8 +327,8 @@ TEST_F(RendererTest, MessageBoxesHaveIconTextAndButtonsInARow) {
 }
 
 TEST_F(RendererTest, IconsStayInTheirSquareAndTheProgramIconUsesThePalette) {
-    for (BoxIcon icon : {BoxIcon::Stop, BoxIcon::Question, BoxIcon::Exclamation,
-                         BoxIcon::Information}) {
+    for (BoxIcon icon :
+         {BoxIcon::Stop, BoxIcon::Question, BoxIcon::Exclamation, BoxIcon::Information}) {
         Surface surface(40, 40, 0x123456);
         DrawBoxIcon(surface, 4, 4, icon, 1);
         EXPECT_EQ(Count(surface, surface.Bounds(), 0x123456) -
@@ -355,13 +354,25 @@ TEST_F(RendererTest, PrimitivesMatchTheirReferencePictures) {
         std::function<void(Surface&)> draw;
         std::vector<std::string> picture;
     } cases[] = {
-        {"raised edge", [](Surface& s) { DrawEdge(s, {0, 0, 6, 5}, Edge::Raised, 1); },
+        {"raised edge",
+         [](Surface& s) {
+             DrawEdge(s, {0, 0, 6, 5}, Edge::Raised, 1);
+         },
          {"WWWWWG", "WWWWGG", "WW..GG", "WGGGGG", "GGGGGG"}},
-        {"sunken edge", [](Surface& s) { DrawEdge(s, {0, 0, 6, 5}, Edge::Sunken, 1); },
+        {"sunken edge",
+         [](Surface& s) {
+             DrawEdge(s, {0, 0, 6, 5}, Edge::Sunken, 1);
+         },
          {"GGGGGW", "G###LW", "G#..LW", "GLLLLW", "WWWWWW"}},
-        {"focus rectangle", [](Surface& s) { DrawFocusRect(s, {0, 0, 6, 5}, 1); },
+        {"focus rectangle",
+         [](Surface& s) {
+             DrawFocusRect(s, {0, 0, 6, 5}, 1);
+         },
          {"#.#.##", "......", "#....#", "......", "#.#.##"}},
-        {"arrow down", [](Surface& s) { DrawArrow(s, {0, 0, 7, 4}, Direction::Down, 0, 1); },
+        {"arrow down",
+         [](Surface& s) {
+             DrawArrow(s, {0, 0, 7, 4}, Direction::Down, 0, 1);
+         },
          {"#######", ".#####.", "..###..", "...#..."}},
     };
     const std::map<char, Pixel> key = {{'#', colour::BLACK},
@@ -398,7 +409,9 @@ TEST(GuiTextTest, Utf8DecodesAndBadBytesBecomeReplacements) {
     } cases[] = {
         {"AB", U"AB"},
         {"\xe6\x97\xa5\xef\xbd\xb6", U"\u65e5\uff76"},
-        {"\xff" "A", U"\ufffdA"},
+        {"\xff"
+         "A",
+         U"\ufffdA"},
         {"\xe6\x97", U"\ufffd\ufffd"}, // cut short
         {"\xf0\x9f\x98\x80", U"\U0001F600"},
     };
