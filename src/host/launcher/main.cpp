@@ -3,6 +3,7 @@
 #include "display/display.h"
 #include "display/factory.h"
 #include "kernel/machine.h"
+#include "launcher/batch.h"
 #include "program.h"
 
 #include <csignal>
@@ -76,6 +77,7 @@ Options Parse(int argc, char** argv) {
         }
         if (arg == "--help") {
             std::fputs(USAGE, stdout);
+            std::fputs(quorvane::batch::BATCH_USAGE, stdout);
             std::exit(0);
         }
         if (arg == "--version") {
@@ -193,6 +195,9 @@ int main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
     std::signal(SIGPIPE, SIG_IGN);
 
+    if (argc > 1 && quorvane::batch::IsModeFlag(argv[1])) {
+        return quorvane::batch::RunBatch(argc, argv);
+    }
     Options options = Parse(argc, argv);
     CheckImage(options.machine.imagePath);
     std::string error;

@@ -29,3 +29,27 @@ void FreeBlock(void* block) {
     GlobalUnlock(handle);
     GlobalFree(handle);
 }
+
+u16 CreateRecord() {
+    ctx = static_cast<SfxContext*>(AllocBlock(sizeof(SfxContext)));
+    if (ctx == nullptr) {
+        return 0;
+    }
+    ctx->archiveFile = NO_FILE;
+    ctx->outFile = NO_FILE;
+    ctx->windowHandle = GlobalAlloc(GMEM_DDESHARE | GMEM_ZEROINIT | GMEM_MOVEABLE, WINDOW_SIZE);
+    if (ctx->windowHandle == 0) {
+        FreeBlock(ctx);
+        ctx = nullptr;
+        return 0;
+    }
+    ctx->window = static_cast<u8*>(GlobalLock(ctx->windowHandle));
+    return 1;
+}
+
+void ReleaseRecord() {
+    GlobalUnlock(ctx->windowHandle);
+    GlobalFree(ctx->windowHandle);
+    FreeBlock(ctx);
+    ctx = nullptr;
+}

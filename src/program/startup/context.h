@@ -121,3 +121,8 @@ extern u16 checkXor;
 void* AllocBlock(u16 size);
 // Unlocks and frees a block from AllocBlock; a null pointer or an unknown block is ignored.
 void FreeBlock(void* block);
+// Sets ctx to a new zero-filled record with its window locked and no file open. Returns 1; 0 when
+// the record or the window cannot be had (nothing is then held and ctx is null).
+u16 CreateRecord();
+// Releases the window and the record and clears ctx.
+void ReleaseRecord();

@@ -47,21 +47,10 @@ int16_t WINMAIN(HINSTANCE instance, HINSTANCE previousInstance, LPSTR cmdLine, i
     hInstance = instance;
 
     // 3-4: the record, then the window.
-    ctx = static_cast<SfxContext*>(AllocBlock(sizeof(SfxContext)));
-    if (ctx == nullptr) {
+    if (CreateRecord() == 0) {
         ShowOutOfMemory();
         return 0;
     }
-    ctx->archiveFile = NO_FILE;
-    ctx->outFile = NO_FILE;
-    ctx->windowHandle = GlobalAlloc(GMEM_DDESHARE | GMEM_ZEROINIT | GMEM_MOVEABLE, WINDOW_SIZE);
-    if (ctx->windowHandle == 0) {
-        FreeBlock(ctx);
-        ctx = nullptr;
-        ShowOutOfMemory();
-        return 0;
-    }
-    ctx->window = static_cast<u8*>(GlobalLock(ctx->windowHandle));
 
     // 5-6: the command line.
     char** tokens = nullptr;
@@ -85,10 +74,7 @@ int16_t WINMAIN(HINSTANCE instance, HINSTANCE previousInstance, LPSTR cmdLine, i
 
     // 11: the scan pass, before any window exists.
     if (ProcessArchive(0, PASS_SCAN) == 0) {
-        GlobalUnlock(ctx->windowHandle);
-        GlobalFree(ctx->windowHandle);
-        FreeBlock(ctx);
-        ctx = nullptr;
+        ReleaseRecord();
         return 0;
     }
 
@@ -104,9 +90,6 @@ int16_t WINMAIN(HINSTANCE instance, HINSTANCE previousInstance, LPSTR cmdLine, i
     FreeProcInstance(dialogProc);
 
     // 15: release and return the dialog's result.
-    GlobalUnlock(ctx->windowHandle);
-    GlobalFree(ctx->windowHandle);
-    FreeBlock(ctx);
-    ctx = nullptr;
+    ReleaseRecord();
     return result;
 }
