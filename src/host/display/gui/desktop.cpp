@@ -4,13 +4,16 @@
 
 #include <cstdlib>
 
+#include "display/gui/x11_connection.h"
+
 namespace host::gui {
 namespace {
 
 constexpr int FALLBACK_REFRESH_RATE = 60;
 
+// None once the connection is lost: SDL would wait for the server's answers for ever.
 SDL_Window* WindowOf(uint32_t id) {
-    return id == 0 ? nullptr : SDL_GetWindowFromID(id);
+    return id == 0 || X11ConnectionLost() ? nullptr : SDL_GetWindowFromID(id);
 }
 
 std::optional<KeyCode> KeyOf(SDL_Keycode sym, char* letter) {
@@ -175,15 +178,21 @@ std::unique_ptr<Desktop> Desktop::Open(std::string* error) {
 }
 
 Desktop::~Desktop() {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (!X11ConnectionLost()) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
 }
 
 uint32_t Desktop::Create(const std::string& title, int x, int y, int width, int height,
                          uint32_t modalFor) {
+    if (X11ConnectionLost()) {
+        return 0;
+    }
     SDL_Window* window = SDL_CreateWindow(title.c_str(), x, y, width, height, SDL_WINDOW_SHOWN);
     if (window == nullptr) {
         return 0;
     }
+    WatchX11Connection(window);
     if (SDL_Window* owner = WindowOf(modalFor)) {
         SDL_SetWindowModalFor(window, owner);
     }
@@ -256,15 +265,19 @@ void Desktop::Raise(uint32_t id) {
     }
 }
 
+bool Desktop::Lost() const {
+    return X11ConnectionLost();
+}
+
 std::optional<DesktopEvent> Desktop::Next(int timeoutMs) {
     Uint32 start = SDL_GetTicks();
     for (;;) {
+        if (X11ConnectionLost()) {
+            return std::nullopt;
+        }
         SDL_Event event;
-        int left =
-            timeoutMs < 0 ? -1 : std::max(0, timeoutMs - static_cast<int>(SDL_GetTicks() - start));
-        int got = left < 0    ? SDL_WaitEvent(&event)
-                  : left == 0 ? SDL_PollEvent(&event)
-                              : SDL_WaitEventTimeout(&event, left);
+        int left = std::max(0, timeoutMs - static_cast<int>(SDL_GetTicks() - start));
+        int got = left == 0 ? SDL_PollEvent(&event) : SDL_WaitEventTimeout(&event, left);
         if (got == 0) {
             return std::nullopt;
         }

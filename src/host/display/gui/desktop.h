@@ -79,9 +79,11 @@ class Desktop {
     void SetIcon(uint32_t window, const Surface& image, Pixel transparent);
     void Present(uint32_t window, const Surface& pixels);
     void Raise(uint32_t window);
-    // The next event; waits up to timeoutMs (0: only what is there, negative: as long as it
-    // takes).
+    // The next event; waits up to timeoutMs (0: only what is there).
     std::optional<DesktopEvent> Next(int timeoutMs);
+    // The connection to the display server broke (the server ended or went away): nothing
+    // shows any more and no event will come. Said once on standard error.
+    bool Lost() const;
 
   private:
     Desktop() = default;

@@ -18,6 +18,8 @@ constexpr int WHEEL_STEP = 3;
 // While the program is busy it looks for input at every step of its progress; asking the
 // display server each time would cost more than the extraction, so it is asked at most this often.
 constexpr uint32_t BUSY_PUMP_MS = 10;
+// A wait for input looks at the display server's state at least this often.
+constexpr int WAIT_SLICE_MS = 100;
 
 bool Has(const std::vector<int16_t>& buttons, int16_t id) {
     return std::find(buttons.begin(), buttons.end(), id) != buttons.end();
@@ -150,6 +152,9 @@ void GuiDisplay::SyncWindows(const std::vector<DialogView>& dialogs) {
 }
 
 void GuiDisplay::Paint() {
+    if (desktop_->Lost()) {
+        return;
+    }
     dirty_ = false;
     lastPaint_ = Now();
     std::vector<DialogView> dialogs = ShownDialogs();
@@ -422,6 +427,9 @@ void GuiDisplay::Handle(const DesktopEvent& event, const InputWait& wait) {
 
 std::optional<InputEvent> GuiDisplay::NextInput(const InputWait& wait) {
     for (;;) {
+        if (desktop_->Lost()) {
+            return LostInput(wait);
+        }
         if (!pending_.empty()) {
             InputEvent input = std::move(pending_.front());
             pending_.pop_front();
@@ -441,13 +449,13 @@ std::optional<InputEvent> GuiDisplay::NextInput(const InputWait& wait) {
         }
         int timeout = 0;
         if (wait.wait) {
-            timeout = -1;
+            timeout = WAIT_SLICE_MS;
             if (wait.timerDue) {
                 int32_t left = static_cast<int32_t>(*wait.timerDue - Now());
                 if (left <= 0) {
                     return std::nullopt;
                 }
-                timeout = left;
+                timeout = std::min(timeout, static_cast<int>(left));
             }
         }
         std::optional<DesktopEvent> event = desktop_->Next(timeout);
@@ -459,6 +467,21 @@ std::optional<InputEvent> GuiDisplay::NextInput(const InputWait& wait) {
             return std::nullopt;
         }
     }
+}
+
+// With the display server gone the user can do nothing more: every window that waits for
+// input is closed, and a busy program is told so once (a running extraction then cancels).
+std::optional<InputEvent> GuiDisplay::LostInput(const InputWait& wait) {
+    pending_.clear();
+    state_ = PaintState{};
+    if (wait.activeDialog == 0 || (!wait.wait && closedWhenLost_ == wait.activeDialog)) {
+        return std::nullopt;
+    }
+    closedWhenLost_ = wait.activeDialog;
+    PushClose(wait.activeDialog);
+    InputEvent close = std::move(pending_.front());
+    pending_.clear();
+    return close;
 }
 
 std::optional<int16_t> GuiDisplay::BoxKey(BoxModel& box, const DesktopEvent& event) const {
@@ -500,6 +523,9 @@ int16_t GuiDisplay::RunBox(BoxModel box) {
         return IDOK;
     }
     box.focus = std::min(box.focus, box.buttons.size() - 1);
+    if (desktop_->Lost()) {
+        return EscapeAnswer(box).value_or(box.buttons[box.focus]); // as if closed
+    }
     state_.dropped = 0;
     state_.pressed = 0;
     boxOpen_ = true;
@@ -529,7 +555,11 @@ int16_t GuiDisplay::RunBox(BoxModel box) {
             desktop_->Present(window, surface);
             paint = false;
         }
-        std::optional<DesktopEvent> event = desktop_->Next(-1);
+        if (desktop_->Lost()) {
+            answer = EscapeAnswer(box).value_or(box.buttons[box.focus]);
+            break;
+        }
+        std::optional<DesktopEvent> event = desktop_->Next(WAIT_SLICE_MS);
         if (!event) {
             continue;
         }
@@ -644,7 +674,9 @@ void GuiDisplay::Finish() {
     }
     finished_ = true;
     for (const auto& [hwnd, window] : windows_) {
-        desktop_->Destroy(window.id);
+        if (!desktop_->Lost()) {
+            desktop_->Destroy(window.id);
+        }
     }
     windows_.clear();
     for (const std::string& note : notes_) {

@@ -58,6 +58,7 @@ class GuiDisplay : public Display {
     void Push(InputEvent input) { pending_.push_back(std::move(input)); }
     void PushKey(WPARAM key, bool shift = false, bool alt = false);
     void PushClose(HWND dialog);
+    std::optional<InputEvent> LostInput(const InputWait& wait);
     void MoveCaretTo(const ControlView& edit, uint16_t offset, bool select);
     int16_t RunBox(BoxModel box);
     std::optional<int16_t> BoxKey(BoxModel& box, const DesktopEvent& event) const;
@@ -81,6 +82,7 @@ class GuiDisplay : public Display {
     std::optional<bool> consent_;
     std::vector<std::string> notes_; // told on standard error when the run is over
     bool finished_ = false;
+    HWND closedWhenLost_ = 0; // the dialog last told Close after the display server went away
 };
 
 } // namespace host::gui

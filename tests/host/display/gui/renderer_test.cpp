@@ -24,7 +24,6 @@ using host::DialogView;
 
 constexpr HINSTANCE PROGRAM = 0x0100;
 constexpr int16_t IDC_DEST_DIR = 100; // the main dialog's edit box
-constexpr int16_t IDC_BROWSE = 101;
 
 int Count(const Surface& surface, const Rect& rect, Pixel pixel) {
     int count = 0;
