@@ -107,7 +107,7 @@ ShownLabel LabelOf(const std::string& ansi, bool noPrefix) {
 }
 
 std::unique_ptr<Font> Font::Open(int cellHeight, std::string* warning) {
-    std::unique_ptr<Font> font(new Font(cellHeight));
+    auto font = std::make_unique<Font>(cellHeight);
     if (FcInit() == FcFalse) {
         *warning = "quorvane: fontconfig cannot be used; texts will not show";
         return font;
@@ -123,6 +123,7 @@ std::unique_ptr<Font> Font::Open(int cellHeight, std::string* warning) {
                    "texts will not show";
         file = MatchFont("monospace");
     }
+    FcFini(); // the file is found; fontconfig's tables are not needed again
     if (!file || !font->Load(file->path, file->index)) {
         *warning = "quorvane: cannot load a font" + (file ? " (" + file->path + ")" : "") +
                    "; texts will not show";

@@ -34,6 +34,7 @@ class Font {
     // or no font at all, still gives a Font (one that draws nothing when none could be loaded)
     // and a warning for the user.
     static std::unique_ptr<Font> Open(int cellHeight, std::string* warning);
+    explicit Font(int cellHeight) : cellHeight_(cellHeight) {} // draws nothing until loaded
     ~Font();
     Font(const Font&) = delete;
     Font& operator=(const Font&) = delete;
@@ -54,7 +55,6 @@ class Font {
         int advance = 0;
         std::vector<uint8_t> ink; // width * rows, 1 where the glyph has ink
     };
-    explicit Font(int cellHeight) : cellHeight_(cellHeight) {}
     bool Load(const std::string& file, int index);
     const Glyph& GlyphOf(char32_t ch);
 
