@@ -265,6 +265,10 @@ void Desktop::Raise(uint32_t id) {
     }
 }
 
+std::string Desktop::LastError() const {
+    return SDL_GetError();
+}
+
 bool Desktop::Lost() const {
     return X11ConnectionLost();
 }

@@ -84,6 +84,8 @@ class Desktop {
     // The connection to the display server broke (the server ended or went away): nothing
     // shows any more and no event will come. Said once on standard error.
     bool Lost() const;
+    // Why the last call failed (the window system's words).
+    std::string LastError() const;
 
   private:
     Desktop() = default;

@@ -118,15 +118,18 @@ std::unique_ptr<Font> Font::Open(int cellHeight, std::string* warning) {
     if (!file || !file->japanese) {
         file = MatchFont(":lang=ja");
     }
-    if (!file || !file->japanese) {
-        *warning = "quorvane: no Japanese font found (install fonts-ipafont-gothic); Japanese "
-                   "texts will not show";
+    bool japanese = file && file->japanese;
+    if (!japanese) {
         file = MatchFont("monospace");
     }
     FcFini(); // the file is found; fontconfig's tables are not needed again
-    if (!file || !font->Load(file->path, file->index)) {
-        *warning = "quorvane: cannot load a font" + (file ? " (" + file->path + ")" : "") +
-                   "; texts will not show";
+    bool loaded = file && font->Load(file->path, file->index);
+    if (!japanese) {
+        *warning =
+            std::string("quorvane: no Japanese font found (install fonts-ipafont-gothic); ") +
+            (loaded ? "Japanese texts will not show" : "no font loads: texts will not show");
+    } else if (!loaded) {
+        *warning = "quorvane: cannot load the font " + file->path + "; texts will not show";
     }
     return font;
 }

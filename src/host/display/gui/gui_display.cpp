@@ -106,12 +106,22 @@ int GuiDisplay::OriginY() const {
 }
 
 void GuiDisplay::SyncWindows(const std::vector<DialogView>& dialogs) {
+    bool closed = false;
     for (auto it = windows_.begin(); it != windows_.end();) {
         if (FindDialog(dialogs, it->first) == nullptr) {
             desktop_->Destroy(it->second.id);
             it = windows_.erase(it);
+            closed = true;
         } else {
             ++it;
+        }
+    }
+    // The keys go back to the window that is now on top, as they would to a modal window's
+    // owner under a window manager.
+    if (closed && !dialogs.empty()) {
+        auto top = windows_.find(dialogs.back().hwnd);
+        if (top != windows_.end()) {
+            desktop_->Raise(top->second.id);
         }
     }
     uint32_t below = 0;
@@ -127,8 +137,14 @@ void GuiDisplay::SyncWindows(const std::vector<DialogView>& dialogs) {
         if (it == windows_.end()) {
             uint32_t id = desktop_->Create(title, x, y, bounds.Width(), bounds.Height(), below);
             if (id == 0) {
-                // No window: the dialog still runs, as it would on a terminal without room.
-                continue;
+                // Nothing the user could answer would show: the run ends as if Close was chosen,
+                // as when the display server goes away.
+                std::fprintf(stderr,
+                             "quorvane: cannot create a window (%s); ending as if Close was "
+                             "chosen\n",
+                             desktop_->LastError().c_str());
+                windowFailed_ = true;
+                return;
             }
             if (std::optional<Surface> icon = ProgramIconImage()) {
                 desktop_->SetIcon(id, *icon, colour::BLACK);
@@ -152,7 +168,7 @@ void GuiDisplay::SyncWindows(const std::vector<DialogView>& dialogs) {
 }
 
 void GuiDisplay::Paint() {
-    if (desktop_->Lost()) {
+    if (Unusable()) {
         return;
     }
     dirty_ = false;
@@ -427,7 +443,7 @@ void GuiDisplay::Handle(const DesktopEvent& event, const InputWait& wait) {
 
 std::optional<InputEvent> GuiDisplay::NextInput(const InputWait& wait) {
     for (;;) {
-        if (desktop_->Lost()) {
+        if (Unusable()) {
             return LostInput(wait);
         }
         if (!pending_.empty()) {
@@ -523,7 +539,7 @@ int16_t GuiDisplay::RunBox(BoxModel box) {
         return IDOK;
     }
     box.focus = std::min(box.focus, box.buttons.size() - 1);
-    if (desktop_->Lost()) {
+    if (Unusable()) {
         return EscapeAnswer(box).value_or(box.buttons[box.focus]); // as if closed
     }
     state_.dropped = 0;
@@ -555,7 +571,7 @@ int16_t GuiDisplay::RunBox(BoxModel box) {
             desktop_->Present(window, surface);
             paint = false;
         }
-        if (desktop_->Lost()) {
+        if (Unusable()) {
             answer = EscapeAnswer(box).value_or(box.buttons[box.focus]);
             break;
         }
@@ -612,6 +628,9 @@ int16_t GuiDisplay::RunBox(BoxModel box) {
     }
     desktop_->Destroy(window);
     boxOpen_ = false;
+    if (owner != 0) {
+        desktop_->Raise(owner); // the keys go back to the owner
+    }
     Paint();
     return *answer;
 }
@@ -674,7 +693,7 @@ void GuiDisplay::Finish() {
     }
     finished_ = true;
     for (const auto& [hwnd, window] : windows_) {
-        if (!desktop_->Lost()) {
+        if (!Unusable()) {
             desktop_->Destroy(window.id);
         }
     }

@@ -59,6 +59,8 @@ class GuiDisplay : public Display {
     void PushKey(WPARAM key, bool shift = false, bool alt = false);
     void PushClose(HWND dialog);
     std::optional<InputEvent> LostInput(const InputWait& wait);
+    // The display server went away or a window could not be made: nothing shows any more.
+    bool Unusable() const { return windowFailed_ || desktop_->Lost(); }
     void MoveCaretTo(const ControlView& edit, uint16_t offset, bool select);
     int16_t RunBox(BoxModel box);
     std::optional<int16_t> BoxKey(BoxModel& box, const DesktopEvent& event) const;
@@ -82,6 +84,7 @@ class GuiDisplay : public Display {
     std::optional<bool> consent_;
     std::vector<std::string> notes_; // told on standard error when the run is over
     bool finished_ = false;
+    bool windowFailed_ = false;
     HWND closedWhenLost_ = 0; // the dialog last told Close after the display server went away
 };
 
