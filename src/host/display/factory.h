@@ -9,8 +9,8 @@
 namespace host {
 
 struct DisplayOptions {
-    std::string scriptPath;     // script display: the user's actions; empty: an empty script
-    std::string transcriptPath; // script display: where everything shown is written; empty: none
+    std::string scriptPath;     // script display: the user's actions; empty: none; "-": stdin
+    std::string transcriptPath; // every display: where what is shown is written; "-": stdout
     bool allowRun = false;      // the command after extraction may start host programs
     int scale = 0;              // graphical display: pixels per pixel of 640 x 480; 0: by screen
 };
@@ -18,7 +18,8 @@ struct DisplayOptions {
 // Reads and checks the script before the program starts; null with a one-line error (naming
 // the line) when it cannot be read or understood.
 std::unique_ptr<Display> MakeScriptDisplay(const DisplayOptions& options, std::string* error);
-// The terminal display; null with an error when it is not available.
+// The terminal display (with the transcript the options name); null with an error when it is
+// not available.
 std::unique_ptr<Display> MakeTtyDisplay(const DisplayOptions& options, std::string* error);
 // The graphical display, loaded from its module; null with an error when it was not built, its
 // module or libraries cannot be loaded, or no display server can be opened.

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "kernel/machine.h"
+#include "kernel/terminal_text.h"
 #include "user/window_system.h"
 
 namespace host {
@@ -27,7 +28,8 @@ std::optional<DialogView> TopShownDialog() {
     return dialogs.back();
 }
 
-// One line for standard error: line ends become blanks and a long text is cut short.
+// One line for standard error: line ends become blanks, a long text is cut short, and control
+// characters are shown, not sent.
 std::string OneLine(const std::string& utf8) {
     constexpr size_t LIMIT = 160;
     std::string line;
@@ -41,14 +43,14 @@ std::string OneLine(const std::string& utf8) {
         }
         line = line.substr(0, cut) + "...";
     }
-    return line;
+    return TerminalSafe(line);
 }
 
 } // namespace
 
-ScriptDisplay::ScriptDisplay(std::vector<ScriptAction> actions,
-                             std::unique_ptr<Transcript> transcript, bool allowRun)
-    : actions_(std::move(actions)), transcript_(std::move(transcript)), allowRun_(allowRun) {}
+ScriptDisplay::ScriptDisplay(std::vector<ScriptAction> actions, Transcript* transcript,
+                             bool allowRun)
+    : actions_(std::move(actions)), transcript_(transcript), allowRun_(allowRun) {}
 
 void ScriptDisplay::Advance() {
     ++head_;
@@ -60,7 +62,7 @@ void ScriptDisplay::Fail(const ScriptAction* action, const std::string& why) {
     std::string where = action != nullptr ? "script line " + std::to_string(action->line) + " ('" +
                                                 action->source + "'): "
                                           : "script: ";
-    std::fprintf(stderr, "quorvane: %s%s\n", where.c_str(), why.c_str());
+    std::fprintf(stderr, "quorvane: %s\n", TerminalSafe(where + why).c_str());
     if (transcript_) {
         JsonLine line("error");
         if (action != nullptr) {
@@ -200,18 +202,9 @@ int16_t ScriptDisplay::RunMessageBox(const MessageBoxView& box) {
         answer = action->answer;
         Advance();
     }
-    if (transcript_) {
-        JsonLine line("box");
-        if (box.ownerTemplate) {
-            line.Utf8("owner", *box.ownerTemplate);
-        } else {
-            line.Null("owner");
-        }
-        line.Number("style", box.style).Text("caption", box.caption).Text("text", box.text);
-        transcript_->Write(line.Utf8("answer", ButtonName(answer)));
-    }
-    std::fprintf(stderr, "quorvane: [%s] %s -> %s\n", OneLine(AnsiToUtf8(box.caption)).c_str(),
-                 OneLine(AnsiToUtf8(box.text)).c_str(), ButtonName(answer));
+    std::string cause = box.cause ? "; cause: " + OneLine(*box.cause) : std::string();
+    std::fprintf(stderr, "quorvane: [%s] %s -> %s%s\n", OneLine(AnsiToUtf8(box.caption)).c_str(),
+                 OneLine(AnsiToUtf8(box.text)).c_str(), ButtonName(answer), cause.c_str());
     return answer;
 }
 
@@ -219,40 +212,7 @@ bool ScriptDisplay::ConsentToRun(const RunRequest&) {
     return allowRun_;
 }
 
-void ScriptDisplay::DialogShown(const DialogView& dialog) {
-    if (!transcript_) {
-        return;
-    }
-    std::vector<std::pair<std::string, std::string>> items;
-    int16_t focus = 0;
-    for (const ControlView& control : dialog.controls) {
-        std::string key = std::to_string(control.id);
-        bool seen = std::any_of(items.begin(), items.end(),
-                                [&](const auto& item) { return item.first == key; });
-        if (control.visible && !seen) {
-            items.emplace_back(key, control.text);
-        }
-        if (control.focused) {
-            focus = control.id;
-        }
-    }
-    JsonLine line("dialog");
-    line.Utf8("template", dialog.templateName)
-        .Text("caption", dialog.caption)
-        .TextObject("items", items);
-    line.Number("x", dialog.rect.left).Number("y", dialog.rect.top);
-    line.Number("width", dialog.rect.right - dialog.rect.left)
-        .Number("height", dialog.rect.bottom - dialog.rect.top);
-    transcript_->Write(line.Number("focus", focus));
-}
-
-void ScriptDisplay::TextSet(const DialogView& dialog, int16_t id, const std::string& text,
-                            bool changed) {
-    if (changed && transcript_) {
-        JsonLine line("text");
-        line.Utf8("template", dialog.templateName).Number("id", id).Text("text", text);
-        transcript_->Write(line);
-    }
+void ScriptDisplay::TextSet(const DialogView&, int16_t id, const std::string& text, bool) {
     const ScriptAction* action = Head();
     if (action != nullptr && action->kind == ActionKind::WaitFor && action->id == id &&
         Utf8ToAnsi(action->text) == text) {
@@ -260,40 +220,17 @@ void ScriptDisplay::TextSet(const DialogView& dialog, int16_t id, const std::str
     }
 }
 
-void ScriptDisplay::DialogEnded(const std::string& templateName, HWND, int16_t result) {
-    if (transcript_) {
-        transcript_->Write(JsonLine("end").Utf8("template", templateName).Number("result", result));
-    }
-}
-
 void ScriptDisplay::RunReported(const RunRequest& request, bool started) {
-    if (transcript_) {
-        JsonLine line("run");
-        line.Text("file", request.file);
-        if (request.params) {
-            line.Text("params", *request.params);
-        } else {
-            line.Null("params");
-        }
-        transcript_->Write(line.Text("dir", request.dir).Bool("started", started));
-    }
-    std::string what =
-        AnsiToUtf8(request.file) + (request.params ? " " + AnsiToUtf8(*request.params) : "");
+    std::string what = TerminalSafe(AnsiToUtf8(request.file) +
+                                    (request.params ? " " + AnsiToUtf8(*request.params) : ""));
+    std::string dir = TerminalSafe(AnsiToUtf8(request.dir));
     if (started) {
-        std::fprintf(stderr, "quorvane: started %s in %s\n", what.c_str(),
-                     AnsiToUtf8(request.dir).c_str());
+        std::fprintf(stderr, "quorvane: started %s in %s\n", what.c_str(), dir.c_str());
     } else if (!allowRun_) {
         std::fprintf(stderr, "quorvane: not started (needs --allow-run): %s in %s\n", what.c_str(),
-                     AnsiToUtf8(request.dir).c_str());
+                     dir.c_str());
     } else {
-        std::fprintf(stderr, "quorvane: could not start %s in %s\n", what.c_str(),
-                     AnsiToUtf8(request.dir).c_str());
-    }
-}
-
-void ScriptDisplay::TaskEnded(int code) {
-    if (transcript_) {
-        transcript_->Write(JsonLine("exit").Number("code", code));
+        std::fprintf(stderr, "quorvane: could not start %s in %s\n", what.c_str(), dir.c_str());
     }
 }
 

@@ -2,11 +2,15 @@
 // and the one-copy lock.
 #include "kernel/machine.h"
 
+#include "dos/atomic_file.h"
 #include "dos/drives.h"
 #include "dos/handles.h"
 #include "int21.h"
 #include "kernel/code_page.h"
+#include "kernel/environment.h"
 #include "kernel/global_memory.h"
+#include "kernel/host_messages.h"
+#include "kernel/instance_lock.h"
 #include "kernel/machine_state.h"
 
 #include <cerrno>
@@ -14,11 +18,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <sys/file.h>
 #include <system_error>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace host {
 namespace {
@@ -34,48 +35,6 @@ std::string DefaultMachineDir(std::string* error) {
         return {};
     }
     return std::string(home) + "/.local/share/quorvane/drive_c";
-}
-
-std::string BuildEnvironment() {
-    std::string block;
-    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-        std::string ansi = Utf8ToAnsi(*entry);
-        if (ansi.empty() || ansi.find('=') == std::string::npos) {
-            continue;
-        }
-        block += ansi;
-        block += '\0';
-    }
-    block += '\0';
-    return block;
-}
-
-void ReleaseInstanceLock() {
-    MachineState& machine = Machine();
-    if (machine.instanceLockFd >= 0) {
-        close(machine.instanceLockFd);
-        machine.instanceLockFd = -1;
-    }
-    machine.anotherInstance = false;
-}
-
-// The lock lives on the image file itself, so its real path is the key whatever name it was
-// started by; a process that dies releases it with its descriptors.
-void TakeInstanceLock(const std::string& imagePath) {
-    ReleaseInstanceLock();
-    if (imagePath.empty()) {
-        return;
-    }
-    int fd = open(imagePath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return;
-    }
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        Machine().instanceLockFd = fd;
-        return;
-    }
-    Machine().anotherInstance = errno == EWOULDBLOCK;
-    close(fd);
 }
 
 bool PrepareDirectory(const std::string& path, const char* what, std::string* error) {
@@ -101,6 +60,7 @@ MachineState& Machine() {
 
 bool StartMachine(const MachineOptions& options, std::string* error) {
     StopMachine();
+    ResetHostMessages();
     if (!SetCodePage(options.codePage.empty() ? "CP932" : options.codePage, error)) {
         return false;
     }
@@ -117,7 +77,9 @@ bool StartMachine(const MachineOptions& options, std::string* error) {
     std::string workDir = options.workDir.empty() ? "." : options.workDir;
     std::error_code code;
     if (!std::filesystem::is_directory(workDir, code)) {
-        *error = "work directory '" + workDir + "' is not a directory";
+        bool exists = std::filesystem::exists(workDir, code);
+        *error = "work directory '" + workDir + "' " +
+                 (exists ? "is not a directory" : "does not exist");
         return false;
     }
     if (!dos::MountDrive('C', machineDir, false, error) ||
@@ -129,16 +91,19 @@ bool StartMachine(const MachineOptions& options, std::string* error) {
     // Existing directories of another case are found by the usual matching and kept.
     Int21MakeDir(WINDOWS_DIRECTORY);
     Int21MakeDir(SYSTEM_DIRECTORY);
+    Int21MakeDir(TEMP_DIRECTORY);
 
     ResetGlobalMemory(static_cast<uint64_t>(options.memoryKiB) * 1024);
-    Machine().environment = BuildEnvironment();
+    Machine().environment = BuildDosEnvironment(options.env);
     SetImagePath(options.imagePath);
     TakeInstanceLock(options.imagePath);
+    ClearDosFailure(); // the set-up's own calls (folders that exist) are no cause of anything
     return true;
 }
 
 void StopMachine() {
     dos::CloseAllHandles();
+    dos::ForgetCleanedDirectories();
     dos::ResetDrives();
     ResetGlobalMemory(0);
     ReleaseInstanceLock();

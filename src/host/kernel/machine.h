@@ -15,10 +15,11 @@ struct MachineOptions {
     std::string imagePath;  // host path of the program file (GetModuleFileName gives its DOS path)
     uint32_t memoryKiB = 0; // global memory of the machine; 0: no limit of its own
     std::string codePage = "CP932"; // ANSI code page of the DOS side
+    std::vector<std::string> env;   // --env settings in order (see kernel/environment.h)
 };
 
-// Mounts the drives (creating C:\WINDOWS and C:\WINDOWS\SYSTEM when missing), sets up the
-// kernel's memory, environment and module; false with a one-line error when it cannot.
+// Mounts the drives (creating C:\WINDOWS, C:\WINDOWS\SYSTEM and C:\WINDOWS\TEMP when missing), sets
+// up the kernel's memory, environment and module; false with a one-line error when it cannot.
 bool StartMachine(const MachineOptions& options, std::string* error);
 // Releases what StartMachine set up (tests start a fresh machine per case).
 void StopMachine();
@@ -26,15 +27,23 @@ void StopMachine();
 // The program file the machine runs: GetModuleFileName gives its DOS path and OpenFile searches
 // its directory. StartMachine sets it from the options; tests may point it elsewhere.
 void SetImagePath(const std::string& hostPath);
-// True when another live process runs the same image: StartMachine tries an advisory lock on
-// the image's real path and holds it until StopMachine or the end of the process.
+// True when another live process runs the same image: StartMachine tries an advisory lock keyed
+// by the image's real path and inode (kernel/instance_lock.h) and holds it until StopMachine or
+// the end of the process.
 bool AnotherInstanceRunning();
+// The process id the other copy wrote into the lock file; 0 when none runs or it is unknown.
+int AnotherInstancePid();
 
 // Hooks run when the task ends, on every path (the program's return and Int21Exit alike), in the
 // order they were added; they receive the exit code.
 void AddTaskExitHook(std::function<void(int)> hook);
-// Runs the hooks once and ends the process with the code.
+// Runs the hooks once and ends the process with the code. Messages that could not be written to
+// stderr make it 2: the run's report was lost.
 [[noreturn]] void ExitTask(int code);
+// For a hook that finds the run's record incomplete (a transcript write failed), and for a stop
+// by a signal: the process ends with this code instead (a lost stderr does not change it); the
+// hooks still receive the task's own.
+void SetTaskExitCode(int code);
 
 // For drivers that run the program many times in one process (the fuzz targets): while set,
 // ExitTask runs the hooks and then throws TaskExited instead of ending the process, so that the

@@ -14,9 +14,10 @@
 
 #include "display/factory.h"
 #include "dos/handles.h"
-#include "dos/last_error.h"
+#include "kernel/host_messages.h"
 #include "kernel/machine.h"
 #include "kernel/machine_state.h"
+#include "kernel/terminal_text.h"
 #include "launcher/batch_display.h"
 
 #include "decode/crc_sink.h"
@@ -53,6 +54,11 @@ constexpr UINT ICON_MASK = 0xF0;
 constexpr char BROKEN_SUFFIX[] = ".crc-error";
 constexpr auto PROGRESS_INTERVAL = std::chrono::milliseconds(100);
 constexpr int PROGRESS_WIDTH = 30;
+
+// One line on stderr; names and causes from the archive are shown, never sent to the terminal.
+void Say(const std::string& line) {
+    std::fprintf(stderr, "%s\n", host::TerminalSafe(line).c_str());
+}
 
 // A text from a fixed field of the block: at most its size, the terminator not required.
 std::string FieldText(const char* field, size_t size) {
@@ -105,34 +111,6 @@ class Throwaway {
   private:
     std::filesystem::path root_;
 };
-
-// --env edits of the machine's environment block (NAME=value\0...\0\0).
-void ApplyEnvironment(const std::vector<std::string>& edits) {
-    std::string& block = host::Machine().environment;
-    std::vector<std::string> entries;
-    for (size_t at = 0; at < block.size() && block[at] != '\0';) {
-        const size_t end = block.find('\0', at);
-        entries.push_back(block.substr(at, end - at));
-        at = end + 1;
-    }
-    for (const std::string& edit : edits) {
-        const std::string ansi = host::Utf8ToAnsi(edit);
-        const size_t equals = ansi.find('=');
-        const std::string name = ansi.substr(0, equals);
-        std::erase_if(entries, [&](const std::string& entry) {
-            return entry.compare(0, name.size() + 1, name + "=") == 0;
-        });
-        if (equals != std::string::npos) {
-            entries.push_back(ansi);
-        }
-    }
-    block.clear();
-    for (const std::string& entry : entries) {
-        block += entry;
-        block += '\0';
-    }
-    block += '\0';
-}
 
 // A handle whose writes are discarded: the CRC sink counts only what it writes, so test mode
 // decodes into this.
@@ -204,7 +182,7 @@ class ImageRun final : public BatchListener {
 void ImageRun::Fail(int code, const std::string& error) {
     if (!report_.error) {
         report_.error = error;
-        std::fprintf(stderr, "%s: %s\n", report_.image.c_str(), error.c_str());
+        Say(report_.image + ": " + error);
     }
     report_.exitCode = std::max(report_.exitCode, code);
 }
@@ -238,6 +216,7 @@ bool ImageRun::CheckImageFile() {
 bool ImageRun::StartMachineForMode() {
     host::MachineOptions machine;
     machine.imagePath = report_.image;
+    machine.env = options_.env;
     std::string error;
     if (options_.mode == Mode::Extract) {
         std::error_code code;
@@ -263,7 +242,6 @@ bool ImageRun::StartMachineForMode() {
         return false;
     }
     machineStarted_ = true;
-    ApplyEnvironment(options_.env);
     return true;
 }
 
@@ -618,15 +596,13 @@ void ImageRun::MemberFailed(size_t index, const std::string& cause) {
     report_.exitCode = std::max(report_.exitCode, EXIT_MEMBER_FAILED);
     EraseProgress();
     if (options_.mode == Mode::Test) {
-        std::fprintf(stderr, "%s: %s: %s\n", report_.image.c_str(), member.name.c_str(),
-                     cause.c_str());
+        Say(report_.image + ": " + member.name + ": " + cause);
         return;
     }
     if (ctx->outPath[0] == '\0' || !host::ResolveDosPath(ctx->outPath, &member.hostPath)) {
         member.hostPath = member.dosPath.value_or("(no path)");
     }
-    std::fprintf(stderr, "%s: %s -> %s: %s\n", report_.image.c_str(), member.name.c_str(),
-                 member.hostPath.c_str(), cause.c_str());
+    Say(report_.image + ": " + member.name + " -> " + member.hostPath + ": " + cause);
 }
 
 void ImageRun::CommandNotStarted(const host::RunRequest& request) {
@@ -684,7 +660,7 @@ void ImageRun::Progress() {
     const unsigned percent =
         total == 0 ? 0 : static_cast<unsigned>(static_cast<uint64_t>(done) * 100 / total);
     std::fprintf(stderr, "\r[%s] %3u%%  %s\033[K", bar.c_str(), std::min(percent, 100u),
-                 index ? report_.members[*index].name.c_str() : "");
+                 host::TerminalSafe(index ? report_.members[*index].name : "").c_str());
     std::fflush(stderr);
     barShown_ = true;
 }

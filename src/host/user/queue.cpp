@@ -3,6 +3,8 @@
 // nothing else is waiting.
 #include "user/window_system.h"
 
+#include "kernel/stop_signals.h"
+
 #include <deque>
 
 namespace host {
@@ -199,6 +201,7 @@ bool Fetch(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, bool remove, boo
             TakeTimer(msg, hwnd, filterMin, filterMax, remove)) {
             return true;
         }
+        StopIfSignalled();
         InputWait request;
         request.wait = wait;
         request.timerDue = NextTimerDue();

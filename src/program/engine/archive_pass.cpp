@@ -47,6 +47,14 @@ u16 OpenArchive() {
     return 1;
 }
 
+// A notice or directory member has no file that a failure would leave short, so nothing else
+// stops a huge claimed size there: its data must lie within the image before any of it is read.
+static bool MemberDataInImage() {
+    u32 position = 0;
+    uint64_t end = 0;
+    return FindMemberDataEnd(&position, &end) != 0;
+}
+
 void DecodeCurrentMember() {
     SfxContext* c = ctx;
     c->crc = 0;
@@ -66,7 +74,10 @@ static bool ScanMember() {
     if (!IsNoticeMember()) {
         return SkipMemberData() != 0;
     }
-    c->toMemory = 1;
+    if (!MemberDataInImage()) {
+        return false;
+    }
+    c->toMemory = SINK_NOTICE;
     c->outFile = NO_FILE;
     // An empty notice delivers no block; it is shown as an empty text rather than whatever the
     // buffer held before.
@@ -76,7 +87,7 @@ static bool ScanMember() {
         IDNO) {
         c->failed = 1;
     }
-    c->toMemory = 0;
+    c->toMemory = SINK_DISCARD;
     return true;
 }
 
@@ -93,9 +104,16 @@ static bool ExtractMember() {
     case OUTPUT_EXTRACT:
         break;
     }
-    DecodeCurrentMember();
     if (MemberMethodChar() == DIRECTORY_METHOD) {
+        if (!MemberDataInImage()) {
+            return false;
+        }
+        DecodeCurrentMember();
         return true;
+    }
+    DecodeCurrentMember();
+    if (IsDirectoryByAttribute() != 0) {
+        return CheckDirectoryMember() != 0;
     }
     return CloseMemberOutput() != 0;
 }

@@ -7,6 +7,8 @@
 #include "display/gui/icons.h"
 #include "display/run_question.h"
 #include "kernel/machine.h"
+#include "kernel/stop_signals.h"
+#include "kernel/terminal_text.h"
 
 namespace host::gui {
 namespace {
@@ -443,6 +445,7 @@ void GuiDisplay::Handle(const DesktopEvent& event, const InputWait& wait) {
 
 std::optional<InputEvent> GuiDisplay::NextInput(const InputWait& wait) {
     for (;;) {
+        StopIfSignalled();
         if (Unusable()) {
             return LostInput(wait);
         }
@@ -571,6 +574,7 @@ int16_t GuiDisplay::RunBox(BoxModel box) {
             desktop_->Present(window, surface);
             paint = false;
         }
+        StopIfSignalled();
         if (Unusable()) {
             answer = EscapeAnswer(box).value_or(box.buttons[box.focus]);
             break;
@@ -699,7 +703,7 @@ void GuiDisplay::Finish() {
     }
     windows_.clear();
     for (const std::string& note : notes_) {
-        std::fprintf(stderr, "quorvane: %s\n", note.c_str());
+        std::fprintf(stderr, "quorvane: %s\n", TerminalSafe(note).c_str());
     }
     notes_.clear();
 }

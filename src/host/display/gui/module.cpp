@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "display/gui/gui_display.h"
+#include "display/recorded_display.h"
 
 extern "C" __attribute__((visibility("default"))) host::Display*
 quorvane_make_gui_display(const host::DisplayOptions& options, std::string* error) {
@@ -19,5 +20,10 @@ quorvane_make_gui_display(const host::DisplayOptions& options, std::string* erro
     if (!warning.empty()) {
         std::fprintf(stderr, "%s\n", warning.c_str());
     }
-    return std::make_unique<GuiDisplay>(std::move(desktop), std::move(font), scale).release();
+    std::unique_ptr<host::Transcript> transcript = host::OpenTranscript(options, error);
+    if (!transcript && !options.transcriptPath.empty()) {
+        return nullptr;
+    }
+    auto display = std::make_unique<GuiDisplay>(std::move(desktop), std::move(font), scale);
+    return host::WithTranscript(std::move(display), std::move(transcript)).release();
 }

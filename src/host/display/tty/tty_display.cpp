@@ -7,6 +7,8 @@
 #include "display/run_question.h"
 #include "display/tty/keys.h"
 #include "kernel/machine.h"
+#include "kernel/stop_signals.h"
+#include "kernel/terminal_text.h"
 
 namespace host::tty {
 namespace {
@@ -60,7 +62,7 @@ void TtyDisplay::Begin() {
 void TtyDisplay::Finish() {
     terminal_.Stop();
     for (const std::string& note : notes_) {
-        std::fprintf(stderr, "quorvane: %s\n", note.c_str());
+        std::fprintf(stderr, "quorvane: %s\n", TerminalSafe(note).c_str());
     }
     notes_.clear();
 }
@@ -83,8 +85,17 @@ void TtyDisplay::Paint() {
     }
     dirty_ = false;
     Size size = terminal_.Cells();
-    erase();
+    StartFrame();
     std::vector<DialogView> dialogs = ShownDialogs();
+    for (const DialogView& dialog : dialogs) {
+        Size needed = DialogCells(dialog);
+        if (!dialog.iconic && (needed.cols > size.cols || needed.rows > size.rows)) {
+            PaintTooSmall(size, needed);
+            curs_set(0);
+            refresh();
+            return;
+        }
+    }
     Cursor cursor;
     for (size_t i = 0; i < dialogs.size(); ++i) {
         bool active = !box_ && i + 1 == dialogs.size() && dialogs[i].enabled;
@@ -140,6 +151,7 @@ std::optional<InputEvent> TtyDisplay::NextInput(const InputWait& wait) {
         Paint();
     }
     for (;;) {
+        StopIfSignalled();
         if (Terminal::TakeInterrupt()) {
             dropped_ = 0;
             if (std::optional<InputEvent> close = CloseInput(wait.activeDialog)) {
@@ -319,9 +331,38 @@ std::optional<InputEvent> TtyDisplay::Mouse() {
     return std::nullopt;
 }
 
-std::optional<int16_t> TtyDisplay::BoxKey(const BoxModel& box, size_t* focus, bool function,
+std::optional<int16_t> TtyDisplay::BoxKey(BoxModel* model, const BoxPlace& place, bool function,
                                           wint_t ch) {
+    const BoxModel& box = *model;
+    size_t* focus = &model->focus;
     size_t count = box.buttons.size();
+    if (function && place.Scrolls()) {
+        // A text taller than the box: the vertical keys scroll it, the others move the focus.
+        size_t first = place.FirstLine(box.firstLine);
+        size_t page = static_cast<size_t>(std::max(1, place.textRows - 1));
+        switch (ch) {
+        case KEY_UP:
+            model->firstLine = first > 0 ? first - 1 : 0;
+            return std::nullopt;
+        case KEY_DOWN:
+            model->firstLine = place.FirstLine(first + 1);
+            return std::nullopt;
+        case KEY_PPAGE:
+            model->firstLine = first > page ? first - page : 0;
+            return std::nullopt;
+        case KEY_NPAGE:
+            model->firstLine = place.FirstLine(first + page);
+            return std::nullopt;
+        case KEY_HOME:
+            model->firstLine = 0;
+            return std::nullopt;
+        case KEY_END:
+            model->firstLine = place.FirstLine(SIZE_MAX);
+            return std::nullopt;
+        default:
+            break;
+        }
+    }
     if (function) {
         switch (ch) {
         case KEY_BTAB:
@@ -372,6 +413,7 @@ int16_t TtyDisplay::RunBox(BoxModel box) {
     Paint();
     std::optional<int16_t> answer;
     while (!answer) {
+        StopIfSignalled();
         if (Terminal::TakeInterrupt()) {
             answer = EscapeAnswer(*box_);
             if (answer) {
@@ -389,15 +431,22 @@ int16_t TtyDisplay::RunBox(BoxModel box) {
             Paint();
             continue;
         }
+        BoxPlace place = PlaceBoxModel(*box_, OwnerFrame(box_->owner), terminal_.Cells());
         if (function && ch == KEY_MOUSE) {
             MEVENT event{};
             if (getmouse(&event) == OK && (event.bstate & BUTTON1_PRESSED) != 0) {
-                BoxPlace place = PlaceBoxModel(*box_, OwnerFrame(box_->owner), terminal_.Cells());
                 for (size_t i = 0; i < place.buttons.size(); ++i) {
                     if (place.buttons[i].Contains(event.y, event.x)) {
                         answer = box_->buttons[i];
                     }
                 }
+            } else if ((event.bstate & (BUTTON4_PRESSED | BUTTON5_PRESSED)) != 0 &&
+                       place.Scrolls()) {
+                size_t first = place.FirstLine(box_->firstLine);
+                box_->firstLine = (event.bstate & BUTTON4_PRESSED) != 0
+                                      ? first - std::min<size_t>(first, WHEEL_STEP)
+                                      : place.FirstLine(first + WHEEL_STEP);
+                Paint();
             }
             continue;
         }
@@ -414,7 +463,7 @@ int16_t TtyDisplay::RunBox(BoxModel box) {
                 ungetch(static_cast<int>(next));
             }
         }
-        answer = BoxKey(*box_, &box_->focus, function, ch);
+        answer = BoxKey(&*box_, place, function, ch);
         if (!answer) {
             Paint();
         }
