@@ -10,6 +10,8 @@ namespace host::gui {
 namespace {
 
 constexpr int FALLBACK_REFRESH_RATE = 60;
+constexpr int OPEN_ATTEMPTS = 3;
+constexpr Uint32 OPEN_RETRY_MS = 150;
 
 // None once the connection is lost: SDL would wait for the server's answers for ever.
 SDL_Window* WindowOf(uint32_t id) {
@@ -161,12 +163,17 @@ std::unique_ptr<Desktop> Desktop::Open(std::string* error) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER,
                     std::getenv("WAYLAND_DISPLAY") != nullptr ? "wayland,x11" : "x11");
     }
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        *error = std::string("quorvane: cannot open the display server for --ui gui (") +
-                 SDL_GetError() + ")";
-        return nullptr;
+    // A busy server can refuse a connection for a moment; it is asked again before giving up.
+    int attempt = 0;
+    while (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        if (++attempt == OPEN_ATTEMPTS) {
+            *error = std::string("quorvane: cannot open the display server for --ui gui (") +
+                     SDL_GetError() + ")";
+            return nullptr;
+        }
+        SDL_Delay(OPEN_RETRY_MS);
     }
-    std::unique_ptr<Desktop> desktop(new Desktop());
+    auto desktop = std::make_unique<Desktop>(OpenKey{});
     SDL_DisplayMode mode{};
     if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
         desktop->screenWidth_ = mode.w;

@@ -88,7 +88,12 @@ class Desktop {
     std::string LastError() const;
 
   private:
-    Desktop() = default;
+    struct OpenKey {}; // only Open makes a Desktop
+
+  public:
+    explicit Desktop(OpenKey) {}
+
+  private:
     int screenWidth_ = 640;
     int screenHeight_ = 480;
     int refreshRate_ = 60;
