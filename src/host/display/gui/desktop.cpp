@@ -152,6 +152,8 @@ std::unique_ptr<Desktop> Desktop::Open(std::string* error) {
     // OpenGL renderer SDL would put behind a window surface (a software one on most servers
     // without a GPU, slow to start and large).
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Dialogs that wait for the user have no reason to keep the screen saver away.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // Only a desktop's display server will do: SDL would otherwise fall back to drawing on a
     // console or into nothing.
     if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {
@@ -185,8 +187,10 @@ std::unique_ptr<Desktop> Desktop::Open(std::string* error) {
 }
 
 Desktop::~Desktop() {
+    // All of SDL, its connection to the session bus included; nothing else in the process uses
+    // it. Not once the server is gone: SDL would wait for its answers.
     if (!X11ConnectionLost()) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_Quit();
     }
 }
 
