@@ -19,12 +19,6 @@ bool HasStyle(DWORD style, DWORD bits) {
     return (style & bits) == bits;
 }
 
-// The button kinds of the BS_* low nibble that are drawn as push buttons.
-bool IsPush(const ControlView& control) {
-    DWORD kind = control.style & 0x0F;
-    return kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON;
-}
-
 void PaintStatic(Surface& surface, const Rect& rect, const ControlView& control, Font& font,
                  int s) {
     ClipScope clip(surface, rect);
@@ -245,6 +239,11 @@ void PaintDropList(Surface& surface, const DialogView& dialog, const ControlView
 
 } // namespace
 
+bool IsPushButton(const ControlView& control) {
+    DWORD kind = control.style & 0x0F;
+    return kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON;
+}
+
 void DrawButton(Surface& surface, const Rect& rect, const ControlView& control, bool active,
                 bool pressed, Font& font, int s) {
     // The outline with its corners left out, heavier for the default button.
@@ -409,7 +408,7 @@ void PaintDialog(Surface& surface, const DialogView& dialog, bool active, Font& 
             PaintStatic(surface, rect, control, font, s);
             break;
         case WindowKind::Button:
-            if (IsPush(control)) {
+            if (IsPushButton(control)) {
                 bool pressed = state.pressed == control.hwnd && state.pressedInside;
                 DrawButton(surface, rect, control, active, pressed, font, s);
             } else {

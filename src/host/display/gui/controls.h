@@ -55,6 +55,8 @@ int VisibleItems(const DialogView& dialog, const ControlView& list, int s);
 // The first item shown, with a new selection scrolled into view.
 int FirstShown(PaintState& state, const ControlView& list, int visible);
 
+// A button whose BS_* kind is drawn and pressed as a push button.
+bool IsPushButton(const ControlView& button);
 // A push button in rect: the default one with a heavier border, the focused one (when active)
 // with the focus rectangle around its label, a pressed one sunk in.
 void DrawButton(Surface& surface, const Rect& rect, const ControlView& button, bool active,

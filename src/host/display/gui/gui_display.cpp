@@ -311,7 +311,7 @@ void GuiDisplay::Mouse(const DesktopEvent& event, const DialogView& dialog) {
     int16_t count = static_cast<int16_t>(control->items.size());
     switch (control->kind) {
     case WindowKind::Button:
-        if ((control->style & 0x0F) <= BS_DEFPUSHBUTTON) {
+        if (IsPushButton(*control)) {
             state_.pressed = control->hwnd; // pushed when the button is let go over it
             state_.pressedInside = true;
             dirty_ = true;
