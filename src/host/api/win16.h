@@ -1,6 +1,6 @@
 // The Windows 3.1 services this machine offers to the program: KERNEL, USER, GDI, COMMDLG and
 // SHELL, with their Windows names, 16-bit types and constants. The program sees the machine only
-// through this header and host/int21.h; everything behind them is host code.
+// through this header, int21.h and program.h; everything behind them is host code.
 #pragma once
 
 #include <cstdint>
@@ -108,16 +108,13 @@ struct ICONDEF {
     WORD imageCount;
 };
 
+// All resources of one module, as the program hands them to its loader (program.h).
 struct MODULERESOURCES {
     const DLGDEF* dialogs;
     WORD dialogCount;
     const ICONDEF* icons;
     WORD iconCount;
 };
-
-// The loader makes a module's resources known for its instance handle; DialogBox, LoadIcon and
-// the common dialog's templates look them up there.
-void RegisterModuleResources(HINSTANCE hInstance, const MODULERESOURCES* resources);
 
 // ---- KERNEL ------------------------------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 #include "display/factory.h"
 #include "kernel/machine.h"
 #include "program.h"
+#include "user/module_resources.h"
 
 #include <csignal>
 #include <cstdio>

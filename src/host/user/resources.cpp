@@ -4,6 +4,8 @@
 #include <cstring>
 #include <map>
 
+#include "user/module_resources.h"
+
 namespace host {
 namespace {
 

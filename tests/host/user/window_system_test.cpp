@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "display/display.h"
-#include "user/window_system.h"
 #include "support/recording_display.h"
 #include "support/test_dialog.h"
+#include "user/module_resources.h"
+#include "user/window_system.h"
 
 namespace testing_support {
 namespace {

@@ -5,6 +5,7 @@
 #include "program.h"
 #include "startup/context.h"
 #include "ui/main_dialog.h"
+#include "user/module_resources.h"
 
 namespace testing_support {
 
