@@ -1,5 +1,7 @@
 #include "engine/archive_pass.h"
 
+#include <cstring>
+
 #include "decode/crc_sink.h"
 #include "decode/member_decoder.h"
 #include "engine/errors.h"
@@ -8,13 +10,12 @@
 #include "platform/files.h"
 #include "ui/run_command.h"
 
-constexpr u8 STORED_METHOD = '0';
-constexpr u8 DIRECTORY_METHOD = 'd';
+constexpr u8 STORED_METHOD = image_format::METHOD_STORED;
+constexpr u8 DIRECTORY_METHOD = image_format::METHOD_DIRECTORY;
 
 // The member whose name is exactly "!" carries the notice text of the scan pass.
 static bool IsNoticeMember() {
-    const char* name = MemberName();
-    return name[0] == '!' && name[1] == '\0';
+    return std::strcmp(MemberName(), image_format::NOTICE_NAME) == 0;
 }
 
 // Opens the program's file and moves to the first member header; 0 after a reported error.

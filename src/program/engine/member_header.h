@@ -3,19 +3,19 @@
 
 #include "startup/context.h"
 
-// Offsets of the header fields from its first byte.
-constexpr u16 HDR_SIZE = 0;
-constexpr u16 HDR_SUM = 1;
-constexpr u16 HDR_METHOD = 2;
-constexpr u16 HDR_METHOD_CHAR = 5;
-constexpr u16 HDR_PACKED_SIZE = 7;
-constexpr u16 HDR_UNPACKED_SIZE = 11;
-constexpr u16 HDR_DOS_TIME = 15;
-constexpr u16 HDR_DOS_DATE = 17;
-constexpr u16 HDR_ATTRIBUTE = 19;
-constexpr u16 HDR_LEVEL = 20;
-constexpr u16 HDR_NAME_LENGTH = 21;
-constexpr u16 HDR_NAME = 22;
+// Offsets of the header fields from its first byte, as the image format lays them out.
+using image_format::HDR_ATTRIBUTE;
+using image_format::HDR_DOS_DATE;
+using image_format::HDR_DOS_TIME;
+using image_format::HDR_LEVEL;
+using image_format::HDR_METHOD;
+using image_format::HDR_METHOD_CHAR;
+using image_format::HDR_NAME;
+using image_format::HDR_NAME_LENGTH;
+using image_format::HDR_PACKED_SIZE;
+using image_format::HDR_SIZE;
+using image_format::HDR_SUM;
+using image_format::HDR_UNPACKED_SIZE;
 
 enum HeaderResult : u8 { HEADER_MEMBER, HEADER_END, HEADER_BAD };
 

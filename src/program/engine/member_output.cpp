@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr char DIRECTORY_METHOD = 'd';
+constexpr char DIRECTORY_METHOD = image_format::METHOD_DIRECTORY;
 constexpr UINT OVERWRITE_QUESTION_STYLE = MB_YESNOCANCEL | MB_ICONQUESTION; // 0x23
 
 // DOS stamps order by date, then time: the order of date * 65536 + time.

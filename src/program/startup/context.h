@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "image_format.h"
 #include "win16.h"
 
 using u8 = uint8_t;
@@ -18,12 +19,12 @@ using i32 = int32_t;
 static_assert(std::endian::native == std::endian::little,
               "the configuration block and member headers are read in place as little-endian");
 
-constexpr u32 SFX_CONFIG_OFFSET = 512;
-constexpr u16 SFX_CONFIG_SIZE = 281;
-
-constexpr u8 SFX_AUTO_START = 0x01;
-constexpr u8 SFX_OVERWRITE_ALL = 0x02;
-constexpr u8 SFX_CHECK_WORD = 0x04;
+// Where the configuration block lies and what its flag bits mean: the image format's facts.
+constexpr u32 SFX_CONFIG_OFFSET = image_format::CONFIG_OFFSET;
+constexpr u16 SFX_CONFIG_SIZE = image_format::CONFIG_SIZE;
+using image_format::SFX_AUTO_START;
+using image_format::SFX_CHECK_WORD;
+using image_format::SFX_OVERWRITE_ALL;
 
 constexpr u32 WINDOW_SIZE = 65536;
 constexpr u16 HALF_WINDOW = 32768;
@@ -34,7 +35,7 @@ constexpr u16 ARCHIVE_PATH_SIZE = 128;
 constexpr u16 OUT_PATH_SIZE = 194;
 constexpr u16 DEST_DIR_SIZE = 66;
 
-constexpr u16 LITLEN_SYMBOLS = 510;
+constexpr u16 LITLEN_SYMBOLS = image_format::LITLEN_SYMBOLS;
 constexpr u16 CLEN_SYMBOLS = 19;
 constexpr u16 TREE_NODES = 1019; // 510 symbols plus at most 509 inner nodes of a complete code
 constexpr u16 LITLEN_TABLE_BITS = 12;
@@ -47,21 +48,23 @@ constexpr i16 NO_FILE = -1;
 // The configuration block, read verbatim from offset 512 of the program's own file.
 struct SfxConfig {
     u32 archiveOffset;
-    char caption[41];
-    char dirLabel[41];
-    char defaultDir[66];
-    char runCommand[127];
+    char caption[image_format::CAPTION_ROOM];
+    char dirLabel[image_format::DIR_LABEL_ROOM];
+    char defaultDir[image_format::DEFAULT_DIR_ROOM];
+    char runCommand[image_format::RUN_COMMAND_ROOM];
     u8 flags;
     u8 attrMode;
 };
 #pragma pack(pop)
+// The record's view of the block must be the format's layout, field by field.
 static_assert(sizeof(SfxConfig) == SFX_CONFIG_SIZE);
-static_assert(offsetof(SfxConfig, caption) == 4);
-static_assert(offsetof(SfxConfig, dirLabel) == 45);
-static_assert(offsetof(SfxConfig, defaultDir) == 86);
-static_assert(offsetof(SfxConfig, runCommand) == 152);
-static_assert(offsetof(SfxConfig, flags) == 279);
-static_assert(offsetof(SfxConfig, attrMode) == 280);
+static_assert(offsetof(SfxConfig, archiveOffset) == image_format::CFG_ARCHIVE_OFFSET);
+static_assert(offsetof(SfxConfig, caption) == image_format::CFG_CAPTION);
+static_assert(offsetof(SfxConfig, dirLabel) == image_format::CFG_DIR_LABEL);
+static_assert(offsetof(SfxConfig, defaultDir) == image_format::CFG_DEFAULT_DIR);
+static_assert(offsetof(SfxConfig, runCommand) == image_format::CFG_RUN_COMMAND);
+static_assert(offsetof(SfxConfig, flags) == image_format::CFG_FLAGS);
+static_assert(offsetof(SfxConfig, attrMode) == image_format::CFG_ATTR_MODE);
 
 struct SfxContext {
     u16 inPos;           // next byte of inBuf; 4096 or more: empty
