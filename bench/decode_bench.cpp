@@ -19,12 +19,12 @@
 
 #include <unistd.h>
 
+#include "base/context.h"
 #include "decode/crc_sink.h"
 #include "decode/member_decoder.h"
 #include "engine/member_header.h"
 #include "kernel/machine.h"
 #include "platform/files.h"
-#include "startup/context.h"
 
 namespace {
 

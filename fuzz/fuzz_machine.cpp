@@ -1,9 +1,9 @@
 #include "fuzz_machine.h"
 
-#include "display/display.h"
 #include "display/factory.h"
 #include "dos/handles.h"
 #include "kernel/global_memory.h"
+#include "user/display.h"
 
 #include <csignal>
 #include <cstdio>

@@ -10,8 +10,8 @@
 // unchanged, and every file left on the drives must be a member that was written whole: its CRC is
 // the CRC field of some header in the input. A partial file that survived a fatal error would fail
 // that.
+#include "base/errors.h"
 #include "engine/archive_pass.h"
-#include "engine/errors.h"
 #include "fuzz_machine.h"
 #include "image_limits.h"
 #include "paths/dir_variables.h"

@@ -1,9 +1,9 @@
 #include "support/machine_fixture.h"
 
-#include "display/display.h"
+#include "base/context.h"
 #include "display/factory.h"
 #include "kernel/machine.h"
-#include "startup/context.h"
+#include "user/display.h"
 
 #include <fstream>
 
@@ -33,6 +33,7 @@ void MachineTest::UseScript(const std::string& script) {
     host::DisplayOptions options;
     options.scriptPath = scriptPath.string();
     options.transcriptPath = transcript_.string();
+    options.mainDialog = "SfxDialog"; // as the launcher names it
     std::string error;
     std::unique_ptr<host::Display> display = host::MakeScriptDisplay(options, &error);
     if (display) {

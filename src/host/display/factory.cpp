@@ -5,19 +5,8 @@
 #include <sstream>
 
 #include "display/script_display.h"
-#include "kernel/machine.h"
-#include "user/window_system.h"
 
 namespace host {
-namespace {
-
-std::unique_ptr<Display>& Installed() {
-    static std::unique_ptr<Display> display;
-    return display;
-}
-
-} // namespace
-
 std::unique_ptr<Display> MakeScriptDisplay(const DisplayOptions& options, std::string* error) {
     std::string script;
     if (!options.scriptPath.empty()) {
@@ -46,30 +35,7 @@ std::unique_ptr<Display> MakeScriptDisplay(const DisplayOptions& options, std::s
         }
     }
     return std::make_unique<ScriptDisplay>(std::move(actions), std::move(transcript),
-                                           options.allowRun);
-}
-
-// The first installation also hooks the end of the task, so that the display hears of it on
-// every path.
-void InstallDisplay(std::unique_ptr<Display> display) {
-    static bool hooked = false;
-    if (!hooked) {
-        hooked = true;
-        AddTaskExitHook([](int code) {
-            if (Installed()) {
-                Installed()->TaskEnded(code);
-            }
-        });
-    }
-    Installed() = std::move(display);
-}
-
-Display& CurrentDisplay() {
-    if (!Installed()) {
-        std::string ignored;
-        Installed() = MakeScriptDisplay(DisplayOptions{}, &ignored);
-    }
-    return *Installed();
+                                           options.allowRun, options.mainDialog);
 }
 
 } // namespace host

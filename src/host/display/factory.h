@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "display/display.h"
+#include "user/display.h"
 
 namespace host {
 
@@ -12,6 +12,10 @@ struct DisplayOptions {
     std::string scriptPath;     // script display: the user's actions; empty: an empty script
     std::string transcriptPath; // script display: where everything shown is written; empty: none
     bool allowRun = false;      // the command after extraction may start host programs
+    // Script display: the program's main dialog. Once the script has ended, the first time a
+    // dialog waits with no timer armed it gets Enter if it is this one (so an empty script
+    // accepts the proposed destination), and Escape otherwise. The launcher names it.
+    std::string mainDialog;
 };
 
 // Reads and checks the script before the program starts; null with a one-line error (naming
@@ -19,7 +23,5 @@ struct DisplayOptions {
 std::unique_ptr<Display> MakeScriptDisplay(const DisplayOptions& options, std::string* error);
 // The terminal display; null with an error when it is not available.
 std::unique_ptr<Display> MakeTtyDisplay(const DisplayOptions& options, std::string* error);
-// Hands the display to the window system for the rest of the run.
-void InstallDisplay(std::unique_ptr<Display> display);
 
 } // namespace host

@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "kernel/machine.h"
-#include "user/window_system.h"
 
 namespace host {
 namespace {
@@ -47,8 +46,10 @@ std::string OneLine(const std::string& utf8) {
 } // namespace
 
 ScriptDisplay::ScriptDisplay(std::vector<ScriptAction> actions,
-                             std::unique_ptr<Transcript> transcript, bool allowRun)
-    : actions_(std::move(actions)), transcript_(std::move(transcript)), allowRun_(allowRun) {}
+                             std::unique_ptr<Transcript> transcript, bool allowRun,
+                             std::string mainDialog)
+    : actions_(std::move(actions)), transcript_(std::move(transcript)), allowRun_(allowRun),
+      mainDialog_(std::move(mainDialog)) {}
 
 void ScriptDisplay::Advance() {
     ++head_;
@@ -180,8 +181,8 @@ std::optional<InputEvent> ScriptDisplay::AfterTheEnd(const InputWait& wait) {
     input.key = VK_ESCAPE;
     if (!endWaitSeen_) {
         endWaitSeen_ = true;
-        Window* dialog = FindWindow(wait.activeDialog);
-        if (dialog != nullptr && dialog->templateName == "SfxDialog") {
+        std::optional<DialogView> dialog = ViewDialog(wait.activeDialog);
+        if (dialog && !mainDialog_.empty() && dialog->templateName == mainDialog_) {
             input.key = VK_RETURN;
         }
     }

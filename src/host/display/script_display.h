@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "display/display.h"
 #include "display/factory.h"
 #include "display/script.h"
 #include "display/transcript.h"
+#include "user/display.h"
 
 namespace host {
 
@@ -19,8 +19,10 @@ constexpr int SCRIPT_ERROR_EXIT = 2;
 
 class ScriptDisplay : public Display {
   public:
+    // mainDialog: the template whose first wait after the end of the script gets Enter (see
+    // DisplayOptions); empty: every such wait gets Escape.
     ScriptDisplay(std::vector<ScriptAction> actions, std::unique_ptr<Transcript> transcript,
-                  bool allowRun);
+                  bool allowRun, std::string mainDialog);
 
     uint32_t Now() override { return now_; }
     std::optional<InputEvent> NextInput(const InputWait& wait) override;
@@ -48,6 +50,7 @@ class ScriptDisplay : public Display {
     size_t head_ = 0;
     std::unique_ptr<Transcript> transcript_;
     bool allowRun_ = false;
+    std::string mainDialog_;
     uint32_t now_ = 0;
     std::optional<uint32_t> waitUntil_; // the end of the wait at the head, once reached
     bool endWaitSeen_ = false;          // the first wait after the end of the script is over

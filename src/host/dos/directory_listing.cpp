@@ -1,7 +1,7 @@
 #include "dos/directory_listing.h"
 
+#include "dos/code_page.h"
 #include "dos/dos_names.h"
-#include "kernel/machine.h"
 
 #include <algorithm>
 #include <dirent.h>

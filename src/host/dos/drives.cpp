@@ -2,10 +2,10 @@
 // root, and a symbolic link is followed only when it leads to a place inside the same drive.
 #include "dos/drives.h"
 
+#include "dos/code_page.h"
 #include "dos/directory_listing.h"
 #include "dos/dos_names.h"
 #include "int21.h"
-#include "kernel/machine.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,6 +1,6 @@
 // Device contexts: the machine paints nothing itself, but a context remembers its window and
 // its mapping mode, which is what the program relies on.
-#include "user/window_system.h"
+#include "gdi/device_contexts.h"
 
 #include <map>
 

@@ -2,10 +2,10 @@
 // and the one-copy lock.
 #include "kernel/machine.h"
 
+#include "dos/code_page.h"
 #include "dos/drives.h"
 #include "dos/handles.h"
 #include "int21.h"
-#include "kernel/code_page.h"
 #include "kernel/global_memory.h"
 #include "kernel/machine_state.h"
 

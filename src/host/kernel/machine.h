@@ -7,6 +7,11 @@
 #include <string>
 #include <vector>
 
+// The task's end and the code page conversion live in dos/, below the kernel; the machine's
+// users have always found them here.
+#include "dos/code_page.h"
+#include "dos/task_exit.h"
+
 namespace host {
 
 struct MachineOptions {
@@ -29,24 +34,6 @@ void SetImagePath(const std::string& hostPath);
 // True when another live process runs the same image: StartMachine tries an advisory lock on
 // the image's real path and holds it until StopMachine or the end of the process.
 bool AnotherInstanceRunning();
-
-// Hooks run when the task ends, on every path (the program's return and Int21Exit alike), in the
-// order they were added; they receive the exit code.
-void AddTaskExitHook(std::function<void(int)> hook);
-// Runs the hooks once and ends the process with the code.
-[[noreturn]] void ExitTask(int code);
-
-// For drivers that run the program many times in one process (the fuzz targets): while set,
-// ExitTask runs the hooks and then throws TaskExited instead of ending the process, so that the
-// driver can catch it, stop the machine and go on with the next run. Off by default.
-struct TaskExited {
-    int code; // the low byte of the task's exit code
-};
-void SetTaskExitThrows(bool throws);
-
-// Code page conversion at the host boundary; bytes that do not convert are kept as they are.
-std::string AnsiToUtf8(const std::string& ansi);
-std::string Utf8ToAnsi(const std::string& utf8);
 
 // The host path a DOS path resolves to (for the window system's file dialog and the shell);
 // false when it names no mounted drive.

@@ -1,9 +1,9 @@
 // The launcher: quorvane [OPTION...] IMAGE [ARG...]. It builds the machine, chooses the display,
 // registers the program's resources, joins ARG... into the command line and runs WINMAIN.
-#include "display/display.h"
 #include "display/factory.h"
 #include "kernel/machine.h"
 #include "program.h"
+#include "user/display.h"
 #include "user/module_resources.h"
 
 #include <csignal>
@@ -21,6 +21,8 @@ namespace {
 constexpr int EXIT_USAGE = 2;
 constexpr HINSTANCE PROGRAM_INSTANCE = 0x0100;
 constexpr HINSTANCE PREVIOUS_INSTANCE = 0x0200; // what a second copy is told
+// The program's main dialog, which the script display accepts once an empty script has ended.
+constexpr char MAIN_DIALOG_TEMPLATE[] = "SfxDialog";
 
 const char USAGE[] =
     "usage: quorvane [OPTION...] IMAGE [ARG...]\n"
@@ -177,6 +179,7 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
 
     Options options = Parse(argc, argv);
+    options.display.mainDialog = MAIN_DIALOG_TEMPLATE;
     CheckImage(options.machine.imagePath);
     std::string error;
     if (!host::StartMachine(options.machine, &error)) {

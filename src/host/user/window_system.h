@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "display/display.h"
+#include "gdi/device_contexts.h"
+#include "user/display.h"
 #include "win16.h"
 
 namespace host {
@@ -78,8 +79,8 @@ HWND TopDialog();
 // A window and all its ancestors are enabled (input reaches it).
 bool AcceptsInput(HWND hwnd);
 
-// The display everything is shown on; a headless script display with an empty script until
-// one is installed.
+// The display everything is shown on, as InstallDisplay set it (user/display.h); ending the
+// process with an internal error when none was installed.
 Display& CurrentDisplay();
 
 // Looks up a dialog template of the instance; null when it has none of that name (or id).
@@ -105,8 +106,6 @@ int16_t ListAddString(HWND hwnd, const std::string& item);
 void ListReset(HWND hwnd);
 void ListSetSelection(HWND hwnd, int16_t index);
 std::optional<std::string> ListSelectedText(HWND hwnd);
-// The index of the item equal to text (exactly, else ignoring ASCII case when that is unique).
-int16_t ListFind(HWND hwnd, const std::string& text);
 
 // The window procedures of the built-in classes.
 LRESULT DialogWindowProc(Window& dialog, UINT message, WPARAM wParam, LPARAM lParam);
@@ -124,11 +123,6 @@ char MnemonicOf(const std::string& text, bool noPrefix);
 
 // True for a push button (plain or default).
 bool IsPushButton(const Window& window);
-
-// Device contexts of painting (host/gdi): one per BeginPaint, with its mapping mode.
-HDC CreatePaintContext(HWND hwnd);
-void ReleasePaintContext(HDC hdc);
-HWND PaintContextWindow(HDC hdc); // 0 for an unknown context
 
 // The machine's double-byte lead bytes (Shift-JIS as the program counts them).
 inline bool IsDbcsLeadByte(unsigned char byte) {

@@ -2,8 +2,8 @@
 
 #include <iterator>
 
+#include "base/errors.h"
 #include "decode/decode_table.h"
-#include "engine/errors.h"
 
 // The methods differ only in the size of the position code, whose parameters the image format
 // gives. The decoder bounds the position symbols by the count field's width rather than by the

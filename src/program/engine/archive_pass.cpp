@@ -2,13 +2,13 @@
 
 #include <cstring>
 
+#include "base/errors.h"
 #include "decode/crc_sink.h"
 #include "decode/member_decoder.h"
-#include "engine/errors.h"
 #include "engine/member_header.h"
 #include "engine/member_output.h"
+#include "engine/run_command.h"
 #include "platform/files.h"
-#include "ui/run_command.h"
 
 constexpr u8 STORED_METHOD = image_format::METHOD_STORED;
 constexpr u8 DIRECTORY_METHOD = image_format::METHOD_DIRECTORY;

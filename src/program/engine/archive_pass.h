@@ -1,7 +1,7 @@
 // The two passes over the archive.
 #pragma once
 
-#include "startup/context.h"
+#include "base/context.h"
 
 constexpr u16 PASS_SCAN = 1;
 constexpr u16 PASS_EXTRACT = 0;

@@ -1,6 +1,6 @@
 #include "engine/member_header.h"
 
-#include "engine/errors.h"
+#include "base/errors.h"
 #include "platform/files.h"
 
 // Bytes of a header with nothing behind its name: the fixed fields before the name, and the CRC.

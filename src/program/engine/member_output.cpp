@@ -2,12 +2,12 @@
 // replaced, and afterwards its stamp, its close and its CRC verdict.
 #include "engine/member_output.h"
 
-#include "engine/errors.h"
+#include "base/controls.h"
+#include "base/errors.h"
 #include "engine/member_header.h"
 #include "paths/output_paths.h"
 #include "paths/string_helpers.h"
 #include "platform/files.h"
-#include "ui/controls.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The program's entry point and the command-line walk it makes.
 #pragma once
 
-#include "startup/context.h"
+#include "base/context.h"
 
 // The auto-start choice of the command line, held in autoStart until the configuration is known.
 constexpr u16 AUTO_START_NO_CHOICE = 0;

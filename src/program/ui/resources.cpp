@@ -1,8 +1,8 @@
 // The program's resources: the dialog templates SfxDialog and GetDirDialog and the icon
 // IDI_SFX. Japanese texts are Shift-JIS bytes; each carries its mnemonic as "(", 0x1E, the
 // Latin letter, 0x1F, a half-width kana, ")".
+#include "base/controls.h"
 #include "program.h"
-#include "ui/controls.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
 // The launcher's own checks: bad input is named in one line and ends with exit code 2 before
 // the program starts.
-#include "startup/context.h"
+#include "base/context.h"
 #include "support/image_writer.h"
 #include "support/run_quorvane.h"
 #include "support/temp_dir.h"

@@ -2,9 +2,9 @@
 // keyboard interface, the controls and message boxes, driven through a recording display.
 #include <gtest/gtest.h>
 
-#include "display/display.h"
 #include "support/recording_display.h"
 #include "support/test_dialog.h"
+#include "user/display.h"
 #include "user/module_resources.h"
 #include "user/window_system.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/context.h"
 #include "platform/files.h"
-#include "startup/context.h"
 #include "support/image_writer.h"
 #include "support/machine_fixture.h"
 

@@ -1,7 +1,7 @@
 #include "engine/member_header.h"
 
+#include "base/errors.h"
 #include "program/engine/engine_fixture.h"
-#include "engine/errors.h"
 
 namespace engine_test {
 namespace {

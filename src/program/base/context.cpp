@@ -1,4 +1,4 @@
-#include "startup/context.h"
+#include "base/context.h"
 
 SfxContext* ctx;
 

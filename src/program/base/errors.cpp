@@ -1,4 +1,4 @@
-#include "engine/errors.h"
+#include "base/errors.h"
 
 #include "int21.h"
 #include "platform/files.h"

@@ -1,9 +1,9 @@
-#include "sfx_fixture.h"
+#include "support/sfx_fixture.h"
 
 #include <cstring>
 
+#include "base/context.h"
 #include "program.h"
-#include "startup/context.h"
 #include "ui/main_dialog.h"
 #include "user/module_resources.h"
 

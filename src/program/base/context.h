@@ -7,14 +7,9 @@
 #include <cstdint>
 
 #include "image_format.h"
+#include "platform/files.h"
+#include "platform/types.h"
 #include "win16.h"
-
-using u8 = uint8_t;
-using u16 = uint16_t;
-using u32 = uint32_t;
-using u64 = uint64_t; // the decoder's bit reservoir and wide counters
-using i16 = int16_t;
-using i32 = int32_t;
 
 static_assert(std::endian::native == std::endian::little,
               "the configuration block and member headers are read in place as little-endian");
@@ -41,8 +36,6 @@ constexpr u16 TREE_NODES = 1019; // 510 symbols plus at most 509 inner nodes of 
 constexpr u16 LITLEN_TABLE_BITS = 12;
 constexpr u16 SMALL_TABLE_BITS = 8;
 constexpr u16 MAX_CODE_LENGTH = 16;
-
-constexpr i16 NO_FILE = -1;
 
 #pragma pack(push, 1)
 // The configuration block, read verbatim from offset 512 of the program's own file.

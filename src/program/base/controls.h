@@ -1,7 +1,7 @@
 // Control ids of the dialogs and the resource ids of the program.
 #pragma once
 
-#include "startup/context.h"
+#include "base/context.h"
 
 constexpr i16 IDC_DEST_DIR = 100;
 constexpr i16 IDC_MEMBER_NAME = 101;
