@@ -62,32 +62,12 @@ std::vector<std::string> MachineTest::Transcript() const {
 
 void NewContext() {
     FreeContext();
-    hInstance = 0;
-    hIcon = 0;
-    autoStart = 0;
-    dirFromCmdLine = 0;
-    overwriteAll = 0;
-    keepNewer = 0;
-    checkXor = 0;
-    ctx = static_cast<SfxContext*>(AllocBlock(sizeof(SfxContext)));
-    ASSERT_NE(ctx, nullptr) << "no memory for the context record";
-    ctx->windowHandle = GlobalAlloc(GMEM_DDESHARE | GMEM_ZEROINIT | GMEM_MOVEABLE, WINDOW_SIZE);
-    ASSERT_NE(ctx->windowHandle, 0) << "no memory for the window";
-    ctx->window = static_cast<u8*>(GlobalLock(ctx->windowHandle));
-    ctx->archiveFile = NO_FILE;
-    ctx->outFile = NO_FILE;
+    ClearSettings();
+    ASSERT_NE(AllocContext(), 0) << "no memory for the record and the window";
 }
 
 void FreeContext() {
-    if (ctx == nullptr) {
-        return;
-    }
-    if (ctx->windowHandle != 0) {
-        GlobalUnlock(ctx->windowHandle);
-        GlobalFree(ctx->windowHandle);
-    }
-    FreeBlock(ctx);
-    ctx = nullptr;
+    ReleaseContext();
 }
 
 } // namespace testing_support

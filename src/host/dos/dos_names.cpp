@@ -45,10 +45,6 @@ std::string Shorten(const std::string& name, bool sanitize) {
 
 } // namespace
 
-bool IsLeadByte(unsigned char byte) {
-    return (byte >= 0x80 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFD);
-}
-
 bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) {
         return false;

@@ -5,6 +5,7 @@
 #include "dos/code_page.h"
 #include "dos/directory_listing.h"
 #include "dos/dos_names.h"
+#include "dos/machine_tables.h"
 #include "int21.h"
 
 #include <cerrno>
@@ -22,8 +23,7 @@ struct DriveTable {
 };
 
 DriveTable& Table() {
-    static DriveTable table;
-    return table;
+    return MachineTable<DriveTable>();
 }
 
 bool IsAsciiLetter(char c) {

@@ -6,7 +6,8 @@
 
 namespace host {
 
-// A new context for painting the window; released by ReleasePaintContext.
+// A new context for painting the window, released by ReleasePaintContext; 0 when no handle is
+// left.
 HDC CreatePaintContext(HWND hwnd);
 void ReleasePaintContext(HDC hdc);
 // The window a context paints; 0 for an unknown context.

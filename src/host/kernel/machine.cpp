@@ -5,6 +5,7 @@
 #include "dos/code_page.h"
 #include "dos/drives.h"
 #include "dos/handles.h"
+#include "dos/machine_tables.h"
 #include "int21.h"
 #include "kernel/global_memory.h"
 #include "kernel/machine_state.h"
@@ -138,9 +139,9 @@ bool StartMachine(const MachineOptions& options, std::string* error) {
 }
 
 void StopMachine() {
+    // Open files first, while the drives they were opened on are still known; then every table.
     dos::CloseAllHandles();
-    dos::ResetDrives();
-    ResetGlobalMemory(0);
+    ResetMachineTables();
     ReleaseInstanceLock();
     Machine().imagePath.clear();
     Machine().environment.assign(2, '\0');

@@ -25,7 +25,9 @@ struct MachineOptions {
 // Mounts the drives (creating C:\WINDOWS and C:\WINDOWS\SYSTEM when missing), sets up the
 // kernel's memory, environment and module; false with a one-line error when it cannot.
 bool StartMachine(const MachineOptions& options, std::string* error);
-// Releases what StartMachine set up (tests start a fresh machine per case).
+// Releases what StartMachine set up and returns every table of the machine (drives, handles,
+// searches, memory, windows, queue, resources, device contexts) to its state at start; tests
+// start a fresh machine per case.
 void StopMachine();
 
 // The program file the machine runs: GetModuleFileName gives its DOS path and OpenFile searches

@@ -179,7 +179,7 @@ DisplayLabel LabelForDisplay(const std::string& text, bool noPrefix) {
     for (size_t i = 0; i < text.size(); ++i) {
         unsigned char byte = static_cast<unsigned char>(text[i]);
         bool hasNext = i + 1 < text.size();
-        if (IsDbcsLeadByte(byte) && hasNext) {
+        if (dos::IsLeadByte(byte) && hasNext) {
             label.text += text.substr(i, 2);
             ++i;
         } else if (byte == '&' && !noPrefix && hasNext) {
@@ -213,7 +213,11 @@ LRESULT DialogWindowProc(Window& dialog, UINT message, WPARAM wParam, LPARAM lPa
 }
 
 int16_t RunModalDialog(const DLGDEF& dialogTemplate, HWND owner, DialogProc proc, LPARAM init) {
-    Window& dialog = CreateWindowEntry(WindowKind::Dialog);
+    Window* created = CreateWindowEntry(WindowKind::Dialog);
+    if (created == nullptr) {
+        return -1;
+    }
+    Window& dialog = *created;
     HWND hwnd = dialog.hwnd;
     dialog.templateName = dialogTemplate.name != nullptr ? dialogTemplate.name : "";
     dialog.style = dialogTemplate.style;
@@ -236,7 +240,12 @@ int16_t RunModalDialog(const DLGDEF& dialogTemplate, HWND owner, DialogProc proc
     bool haveDefault = false;
     for (WORD i = 0; i < dialogTemplate.itemCount; ++i) {
         const DLGITEMDEF& item = dialogTemplate.items[i];
-        Window& control = CreateWindowEntry(KindOfClass(item.className));
+        Window* createdControl = CreateWindowEntry(KindOfClass(item.className));
+        if (createdControl == nullptr) {
+            DestroyWindowEntry(hwnd);
+            return -1;
+        }
+        Window& control = *createdControl;
         control.parent = hwnd;
         control.id = item.id;
         control.style = item.style;
@@ -250,7 +259,7 @@ int16_t RunModalDialog(const DLGDEF& dialogTemplate, HWND owner, DialogProc proc
             SetText(control.hwnd, item.text != nullptr ? item.text : "");
         }
         if (!haveDefault && control.kind == WindowKind::Button &&
-            (item.style & 0x0F) == BS_DEFPUSHBUTTON) {
+            (item.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) {
             FindWindow(hwnd)->defId = item.id;
             haveDefault = true;
         }

@@ -3,6 +3,8 @@
 // nothing else is waiting.
 #include "user/window_system.h"
 
+#include "dos/machine_tables.h"
+
 #include <deque>
 
 namespace host {
@@ -29,8 +31,7 @@ struct Queue {
 };
 
 Queue& TheQueue() {
-    static Queue queue;
-    return queue;
+    return MachineTable<Queue>();
 }
 
 bool Matches(const MSG& msg, HWND hwnd, UINT filterMin, UINT filterMax) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/dos_names.h"
 #include "gdi/device_contexts.h"
 #include "user/display.h"
 #include "win16.h"
@@ -63,9 +64,9 @@ struct Window {
     bool spacePressed = false;
 };
 
-// Creates an empty window of the kind (a dialog goes on top of the dialog stack) and removes
-// one with its controls.
-Window& CreateWindowEntry(WindowKind kind);
+// Creates an empty window of the kind (a dialog goes on top of the dialog stack; null when no
+// handle is left) and removes one with its controls.
+Window* CreateWindowEntry(WindowKind kind);
 void DestroyWindowEntry(HWND hwnd);
 // Drops the timers of a window that goes away.
 void RemoveTimersOf(HWND hwnd);
@@ -123,10 +124,5 @@ char MnemonicOf(const std::string& text, bool noPrefix);
 
 // True for a push button (plain or default).
 bool IsPushButton(const Window& window);
-
-// The machine's double-byte lead bytes (Shift-JIS as the program counts them).
-inline bool IsDbcsLeadByte(unsigned char byte) {
-    return (byte >= 0x80 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFD);
-}
 
 } // namespace host

@@ -2,6 +2,9 @@
 // the views the displays read.
 #include "user/window_system.h"
 
+#include "dos/machine_tables.h"
+#include "kernel/handle_table.h"
+
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -17,8 +20,7 @@ struct WindowTable {
 };
 
 WindowTable& Table() {
-    static WindowTable table;
-    return table;
+    return MachineTable<WindowTable>();
 }
 
 bool IsChildOf(HWND child, HWND dialog) {
@@ -62,12 +64,12 @@ bool AcceptsInput(HWND hwnd) {
     return FindWindow(hwnd) != nullptr;
 }
 
-Window& CreateWindowEntry(WindowKind kind) {
+Window* CreateWindowEntry(WindowKind kind) {
     WindowTable& table = Table();
-    while (table.nextHandle == 0 || table.windows.count(table.nextHandle) != 0) {
-        ++table.nextHandle;
+    const HWND hwnd = AllocateHandle(table.windows, table.nextHandle);
+    if (hwnd == 0) {
+        return nullptr;
     }
-    HWND hwnd = table.nextHandle++;
     auto window = std::make_unique<Window>();
     window->hwnd = hwnd;
     window->kind = kind;
@@ -76,7 +78,7 @@ Window& CreateWindowEntry(WindowKind kind) {
     if (kind == WindowKind::Dialog) {
         table.dialogs.push_back(hwnd);
     }
-    return entry;
+    return &entry;
 }
 
 void DestroyWindowEntry(HWND hwnd) {
@@ -103,7 +105,7 @@ bool IsPushButton(const Window& window) {
     if (window.kind != WindowKind::Button) {
         return false;
     }
-    DWORD type = window.style & 0x0F;
+    DWORD type = window.style & BS_TYPEMASK;
     return type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON;
 }
 
@@ -160,7 +162,7 @@ void CheckDefaultButton(Window& dialog, HWND focus) {
         }
         bool isDefault = focusOnButton ? child == focus : control->id == dialog.defId;
         control->style =
-            (control->style & ~DWORD{0x0F}) | (isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+            (control->style & ~BS_TYPEMASK) | (isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
     }
 }
 
@@ -204,7 +206,7 @@ std::optional<DialogView> ViewDialog(HWND hwnd) {
         item.visible = control.visible;
         item.focused = Table().focus == child;
         item.isDefault =
-            control.kind == WindowKind::Button && (control.style & 0x0F) == BS_DEFPUSHBUTTON;
+            control.kind == WindowKind::Button && (control.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
         item.checked = control.checked;
         item.items = control.list.items;
         item.selected = control.list.selected;

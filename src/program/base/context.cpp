@@ -29,3 +29,41 @@ void FreeBlock(void* block) {
     GlobalUnlock(handle);
     GlobalFree(handle);
 }
+
+u16 AllocContext() {
+    ctx = static_cast<SfxContext*>(AllocBlock(sizeof(SfxContext)));
+    if (ctx == nullptr) {
+        return 0;
+    }
+    ctx->archiveFile = NO_FILE;
+    ctx->outFile = NO_FILE;
+    ctx->windowHandle = GlobalAlloc(GMEM_DDESHARE | GMEM_ZEROINIT | GMEM_MOVEABLE, WINDOW_SIZE);
+    if (ctx->windowHandle == 0) {
+        FreeBlock(ctx);
+        ctx = nullptr;
+        return 0;
+    }
+    ctx->window = static_cast<u8*>(GlobalLock(ctx->windowHandle));
+    return 1;
+}
+
+void ReleaseContext() {
+    if (ctx == nullptr) {
+        return;
+    }
+    const HGLOBAL windowHandle = ctx->windowHandle;
+    GlobalUnlock(windowHandle);
+    GlobalFree(windowHandle);
+    FreeBlock(ctx);
+    ctx = nullptr;
+}
+
+void ClearSettings() {
+    hInstance = 0;
+    hIcon = 0;
+    autoStart = 0;
+    dirFromCmdLine = 0;
+    overwriteAll = 0;
+    keepNewer = 0;
+    checkXor = 0;
+}

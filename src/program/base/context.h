@@ -24,6 +24,9 @@ using image_format::SFX_OVERWRITE_ALL;
 constexpr u32 WINDOW_SIZE = 65536;
 constexpr u16 HALF_WINDOW = 32768;
 constexpr u16 IN_BUF_SIZE = 4096;
+// inPos when the input buffer is empty: every value from IN_BUF_SIZE on means so, and this one
+// is what a member's decoding starts from, so that its first byte is read from the file.
+constexpr u16 IN_BUF_EMPTY = 0xFFFF;
 constexpr u16 MSG_BUF_SIZE = 1024;
 constexpr u16 HEADER_BUF_SIZE = 257;
 constexpr u16 ARCHIVE_PATH_SIZE = 128;
@@ -112,6 +115,17 @@ extern u16 dirFromCmdLine;
 extern u16 overwriteAll;
 extern u16 keepNewer;
 extern u16 checkXor;
+
+// Sets the process-wide settings above back to zero, as the program finds them when it starts;
+// for drivers that run the program's parts more than once in one process.
+void ClearSettings();
+
+// Allocates the record and the 64 KiB window (both zero-filled and locked), sets ctx and marks
+// both file handles closed; 0 with nothing left allocated (and ctx null) when either cannot be
+// had. Start-up does this once per run; test and fuzz set-ups do the same through it.
+u16 AllocContext();
+// Releases the window and then the record, and clears ctx; nothing happens when ctx is null.
+void ReleaseContext();
 
 // Zero-filled, moveable global memory, locked at once; null when it cannot be had.
 void* AllocBlock(u16 size);

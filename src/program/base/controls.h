@@ -14,7 +14,7 @@ constexpr u16 IDI_SFX = 101;
 constexpr UINT AUTO_START_TIMER = 1;
 constexpr UINT AUTO_START_DELAY = 700;
 
-// Controls of the directory browser's template.
-constexpr i16 IDC_BROWSER_CURDIR = 1088; // stc1
-constexpr i16 IDC_BROWSER_DIRS = 1121;   // lst2
-constexpr i16 IDC_BROWSER_DRIVES = 1137; // cmb2
+// Controls of the directory browser's template: the common dialog's own ids, which it fills.
+constexpr i16 IDC_BROWSER_CURDIR = stc1;
+constexpr i16 IDC_BROWSER_DIRS = lst2;
+constexpr i16 IDC_BROWSER_DRIVES = cmb2;

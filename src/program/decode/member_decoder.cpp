@@ -124,3 +124,13 @@ void CopyStored(u32 size) {
         ReportProgress(total - remaining, total);
     }
 }
+
+void DecodeMemberData() {
+    ctx->crc = 0;
+    ctx->inPos = IN_BUF_EMPTY;
+    if (MemberMethodChar() == image_format::METHOD_STORED) {
+        CopyStored(MemberUnpackedSize());
+    } else {
+        DecodeMember();
+    }
+}

@@ -5,6 +5,9 @@
 
 void DecodeMember();
 void CopyStored(u32 size);
+// Decodes the current member's data (stored or compressed) from the archive position into the
+// sink: the CRC starts at 0 and the input buffer empty. The one way every caller decodes a member.
+void DecodeMemberData();
 
 // The decoder's one way out to the user interface. After each block it writes to a file (not
 // for the notice, which goes to memory) the decoder calls the hook with the member's bytes done

@@ -10,7 +10,6 @@
 #include "engine/run_command.h"
 #include "platform/files.h"
 
-constexpr u8 STORED_METHOD = image_format::METHOD_STORED;
 constexpr u8 DIRECTORY_METHOD = image_format::METHOD_DIRECTORY;
 
 // The member whose name is exactly "!" carries the notice text of the scan pass.
@@ -51,15 +50,8 @@ static u16 OpenArchive() {
 
 // Decodes the current member's data from the archive position into the sink.
 static void DecodeCurrentMember() {
-    SfxContext* c = ctx;
-    c->crc = 0;
-    c->inPos = 0xFFFF;
-    c->failed = 0;
-    if (MemberMethodChar() == STORED_METHOD) {
-        CopyStored(MemberUnpackedSize());
-    } else {
-        DecodeMember();
-    }
+    ctx->failed = 0;
+    DecodeMemberData();
 }
 
 // The scan pass's part of one member; false leaves the member loop.
