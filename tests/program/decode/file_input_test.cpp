@@ -24,7 +24,7 @@ class FileInput : public EngineTest {
         OpenArchiveAt(ArchiveStart());
         ASSERT_EQ(ReadMemberHeader(), HEADER_MEMBER);
         dataStart_ = ArchivePosition();
-        ctx->inPos = 0xFFFF;
+        ctx->inPos = IN_BUF_EMPTY;
         ctx->packedLeft = MemberPackedSize();
     }
     u32 ReadSoFar() const { return ArchivePosition() - dataStart_; }
