@@ -2,6 +2,8 @@
 #pragma once
 
 #include <filesystem>
+
+#include "support/json_lines.h"
 #include <map>
 #include <string>
 #include <vector>
@@ -18,16 +20,6 @@ struct RunOptions {
     std::map<std::string, std::string> env; // added to the environment (TEMP, TMP, TZ, ...)
     std::vector<std::string> unsetEnv;      // removed from the environment
     int fileSizeLimit = 0;                  // RLIMIT_FSIZE in bytes for the run; 0: none
-};
-
-// One transcript event: its flat fields as text ("null" for null, numbers as written), and the
-// "items" object of dialog events.
-struct Event {
-    std::map<std::string, std::string> fields;
-    std::map<std::string, std::string> items;
-    std::string raw;
-    const std::string& operator[](const std::string& key) const;
-    bool has(const std::string& key) const { return fields.count(key) != 0; }
 };
 
 struct RunResult {

@@ -62,44 +62,61 @@ static_assert(offsetof(SfxConfig, runCommand) == image_format::CFG_RUN_COMMAND);
 static_assert(offsetof(SfxConfig, flags) == image_format::CFG_FLAGS);
 static_assert(offsetof(SfxConfig, attrMode) == image_format::CFG_ATTR_MODE);
 
+// Every buffer, table, path, counter, handle and flag of a run. Zero at the start, except the two
+// file handles, which hold NO_FILE whenever no such file is open. The comment after each field
+// says what it holds and which part of the program writes it (startup, engine, decode, ui);
+// everything else only reads it.
 struct SfxContext {
-    u16 inPos;           // next byte of inBuf; 4096 or more: empty
-    u32 origSize;        // uncompressed size of the member being decoded
-    u32 packedLeft;      // packed bytes of the member not yet taken by the bit input
-    u32 outCount;        // bytes produced so far for the member
-    u16 winPos;          // next write position in the window, wraps at 65536
-    u16 failed;          // 1 once anything in the current pass failed
-    u32 archiveLength;   // length of the program's own file
-    u16 cancelRequested; // Close pressed while extracting
-    u16 extracting;      // the extract pass has started
-    HWND hwndOwner;      // owner of boxes, target of dialog updates; 0 in the scan pass
-    i16 archiveFile;     // handle of the program's own file, -1 when closed
-    i16 outFile;         // handle of the member's output file, -1 when none
-    u16 crcTable[256];
-    u16 crc;
-    u16 headerCrc;
-    u16 blockLeft;
-    u16 left[TREE_NODES];
-    u16 right[TREE_NODES];
-    u16 charTable[4096];
-    u16 ptTable[256];
-    u16 np;
-    u16 pbit;
-    u16 storedCheck;
-    u16 bitBuf;
-    u8 subBitBuf;
-    u8 bitCount;
-    u8 toMemory;
-    SfxConfig config;
-    u8 header[HEADER_BUF_SIZE];
-    HGLOBAL windowHandle;
-    u8* window;
-    u8 charLen[LITLEN_SYMBOLS];
-    u8 ptLen[128];
-    char archivePath[ARCHIVE_PATH_SIZE];
-    char outPath[OUT_PATH_SIZE];
-    char destDir[DEST_DIR_SIZE];
-    u8 inBuf[IN_BUF_SIZE];
+    // Bit input (decode): the position in inBuf and what is left of the member.
+    u16 inPos;           // next byte of inBuf; IN_BUF_SIZE or more: empty (IN_BUF_EMPTY to start)
+    u32 origSize;        // unpacked size of the member being decoded, from its header (decode)
+    u32 packedLeft;      // packed bytes of the member not yet taken by the bit input (decode)
+    u32 outCount;        // bytes produced so far for the member, saturated at 2^32 - 1 (decode)
+    u16 winPos;          // next write position in the window, wraps at 65536 (decode)
+    u16 failed;          // 1 once anything in the current pass failed (engine, base/errors)
+    u32 archiveLength;   // length of the program's own file, taken when a pass opens it (engine)
+    u16 cancelRequested; // Close pressed while extracting (ui); the progress report acts on it
+    u16 extracting;      // the extract pass has started from the main dialog (ui)
+    HWND hwndOwner;      // owner of boxes, target of dialog updates; 0 in the scan pass (engine)
+    i16 archiveFile;     // handle of the program's own file, NO_FILE when closed (engine)
+    i16 outFile;         // handle of the member's output file, NO_FILE when none (engine)
+    // CRC-16 of the member (decode/crc_sink).
+    u16 crcTable[256]; // the byte table of CRC_POLYNOMIAL, built when a pass starts
+    u16 crc;           // CRC of the member's bytes emitted so far
+    u16 headerCrc;     // the CRC the member's header promises (engine, on reading the header)
+    // Block decoding (decode): the current block's codes.
+    u16 blockLeft;         // symbols left in the current block; 0 also before the first header
+    u16 left[TREE_NODES];  // tree nodes below the lookup tables: the 0 branch of each node
+    u16 right[TREE_NODES]; // and its 1 branch; both trees share the node numbers above nchar
+    u16 charTable[4096];   // literal/length lookup, LITLEN_TABLE_BITS of look-ahead
+    u16 ptTable[256];      // position (and code-length) lookup, SMALL_TABLE_BITS of look-ahead
+    u16 np;                // position symbols of the member's method (decode, per member)
+    u16 pbit;              // width of the position code's count field
+    u16 storedCheck;       // the archive's check word, read when SFX_CHECK_WORD is set (engine)
+    u16 bitBuf;            // the next 16 bits of the stream (decode/bit_input.h)
+    u8 subBitBuf;          // the byte being shifted in, its unused bits at the top
+    u8 bitCount;           // unused bits left in subBitBuf, 0 to 8
+    u8 toMemory;           // 1 while the notice is decoded into msgBuf instead of a file (engine)
+    SfxConfig config;      // the configuration block, read once by start-up
+    u8 header[HEADER_BUF_SIZE]; // the current member header as read (engine); base/member_fields.h
+    HGLOBAL windowHandle;       // the window's global block (AllocContext)
+    u8* window;                 // the 64 KiB sliding window, locked for the whole run
+    u8 charLen[LITLEN_SYMBOLS]; // code lengths of the literal/length code (decode)
+    u8 ptLen[128];              // code lengths of the position and code-length codes (decode)
+    char archivePath[ARCHIVE_PATH_SIZE]; // DOS path of the program's own file (startup)
+    char outPath[OUT_PATH_SIZE]; // DOS path of the member's output; the browser's choice (ui)
+    char destDir[DEST_DIR_SIZE]; // the destination the user accepted in the main dialog (ui)
+    u8 inBuf[IN_BUF_SIZE];       // packed bytes read ahead from the archive (decode)
+    // The scratch text of the run. Only these hand-overs rely on what it holds:
+    // - the destination from the command line, from start-up's walk to LoadConfig (startup);
+    // - the notice text, from the decoder's sink to the scan pass's Yes/No box (decode, engine);
+    // - the text of an error box or of the overwrite question, from wsprintf to MessageBox
+    //   (base/errors, engine/member_output);
+    // - the shortened output path shown in the main dialog (engine/member_output);
+    // - the percentage text "ExtractN%" of the progress report (ui/progress);
+    // - the file buffer of the directory browser's common dialog (ui/browser);
+    // - the program word (and, for a full runCommand, the parameters) of the command after
+    //   extraction (engine/run_command).
     char msgBuf[MSG_BUF_SIZE];
 };
 static_assert(sizeof(SfxContext) < 65536, "the record is one global block of at most 64 KiB");

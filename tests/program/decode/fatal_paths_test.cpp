@@ -9,9 +9,9 @@
 
 #include <csignal>
 
-#include "program/decode/stream_writer.h"
-#include "program/engine/engine_fixture.h"
 #include "engine/member_header.h"
+#include "support/engine_fixture.h"
+#include "support/stream_writer.h"
 #include "support/temp_dir.h"
 
 namespace engine_test {

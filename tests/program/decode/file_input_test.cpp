@@ -2,8 +2,8 @@
 #include "decode/bit_input.h"
 #include "decode/block_decoder.h"
 
-#include "program/engine/engine_fixture.h"
 #include "engine/member_header.h"
+#include "support/engine_fixture.h"
 
 namespace engine_test {
 namespace {

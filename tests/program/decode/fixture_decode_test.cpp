@@ -5,8 +5,8 @@
 #include "decode/crc_sink.h"
 #include "engine/member_header.h"
 #include "platform/files.h"
-#include "program/decode/stream_writer.h"
-#include "program/engine/engine_fixture.h"
+#include "support/engine_fixture.h"
+#include "support/stream_writer.h"
 #include "support/temp_dir.h"
 
 namespace engine_test {

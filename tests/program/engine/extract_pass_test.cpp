@@ -3,7 +3,7 @@
 #include "engine/archive_pass.h"
 
 #include "base/errors.h"
-#include "program/engine/engine_fixture.h"
+#include "support/engine_fixture.h"
 #include "support/temp_dir.h"
 
 namespace engine_test {
