@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cwchar>
 
+#include "dos/dos_names.h"
 #include "kernel/machine.h"
-#include "user/window_system.h"
 
 namespace host::tty {
 namespace {
