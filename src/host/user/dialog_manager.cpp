@@ -35,6 +35,26 @@ WindowKind KindOfClass(LPCSTR className) {
     return WindowKind::Static;
 }
 
+// The procedure of each built-in class; the window keeps it, so that sending a message needs no
+// knowledge of the classes.
+WindowProc ClassProcOf(WindowKind kind) {
+    switch (kind) {
+    case WindowKind::Dialog:
+        return DialogWindowProc;
+    case WindowKind::Static:
+        return StaticProc;
+    case WindowKind::Button:
+        return ButtonProc;
+    case WindowKind::Edit:
+        return EditProc;
+    case WindowKind::ListBox:
+        return ListBoxProc;
+    case WindowKind::ComboBox:
+        return ComboBoxProc;
+    }
+    return StaticProc;
+}
+
 bool CanTakeFocus(const Window& control) {
     return control.visible && control.enabled && control.kind != WindowKind::Static;
 }
@@ -213,7 +233,7 @@ LRESULT DialogWindowProc(Window& dialog, UINT message, WPARAM wParam, LPARAM lPa
 }
 
 int16_t RunModalDialog(const DLGDEF& dialogTemplate, HWND owner, DialogProc proc, LPARAM init) {
-    Window* created = CreateWindowEntry(WindowKind::Dialog);
+    Window* created = CreateWindowEntry(WindowKind::Dialog, ClassProcOf(WindowKind::Dialog));
     if (created == nullptr) {
         return -1;
     }
@@ -240,7 +260,8 @@ int16_t RunModalDialog(const DLGDEF& dialogTemplate, HWND owner, DialogProc proc
     bool haveDefault = false;
     for (WORD i = 0; i < dialogTemplate.itemCount; ++i) {
         const DLGITEMDEF& item = dialogTemplate.items[i];
-        Window* createdControl = CreateWindowEntry(KindOfClass(item.className));
+        const WindowKind kind = KindOfClass(item.className);
+        Window* createdControl = CreateWindowEntry(kind, ClassProcOf(kind));
         if (createdControl == nullptr) {
             DestroyWindowEntry(hwnd);
             return -1;

@@ -33,11 +33,16 @@ struct ListState {
     int16_t selected = -1;
 };
 
+struct Window;
+// The procedure of a window class (the dialog's, or a control's); SendMessage calls it.
+using WindowProc = LRESULT (*)(Window& window, UINT message, WPARAM wParam, LPARAM lParam);
+
 struct Window {
     HWND hwnd = 0;
     WindowKind kind = WindowKind::Static;
-    HWND parent = 0; // controls: their dialog
-    HWND owner = 0;  // dialogs: the owner window (0: none)
+    WindowProc classProc = nullptr; // set by the dialog manager, which creates every window
+    HWND parent = 0;                // controls: their dialog
+    HWND owner = 0;                 // dialogs: the owner window (0: none)
     int16_t id = 0;
     DWORD style = 0;
     std::string text;
@@ -64,9 +69,9 @@ struct Window {
     bool spacePressed = false;
 };
 
-// Creates an empty window of the kind (a dialog goes on top of the dialog stack; null when no
-// handle is left) and removes one with its controls.
-Window* CreateWindowEntry(WindowKind kind);
+// Creates an empty window of the kind with its class's procedure (a dialog goes on top of the
+// dialog stack; null when no handle is left) and removes one with its controls.
+Window* CreateWindowEntry(WindowKind kind, WindowProc classProc);
 void DestroyWindowEntry(HWND hwnd);
 // Drops the timers of a window that goes away.
 void RemoveTimersOf(HWND hwnd);

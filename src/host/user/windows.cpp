@@ -64,7 +64,17 @@ bool AcceptsInput(HWND hwnd) {
     return FindWindow(hwnd) != nullptr;
 }
 
-Window* CreateWindowEntry(WindowKind kind) {
+// Beside the window table rather than with the list controls: GetWindowText of a combo box and
+// the views need it, and the table stays below the controls.
+std::optional<std::string> ListSelectedText(HWND hwnd) {
+    Window* list = FindWindow(hwnd);
+    if (list == nullptr || list->list.selected < 0) {
+        return std::nullopt;
+    }
+    return list->list.items[static_cast<size_t>(list->list.selected)];
+}
+
+Window* CreateWindowEntry(WindowKind kind, WindowProc classProc) {
     WindowTable& table = Table();
     const HWND hwnd = AllocateHandle(table.windows, table.nextHandle);
     if (hwnd == 0) {
@@ -73,6 +83,7 @@ Window* CreateWindowEntry(WindowKind kind) {
     auto window = std::make_unique<Window>();
     window->hwnd = hwnd;
     window->kind = kind;
+    window->classProc = classProc;
     Window& entry = *window;
     table.windows.emplace(hwnd, std::move(window));
     if (kind == WindowKind::Dialog) {
@@ -482,3 +493,12 @@ bool IsDialogChild(HWND child, HWND dialog) {
     return IsChildOf(child, dialog);
 }
 } // namespace host
+
+// Calls the procedure of the window's class at once; 0 for a window that does not exist.
+LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    Window* window = FindWindow(hwnd);
+    if (window == nullptr || window->classProc == nullptr) {
+        return 0;
+    }
+    return window->classProc(*window, message, wParam, lParam);
+}
