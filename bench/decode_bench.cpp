@@ -63,7 +63,7 @@ std::string ReadAll(const fs::path& path) {
 }
 
 bool NewRecord() {
-    return AllocContext() != 0;
+    return CreateRecord() != 0;
 }
 
 // Decodes the members of the archive at DOS path dosName, each into D:\OUT.BIN, all of them or

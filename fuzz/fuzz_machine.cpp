@@ -122,7 +122,7 @@ bool FuzzMachine::Start(const std::string& image) {
 
     ClearSettings();
     hInstance = PROGRAM_INSTANCE;
-    Check(AllocContext() != 0, "no memory for the record and the window");
+    Check(CreateRecord() != 0, "no memory for the record and the window");
     GetModuleFileName(hInstance, ctx->archivePath, sizeof ctx->archivePath);
     return true;
 }
@@ -131,7 +131,7 @@ void FuzzMachine::Finish() {
     if (ctx != nullptr) {
         Check(ctx->archiveFile == NO_FILE, "the archive file was left open");
         Check(ctx->outFile == NO_FILE, "an output file was left open");
-        ReleaseContext();
+        ReleaseRecord();
     }
     Check(host::GlobalBlocksInUse() == 0, "a memory block was not released");
     for (uint16_t h = host::dos::FIRST_FILE_HANDLE;

@@ -63,11 +63,11 @@ std::vector<std::string> MachineTest::Transcript() const {
 void NewContext() {
     FreeContext();
     ClearSettings();
-    ASSERT_NE(AllocContext(), 0) << "no memory for the record and the window";
+    ASSERT_NE(CreateRecord(), 0) << "no memory for the record and the window";
 }
 
 void FreeContext() {
-    ReleaseContext();
+    ReleaseRecord();
 }
 
 } // namespace testing_support

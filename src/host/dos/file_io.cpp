@@ -8,6 +8,7 @@
 #include "dos/dos_time.h"
 #include "dos/drives.h"
 #include "dos/handles.h"
+#include "dos/last_error.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -39,6 +40,22 @@ uint16_t OpenRegular(const ResolvedPath& path, int flags, mode_t mode, int* fd) 
     return 0;
 }
 
+// Notes a failed call for the host's messages and passes its error on.
+uint16_t Failed(const char* function, const char* dosPath, const std::string& hostPath,
+                uint16_t error, std::string reason) {
+    host::NoteDosFailure({function, dosPath, hostPath, error, std::move(reason)});
+    return error;
+}
+
+// Why a path did not resolve: a drive the machine lacks, or a link leading off the drive.
+std::string ResolveReason(const char* dosPath, uint16_t error) {
+    if (dosPath[0] != '\0' && dosPath[1] == ':' && host::dos::FindDrive(dosPath[0]) == nullptr) {
+        return std::string("the machine has no drive ") + dosPath[0] + ":";
+    }
+    return error == DOSERR_ACCESS_DENIED ? "a link on the path leads off its drive"
+                                         : "the path is not found";
+}
+
 } // namespace
 
 // Open (3Dh): access in bits 0-2 of mode (read, write, both), sharing in bits 4-6. Of the sharing
@@ -54,14 +71,19 @@ uint16_t Int21Open(const char* path, uint8_t mode, uint16_t* handle) {
     ResolvedPath resolved;
     struct stat info {};
     if (uint16_t error = host::dos::ResolveExisting(path, &resolved, &info)) {
-        return error;
+        const char* reason =
+            resolved.drive != nullptr && error == DOSERR_FILE_NOT_FOUND ? "no such file" : nullptr;
+        return Failed("open", path, resolved.hostPath, error,
+                      reason != nullptr ? reason : ResolveReason(path, error));
     }
     if (!S_ISREG(info.st_mode)) {
-        return DOSERR_ACCESS_DENIED;
+        return Failed("open", path, resolved.hostPath, DOSERR_ACCESS_DENIED, "not a regular file");
     }
     bool wantsWrite = access != DOS_OPEN_READ;
     if (wantsWrite && (resolved.drive->readOnly || host::dos::IsReadOnlyFile(info))) {
-        return DOSERR_ACCESS_DENIED;
+        return Failed("open", path, resolved.hostPath, DOSERR_ACCESS_DENIED,
+                      resolved.drive->readOnly ? "the drive is read-only"
+                                               : "the file is read-only");
     }
     if (wantsWrite && host::dos::WriteDeniedByAnOpenHandle(resolved.hostPath)) {
         return DOSERR_SHARING_VIOLATION;
@@ -69,7 +91,7 @@ uint16_t Int21Open(const char* path, uint8_t mode, uint16_t* handle) {
     int flags = access == DOS_OPEN_READ ? O_RDONLY : access == DOS_OPEN_WRITE ? O_WRONLY : O_RDWR;
     OpenHandle open;
     if (uint16_t error = OpenRegular(resolved, flags, 0, &open.fd)) {
-        return error;
+        return Failed("open", path, resolved.hostPath, error, host::ReasonFromErrno(errno));
     }
     open.hostPath = resolved.hostPath;
     open.canRead = access != DOS_OPEN_WRITE;
@@ -86,25 +108,30 @@ uint16_t Int21Open(const char* path, uint8_t mode, uint16_t* handle) {
 uint16_t Int21Create(const char* path, uint16_t attributes, uint16_t* handle) {
     ResolvedPath resolved;
     if (uint16_t error = host::dos::Resolve(path, &resolved)) {
-        return error;
+        return Failed("create", path, resolved.hostPath, error, ResolveReason(path, error));
     }
     if (resolved.drive->readOnly) {
-        return DOSERR_ACCESS_DENIED;
+        return Failed("create", path, resolved.hostPath, DOSERR_ACCESS_DENIED,
+                      "the drive is read-only");
     }
     attributes &= host::dos::STORABLE_ATTRIBUTES;
     bool readOnly = (attributes & DOS_ATTR_READONLY) != 0;
     struct stat info {};
     bool existed = lstat(resolved.hostPath.c_str(), &info) == 0;
     if (existed && (!S_ISREG(info.st_mode) || host::dos::IsReadOnlyFile(info))) {
-        return DOSERR_ACCESS_DENIED;
+        return Failed("create", path, resolved.hostPath, DOSERR_ACCESS_DENIED,
+                      S_ISDIR(info.st_mode)   ? "a directory is in the way"
+                      : S_ISREG(info.st_mode) ? "the file is read-only"
+                                              : "not a regular file");
     }
     if (existed && host::dos::WriteDeniedByAnOpenHandle(resolved.hostPath)) {
-        return DOSERR_SHARING_VIOLATION;
+        return Failed("create", path, resolved.hostPath, DOSERR_SHARING_VIOLATION,
+                      "the file is open and may not be written");
     }
     OpenHandle open;
     mode_t mode = readOnly ? 0444 : 0666;
     if (uint16_t error = OpenRegular(resolved, O_RDWR | O_CREAT | O_TRUNC, mode, &open.fd)) {
-        return error;
+        return Failed("create", path, resolved.hostPath, error, host::ReasonFromErrno(errno));
     }
     if (existed) {
         // open() leaves an existing file's permissions alone; the attribute decides them now.
@@ -173,6 +200,7 @@ uint16_t Int21Write(uint16_t handle, const void* buffer, uint16_t count, uint16_
         }
         if (put <= 0) {
             int error = put < 0 ? errno : ENOSPC;
+            Failed("write", "", open->hostPath, DOSERR_WRITE_FAULT, host::ReasonFromErrno(error));
             if (total > 0 || error == ENOSPC || error == EFBIG || error == EDQUOT) {
                 break;
             }

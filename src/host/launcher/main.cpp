@@ -2,6 +2,7 @@
 // registers the program's resources, joins ARG... into the command line and runs WINMAIN.
 #include "display/factory.h"
 #include "kernel/machine.h"
+#include "launcher/batch.h"
 #include "program.h"
 #include "user/display.h"
 #include "user/module_resources.h"
@@ -76,6 +77,7 @@ Options Parse(int argc, char** argv) {
         }
         if (arg == "--help") {
             std::fputs(USAGE, stdout);
+            std::fputs(quorvane::batch::BATCH_USAGE, stdout);
             std::exit(0);
         }
         if (arg == "--version") {
@@ -178,6 +180,9 @@ int main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
     std::signal(SIGPIPE, SIG_IGN);
 
+    if (argc > 1 && quorvane::batch::IsModeFlag(argv[1])) {
+        return quorvane::batch::RunBatch(argc, argv);
+    }
     Options options = Parse(argc, argv);
     options.display.mainDialog = MAIN_DIALOG_TEMPLATE;
     CheckImage(options.machine.imagePath);

@@ -30,7 +30,7 @@ void FreeBlock(void* block) {
     GlobalFree(handle);
 }
 
-u16 AllocContext() {
+u16 CreateRecord() {
     ctx = static_cast<SfxContext*>(AllocBlock(sizeof(SfxContext)));
     if (ctx == nullptr) {
         return 0;
@@ -47,7 +47,7 @@ u16 AllocContext() {
     return 1;
 }
 
-void ReleaseContext() {
+void ReleaseRecord() {
     if (ctx == nullptr) {
         return;
     }

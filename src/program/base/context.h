@@ -99,7 +99,7 @@ struct SfxContext {
     u8 toMemory;           // 1 while the notice is decoded into msgBuf instead of a file (engine)
     SfxConfig config;      // the configuration block, read once by start-up
     u8 header[HEADER_BUF_SIZE]; // the current member header as read (engine); base/member_fields.h
-    HGLOBAL windowHandle;       // the window's global block (AllocContext)
+    HGLOBAL windowHandle;       // the window's global block (CreateRecord)
     u8* window;                 // the 64 KiB sliding window, locked for the whole run
     u8 charLen[LITLEN_SYMBOLS]; // code lengths of the literal/length code (decode)
     u8 ptLen[128];              // code lengths of the position and code-length codes (decode)
@@ -140,9 +140,9 @@ void ClearSettings();
 // Allocates the record and the 64 KiB window (both zero-filled and locked), sets ctx and marks
 // both file handles closed; 0 with nothing left allocated (and ctx null) when either cannot be
 // had. Start-up does this once per run; test and fuzz set-ups do the same through it.
-u16 AllocContext();
+u16 CreateRecord();
 // Releases the window and then the record, and clears ctx; nothing happens when ctx is null.
-void ReleaseContext();
+void ReleaseRecord();
 
 // Zero-filled, moveable global memory, locked at once; null when it cannot be had.
 void* AllocBlock(u16 size);

@@ -47,7 +47,7 @@ void AbortExtraction(i16 exitCode) {
     ctx->archiveFile = NO_FILE;
     ctx->outFile = NO_FILE;
 
-    ReleaseContext(); // nothing may reach the released record from the exit hooks on
+    ReleaseRecord(); // nothing may reach the released record from the exit hooks on
 
     // The normal end of the task: the machine's exit hooks run first.
     Int21Exit(static_cast<u8>(exitCode));

@@ -17,8 +17,7 @@ static bool IsNoticeMember() {
     return std::strcmp(MemberName(), image_format::NOTICE_NAME) == 0;
 }
 
-// Opens the program's file and moves to the first member header; 0 after a reported error.
-static u16 OpenArchive() {
+u16 OpenArchive() {
     SfxContext* c = ctx;
     if (DosOpen(c->archivePath, DOS_READ_DENY_WRITE, &c->archiveFile) != 0) {
         c->archiveFile = NO_FILE;
@@ -48,8 +47,7 @@ static u16 OpenArchive() {
     return 1;
 }
 
-// Decodes the current member's data from the archive position into the sink.
-static void DecodeCurrentMember() {
+void DecodeCurrentMember() {
     ctx->failed = 0;
     DecodeMemberData();
 }

@@ -19,7 +19,8 @@ u32 StampValue(u16 date, u16 time) {
     return (static_cast<u32>(date) << 16) | time;
 }
 
-// Builds outPath from the member's name; 0 when the path cannot be formed whole.
+} // namespace
+
 u16 BuildOutputPath() {
     if (ComposeOutputPath(ctx->outPath, ctx->destDir, MemberName()) == 0) {
         return 0;
@@ -33,6 +34,8 @@ u16 BuildOutputPath() {
     SanitizePath83(components);
     return 1;
 }
+
+namespace {
 
 void ShowMember() {
     AbbreviatePath(ctx->msgBuf, ctx->outPath, DISPLAY_WIDTH);

@@ -7,6 +7,9 @@
 enum OutputDecision : u8 { OUTPUT_EXTRACT, OUTPUT_SKIP, OUTPUT_STOP };
 enum OverwriteAnswer : u8 { OVERWRITE_YES, OVERWRITE_NO, OVERWRITE_CANCEL };
 
+// Builds outPath from the member's name under destDir (expanding the name in place); 0 when the
+// path cannot be formed whole.
+u16 BuildOutputPath();
 // Composes outPath, shows it, makes its directories, settles an existing file and creates the
 // output file (none for a directory member).
 OutputDecision OpenMemberOutput();

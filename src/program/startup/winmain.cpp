@@ -68,7 +68,7 @@ int16_t WINMAIN(HINSTANCE instance, HINSTANCE previousInstance, LPSTR cmdLine, i
     hInstance = instance;
 
     // The record, then the window; without either there is nothing to run on.
-    if (AllocContext() == 0) {
+    if (CreateRecord() == 0) {
         ShowOutOfMemory();
         return 0;
     }
@@ -85,7 +85,7 @@ int16_t WINMAIN(HINSTANCE instance, HINSTANCE previousInstance, LPSTR cmdLine, i
 
     // The scan pass, before any window exists; a failure or a declined notice ends the run.
     if (ProcessArchive(0, PASS_SCAN) == 0) {
-        ReleaseContext();
+        ReleaseRecord();
         return 0;
     }
 
@@ -97,6 +97,6 @@ int16_t WINMAIN(HINSTANCE instance, HINSTANCE previousInstance, LPSTR cmdLine, i
     FreeProcInstance(dialogProc);
 
     // Release, and return the dialog's result.
-    ReleaseContext();
+    ReleaseRecord();
     return result;
 }

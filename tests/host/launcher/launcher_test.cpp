@@ -58,7 +58,7 @@ TEST(Launcher, BadInputIsNamedAndEndsWithTwo) {
         {{"--machine", machine, (dir / "missing.exe").string()}, "missing.exe"},
         {{"--machine", machine, dir.path().string()}, "not a regular file"},
         {{"--bogus", image}, "--bogus"},
-        {{"-x", image}, "-x"},
+        {{"-z", image}, "-z"},
         {{"--machine"}, "--machine"},
         {{"--machine", machine, "--ui", "script", image, "--memory"},
          nullptr}, // after IMAGE everything is the program's: not an error

@@ -1,0 +1,40 @@
+// The batch mode's command line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace quorvane::batch {
+
+enum class Mode { List, Test, Extract };
+enum class Overwrite { Never, All, Newer };
+enum class Verbosity { Quiet, Normal, Verbose };
+
+// Exit codes of the batch modes; with several images the highest wins.
+constexpr int EXIT_OK = 0;
+constexpr int EXIT_MEMBER_FAILED = 1; // CRC, create, write
+constexpr int EXIT_USAGE = 2;         // a wrong command line or an unreadable IMAGE
+constexpr int EXIT_BAD_ARCHIVE = 3;   // not an image, the scan pass fails, a wrong check word
+
+struct BatchOptions {
+    Mode mode = Mode::List;
+    bool json = false;
+    Verbosity verbosity = Verbosity::Normal;
+    std::string outDir; // empty: the current directory
+    Overwrite overwrite = Overwrite::Never;
+    bool keepGoing = false;
+    bool keepBroken = false;
+    unsigned jobs = 1;
+    std::string machineDir;       // empty: the launcher's default
+    std::vector<std::string> env; // NAME=VALUE, NAME= or NAME, in order
+    std::vector<std::string> images;
+    bool help = false; // --help: print the batch usage and nothing else
+};
+
+// Parses argv[1] (the mode) and what follows; false with a one-line error.
+bool ParseBatchOptions(int argc, char** argv, BatchOptions* options, std::string* error);
+// The words that give these options to a child process running one image into outDir.
+std::vector<std::string> ChildArguments(const BatchOptions& options, const std::string& image,
+                                        const std::string& outDir);
+
+} // namespace quorvane::batch
