@@ -16,6 +16,7 @@ void MachineTest::SetUp() {
     host::MachineOptions options;
     options.machineDir = DriveC().string();
     options.workDir = DriveD().string();
+    options.env = machineEnv;
     std::string error;
     ASSERT_TRUE(host::StartMachine(options, &error)) << error;
     UseScript("");

@@ -25,6 +25,9 @@ class MachineTest : public ::testing::Test {
     std::vector<std::string> Transcript() const;
 
     std::filesystem::path DriveC() const { return root_.path() / "c"; }
+
+    // The machine's --env settings, for fixtures that set them before SetUp starts the machine.
+    std::vector<std::string> machineEnv;
     std::filesystem::path DriveD() const { return root_.path() / "d"; }
 
   private:

@@ -2,14 +2,20 @@
 #include "display/factory.h"
 
 #include <fstream>
+#include <iostream>
 #include <sstream>
 
+#include "display/recorded_display.h"
 #include "display/script_display.h"
 
 namespace host {
 std::unique_ptr<Display> MakeScriptDisplay(const DisplayOptions& options, std::string* error) {
     std::string script;
-    if (!options.scriptPath.empty()) {
+    if (options.scriptPath == "-") {
+        std::ostringstream text;
+        text << std::cin.rdbuf();
+        script = text.str();
+    } else if (!options.scriptPath.empty()) {
         std::ifstream in(options.scriptPath, std::ios::binary);
         if (!in) {
             *error = "quorvane: cannot read the script " + options.scriptPath;
@@ -22,20 +28,18 @@ std::unique_ptr<Display> MakeScriptDisplay(const DisplayOptions& options, std::s
     std::vector<ScriptAction> actions;
     std::string problem;
     if (!ParseScript(script, &actions, &problem)) {
-        std::string name = options.scriptPath.empty() ? "script" : options.scriptPath;
+        std::string name =
+            options.scriptPath.empty() || options.scriptPath == "-" ? "script" : options.scriptPath;
         *error = "quorvane: " + name + ": " + problem;
         return nullptr;
     }
-    std::unique_ptr<Transcript> transcript;
-    if (!options.transcriptPath.empty()) {
-        transcript = std::make_unique<Transcript>();
-        if (!transcript->Open(options.transcriptPath, &problem)) {
-            *error = "quorvane: " + problem;
-            return nullptr;
-        }
+    std::unique_ptr<Transcript> transcript = OpenTranscript(options, error);
+    if (!transcript && !options.transcriptPath.empty()) {
+        return nullptr;
     }
-    return std::make_unique<ScriptDisplay>(std::move(actions), std::move(transcript),
-                                           options.allowRun, options.mainDialog);
+    auto display = std::make_unique<ScriptDisplay>(std::move(actions), transcript.get(),
+                                                   options.allowRun, options.mainDialog);
+    return WithTranscript(std::move(display), std::move(transcript));
 }
 
 } // namespace host

@@ -9,8 +9,8 @@
 namespace host {
 
 struct DisplayOptions {
-    std::string scriptPath;     // script display: the user's actions; empty: an empty script
-    std::string transcriptPath; // script display: where everything shown is written; empty: none
+    std::string scriptPath;     // script display: the user's actions; empty: none; "-": stdin
+    std::string transcriptPath; // every display: where what is shown is written; "-": stdout
     bool allowRun = false;      // the command after extraction may start host programs
     // Script display: the program's main dialog. Once the script has ended, the first time a
     // dialog waits with no timer armed it gets Enter if it is this one (so an empty script
@@ -21,7 +21,8 @@ struct DisplayOptions {
 // Reads and checks the script before the program starts; null with a one-line error (naming
 // the line) when it cannot be read or understood.
 std::unique_ptr<Display> MakeScriptDisplay(const DisplayOptions& options, std::string* error);
-// The terminal display; null with an error when it is not available.
+// The terminal display (with the transcript the options name); null with an error when it is
+// not available.
 std::unique_ptr<Display> MakeTtyDisplay(const DisplayOptions& options, std::string* error);
 
 } // namespace host

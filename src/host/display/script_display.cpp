@@ -45,10 +45,9 @@ std::string OneLine(const std::string& utf8) {
 
 } // namespace
 
-ScriptDisplay::ScriptDisplay(std::vector<ScriptAction> actions,
-                             std::unique_ptr<Transcript> transcript, bool allowRun,
-                             std::string mainDialog)
-    : actions_(std::move(actions)), transcript_(std::move(transcript)), allowRun_(allowRun),
+ScriptDisplay::ScriptDisplay(std::vector<ScriptAction> actions, Transcript* transcript,
+                             bool allowRun, std::string mainDialog)
+    : actions_(std::move(actions)), transcript_(transcript), allowRun_(allowRun),
       mainDialog_(std::move(mainDialog)) {}
 
 void ScriptDisplay::Advance() {
@@ -201,18 +200,9 @@ int16_t ScriptDisplay::RunMessageBox(const MessageBoxView& box) {
         answer = action->answer;
         Advance();
     }
-    if (transcript_) {
-        JsonLine line("box");
-        if (box.ownerTemplate) {
-            line.Utf8("owner", *box.ownerTemplate);
-        } else {
-            line.Null("owner");
-        }
-        line.Number("style", box.style).Text("caption", box.caption).Text("text", box.text);
-        transcript_->Write(line.Utf8("answer", ButtonName(answer)));
-    }
-    std::fprintf(stderr, "quorvane: [%s] %s -> %s\n", OneLine(AnsiToUtf8(box.caption)).c_str(),
-                 OneLine(AnsiToUtf8(box.text)).c_str(), ButtonName(answer));
+    std::string cause = box.cause ? "; cause: " + OneLine(*box.cause) : std::string();
+    std::fprintf(stderr, "quorvane: [%s] %s -> %s%s\n", OneLine(AnsiToUtf8(box.caption)).c_str(),
+                 OneLine(AnsiToUtf8(box.text)).c_str(), ButtonName(answer), cause.c_str());
     return answer;
 }
 
@@ -220,40 +210,7 @@ bool ScriptDisplay::ConsentToRun(const RunRequest&) {
     return allowRun_;
 }
 
-void ScriptDisplay::DialogShown(const DialogView& dialog) {
-    if (!transcript_) {
-        return;
-    }
-    std::vector<std::pair<std::string, std::string>> items;
-    int16_t focus = 0;
-    for (const ControlView& control : dialog.controls) {
-        std::string key = std::to_string(control.id);
-        bool seen = std::any_of(items.begin(), items.end(),
-                                [&](const auto& item) { return item.first == key; });
-        if (control.visible && !seen) {
-            items.emplace_back(key, control.text);
-        }
-        if (control.focused) {
-            focus = control.id;
-        }
-    }
-    JsonLine line("dialog");
-    line.Utf8("template", dialog.templateName)
-        .Text("caption", dialog.caption)
-        .TextObject("items", items);
-    line.Number("x", dialog.rect.left).Number("y", dialog.rect.top);
-    line.Number("width", dialog.rect.right - dialog.rect.left)
-        .Number("height", dialog.rect.bottom - dialog.rect.top);
-    transcript_->Write(line.Number("focus", focus));
-}
-
-void ScriptDisplay::TextSet(const DialogView& dialog, int16_t id, const std::string& text,
-                            bool changed) {
-    if (changed && transcript_) {
-        JsonLine line("text");
-        line.Utf8("template", dialog.templateName).Number("id", id).Text("text", text);
-        transcript_->Write(line);
-    }
+void ScriptDisplay::TextSet(const DialogView&, int16_t id, const std::string& text, bool) {
     const ScriptAction* action = Head();
     if (action != nullptr && action->kind == ActionKind::WaitFor && action->id == id &&
         Utf8ToAnsi(action->text) == text) {
@@ -261,23 +218,7 @@ void ScriptDisplay::TextSet(const DialogView& dialog, int16_t id, const std::str
     }
 }
 
-void ScriptDisplay::DialogEnded(const std::string& templateName, HWND, int16_t result) {
-    if (transcript_) {
-        transcript_->Write(JsonLine("end").Utf8("template", templateName).Number("result", result));
-    }
-}
-
 void ScriptDisplay::RunReported(const RunRequest& request, bool started) {
-    if (transcript_) {
-        JsonLine line("run");
-        line.Text("file", request.file);
-        if (request.params) {
-            line.Text("params", *request.params);
-        } else {
-            line.Null("params");
-        }
-        transcript_->Write(line.Text("dir", request.dir).Bool("started", started));
-    }
     std::string what =
         AnsiToUtf8(request.file) + (request.params ? " " + AnsiToUtf8(*request.params) : "");
     if (started) {
@@ -289,12 +230,6 @@ void ScriptDisplay::RunReported(const RunRequest& request, bool started) {
     } else {
         std::fprintf(stderr, "quorvane: could not start %s in %s\n", what.c_str(),
                      AnsiToUtf8(request.dir).c_str());
-    }
-}
-
-void ScriptDisplay::TaskEnded(int code) {
-    if (transcript_) {
-        transcript_->Write(JsonLine("exit").Number("code", code));
     }
 }
 

@@ -1,5 +1,6 @@
-// The script display: takes the user's actions from a script and writes everything shown to a
-// transcript (see script.h for the language and transcript.h for the format).
+// The script display: takes the user's actions from a script (see script.h for the language)
+// and writes a line per message box to standard error. The transcript beside it
+// (recorded_display.h) writes everything shown; the script display adds its own errors to it.
 #pragma once
 
 #include <memory>
@@ -19,21 +20,19 @@ constexpr int SCRIPT_ERROR_EXIT = 2;
 
 class ScriptDisplay : public Display {
   public:
+    // transcript: where script errors are written too (null: none); it outlives the display.
     // mainDialog: the template whose first wait after the end of the script gets Enter (see
     // DisplayOptions); empty: every such wait gets Escape.
-    ScriptDisplay(std::vector<ScriptAction> actions, std::unique_ptr<Transcript> transcript,
-                  bool allowRun, std::string mainDialog);
+    ScriptDisplay(std::vector<ScriptAction> actions, Transcript* transcript, bool allowRun,
+                  std::string mainDialog);
 
     uint32_t Now() override { return now_; }
     std::optional<InputEvent> NextInput(const InputWait& wait) override;
     int16_t RunMessageBox(const MessageBoxView& box) override;
     bool ConsentToRun(const RunRequest& request) override;
-    void DialogShown(const DialogView& dialog) override;
     void TextSet(const DialogView& dialog, int16_t id, const std::string& text,
                  bool changed) override;
-    void DialogEnded(const std::string& templateName, HWND dialog, int16_t result) override;
     void RunReported(const RunRequest& request, bool started) override;
-    void TaskEnded(int code) override;
 
   private:
     const ScriptAction* Head() const {
@@ -48,7 +47,7 @@ class ScriptDisplay : public Display {
 
     std::vector<ScriptAction> actions_;
     size_t head_ = 0;
-    std::unique_ptr<Transcript> transcript_;
+    Transcript* transcript_ = nullptr;
     bool allowRun_ = false;
     std::string mainDialog_;
     uint32_t now_ = 0;

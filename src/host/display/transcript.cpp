@@ -114,13 +114,13 @@ JsonLine& JsonLine::TextObject(const std::string& key,
 }
 
 Transcript::~Transcript() {
-    if (file_ != nullptr) {
+    if (file_ != nullptr && file_ != stdout) {
         std::fclose(file_);
     }
 }
 
 bool Transcript::Open(const std::string& path, std::string* error) {
-    file_ = std::fopen(path.c_str(), "w");
+    file_ = path == "-" ? stdout : std::fopen(path.c_str(), "w");
     if (file_ == nullptr) {
         *error = "cannot write the transcript " + path + ": " + std::strerror(errno);
         return false;

@@ -40,7 +40,7 @@ class Transcript {
     Transcript(const Transcript&) = delete;
     Transcript& operator=(const Transcript&) = delete;
 
-    // False with a one-line error when the file cannot be created.
+    // False with a one-line error when the file cannot be created; "-" is standard output.
     bool Open(const std::string& path, std::string* error);
     void Write(const JsonLine& line);
 

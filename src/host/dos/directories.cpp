@@ -1,5 +1,6 @@
 // int 21h functions on names rather than handles: attributes, make directory, delete, and the
 // current drive and directory.
+#include "dos/services.h"
 #include "int21.h"
 
 #include "dos/attributes.h"
@@ -30,7 +31,7 @@ std::string JoinComponents(const std::vector<std::string>& components) {
 } // namespace
 
 // Get attributes (43h, AL 0): success exactly when something of that name exists.
-uint16_t Int21GetAttributes(const char* path, uint16_t* attributes) {
+uint16_t host::dos::service::GetAttributes(const char* path, uint16_t* attributes) {
     ResolvedPath resolved;
     struct stat info {};
     if (uint16_t error = host::dos::ResolveExisting(path, &resolved, &info)) {
@@ -42,7 +43,7 @@ uint16_t Int21GetAttributes(const char* path, uint16_t* attributes) {
 
 // Set attributes (43h, AL 1): read-only becomes the file's write permission (a directory's
 // permissions are never touched); the directory and volume bits are not settable and dropped.
-uint16_t Int21SetAttributes(const char* path, uint16_t attributes) {
+uint16_t host::dos::service::SetAttributes(const char* path, uint16_t attributes) {
     ResolvedPath resolved;
     struct stat info {};
     if (uint16_t error = host::dos::ResolveExisting(path, &resolved, &info)) {
@@ -63,7 +64,7 @@ uint16_t Int21SetAttributes(const char* path, uint16_t attributes) {
 }
 
 // Make directory (39h): fails when anything of that name exists, and on a read-only drive.
-uint16_t Int21MakeDir(const char* path) {
+uint16_t host::dos::service::MakeDir(const char* path) {
     ResolvedPath resolved;
     if (uint16_t error = host::dos::Resolve(path, &resolved)) {
         return error;
@@ -79,7 +80,7 @@ uint16_t Int21MakeDir(const char* path) {
 }
 
 // Delete (41h): files only; a read-only file is refused as DOS refuses it.
-uint16_t Int21Delete(const char* path) {
+uint16_t host::dos::service::Delete(const char* path) {
     ResolvedPath resolved;
     struct stat info {};
     if (uint16_t error = host::dos::ResolveExisting(path, &resolved, &info)) {
@@ -95,13 +96,13 @@ uint16_t Int21Delete(const char* path) {
 }
 
 // Get current drive (19h): 0 for A:.
-uint8_t Int21GetCurrentDrive() {
+uint8_t host::dos::service::GetCurrentDrive() {
     const host::dos::Drive* drive = host::dos::CurrentDrive();
     return drive == nullptr ? 0 : static_cast<uint8_t>(drive->letter - 'A');
 }
 
 // Select drive (0Eh).
-uint16_t Int21SetCurrentDrive(uint8_t drive) {
+uint16_t host::dos::service::SetCurrentDrive(uint8_t drive) {
     if (drive >= 26 || !host::dos::SelectDrive(static_cast<char>('A' + drive))) {
         return DOSERR_INVALID_DRIVE;
     }
@@ -110,7 +111,7 @@ uint16_t Int21SetCurrentDrive(uint8_t drive) {
 
 // Get current directory (47h): the drive's directory without drive and leading '\' ("" at the
 // root), always terminated within the 64 bytes.
-uint16_t Int21GetCurrentDirectory(uint8_t drive, char* buffer64) {
+uint16_t host::dos::service::GetCurrentDirectory(uint8_t drive, char* buffer64) {
     const host::dos::Drive* selected =
         drive == 0
             ? host::dos::CurrentDrive()
@@ -129,7 +130,7 @@ uint16_t Int21GetCurrentDirectory(uint8_t drive, char* buffer64) {
 
 // Change directory (3Bh): of the drive the path names, which need not be the current one. A
 // directory whose DOS form would not fit the 64-byte query is refused, as DOS refuses it.
-uint16_t Int21ChangeDirectory(const char* path) {
+uint16_t host::dos::service::ChangeDirectory(const char* path) {
     ResolvedPath resolved;
     if (uint16_t error = host::dos::Resolve(path, &resolved)) {
         return error;

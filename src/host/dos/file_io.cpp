@@ -2,13 +2,13 @@
 // Where POSIX and DOS differ, DOS is emulated, also for root: a read-only file is not created
 // over or opened for writing, directories and devices are never files, and a read-only drive
 // takes no writes at all.
+#include "dos/services.h"
 #include "int21.h"
 
 #include "dos/attributes.h"
 #include "dos/dos_time.h"
 #include "dos/drives.h"
 #include "dos/handles.h"
-#include "dos/last_error.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -40,22 +40,6 @@ uint16_t OpenRegular(const ResolvedPath& path, int flags, mode_t mode, int* fd) 
     return 0;
 }
 
-// Notes a failed call for the host's messages and passes its error on.
-uint16_t Failed(const char* function, const char* dosPath, const std::string& hostPath,
-                uint16_t error, std::string reason) {
-    host::NoteDosFailure({function, dosPath, hostPath, error, std::move(reason)});
-    return error;
-}
-
-// Why a path did not resolve: a drive the machine lacks, or a link leading off the drive.
-std::string ResolveReason(const char* dosPath, uint16_t error) {
-    if (dosPath[0] != '\0' && dosPath[1] == ':' && host::dos::FindDrive(dosPath[0]) == nullptr) {
-        return std::string("the machine has no drive ") + dosPath[0] + ":";
-    }
-    return error == DOSERR_ACCESS_DENIED ? "a link on the path leads off its drive"
-                                         : "the path is not found";
-}
-
 } // namespace
 
 // Open (3Dh): access in bits 0-2 of mode (read, write, both), sharing in bits 4-6. Of the sharing
@@ -63,7 +47,7 @@ std::string ResolveReason(const char* dosPath, uint16_t error) {
 // opened for writing or created over, so the program's own file, which the passes hold open
 // that way, is never emptied by a member of the same name. Directories, devices and missing names
 // fail; write access fails on a read-only file or drive.
-uint16_t Int21Open(const char* path, uint8_t mode, uint16_t* handle) {
+uint16_t host::dos::service::Open(const char* path, uint8_t mode, uint16_t* handle) {
     uint8_t access = mode & ACCESS_MASK;
     if (access > DOS_OPEN_READWRITE) {
         return DOSERR_INVALID_FUNCTION;
@@ -71,19 +55,14 @@ uint16_t Int21Open(const char* path, uint8_t mode, uint16_t* handle) {
     ResolvedPath resolved;
     struct stat info {};
     if (uint16_t error = host::dos::ResolveExisting(path, &resolved, &info)) {
-        const char* reason =
-            resolved.drive != nullptr && error == DOSERR_FILE_NOT_FOUND ? "no such file" : nullptr;
-        return Failed("open", path, resolved.hostPath, error,
-                      reason != nullptr ? reason : ResolveReason(path, error));
+        return error;
     }
     if (!S_ISREG(info.st_mode)) {
-        return Failed("open", path, resolved.hostPath, DOSERR_ACCESS_DENIED, "not a regular file");
+        return DOSERR_ACCESS_DENIED;
     }
     bool wantsWrite = access != DOS_OPEN_READ;
     if (wantsWrite && (resolved.drive->readOnly || host::dos::IsReadOnlyFile(info))) {
-        return Failed("open", path, resolved.hostPath, DOSERR_ACCESS_DENIED,
-                      resolved.drive->readOnly ? "the drive is read-only"
-                                               : "the file is read-only");
+        return DOSERR_ACCESS_DENIED;
     }
     if (wantsWrite && host::dos::WriteDeniedByAnOpenHandle(resolved.hostPath)) {
         return DOSERR_SHARING_VIOLATION;
@@ -91,7 +70,7 @@ uint16_t Int21Open(const char* path, uint8_t mode, uint16_t* handle) {
     int flags = access == DOS_OPEN_READ ? O_RDONLY : access == DOS_OPEN_WRITE ? O_WRONLY : O_RDWR;
     OpenHandle open;
     if (uint16_t error = OpenRegular(resolved, flags, 0, &open.fd)) {
-        return Failed("open", path, resolved.hostPath, error, host::ReasonFromErrno(errno));
+        return error;
     }
     open.hostPath = resolved.hostPath;
     open.canRead = access != DOS_OPEN_WRITE;
@@ -105,33 +84,28 @@ uint16_t Int21Open(const char* path, uint8_t mode, uint16_t* handle) {
 // Create (3Ch): a new file, or an existing one emptied, open for reading and writing even when
 // the read-only attribute is given. The volume and directory bits are not file attributes and
 // are dropped.
-uint16_t Int21Create(const char* path, uint16_t attributes, uint16_t* handle) {
+uint16_t host::dos::service::Create(const char* path, uint16_t attributes, uint16_t* handle) {
     ResolvedPath resolved;
     if (uint16_t error = host::dos::Resolve(path, &resolved)) {
-        return Failed("create", path, resolved.hostPath, error, ResolveReason(path, error));
+        return error;
     }
     if (resolved.drive->readOnly) {
-        return Failed("create", path, resolved.hostPath, DOSERR_ACCESS_DENIED,
-                      "the drive is read-only");
+        return DOSERR_ACCESS_DENIED;
     }
     attributes &= host::dos::STORABLE_ATTRIBUTES;
     bool readOnly = (attributes & DOS_ATTR_READONLY) != 0;
     struct stat info {};
     bool existed = lstat(resolved.hostPath.c_str(), &info) == 0;
     if (existed && (!S_ISREG(info.st_mode) || host::dos::IsReadOnlyFile(info))) {
-        return Failed("create", path, resolved.hostPath, DOSERR_ACCESS_DENIED,
-                      S_ISDIR(info.st_mode)   ? "a directory is in the way"
-                      : S_ISREG(info.st_mode) ? "the file is read-only"
-                                              : "not a regular file");
+        return DOSERR_ACCESS_DENIED;
     }
     if (existed && host::dos::WriteDeniedByAnOpenHandle(resolved.hostPath)) {
-        return Failed("create", path, resolved.hostPath, DOSERR_SHARING_VIOLATION,
-                      "the file is open and may not be written");
+        return DOSERR_SHARING_VIOLATION;
     }
     OpenHandle open;
     mode_t mode = readOnly ? 0444 : 0666;
     if (uint16_t error = OpenRegular(resolved, O_RDWR | O_CREAT | O_TRUNC, mode, &open.fd)) {
-        return Failed("create", path, resolved.hostPath, error, host::ReasonFromErrno(errno));
+        return error;
     }
     if (existed) {
         // open() leaves an existing file's permissions alone; the attribute decides them now.
@@ -145,7 +119,7 @@ uint16_t Int21Create(const char* path, uint16_t attributes, uint16_t* handle) {
 }
 
 // Read (3Fh): fewer bytes than asked only at the end of the file.
-uint16_t Int21Read(uint16_t handle, void* buffer, uint16_t count, uint16_t* done) {
+uint16_t host::dos::service::Read(uint16_t handle, void* buffer, uint16_t count, uint16_t* done) {
     *done = 0;
     OpenHandle* open = host::dos::FindHandle(handle);
     if (open == nullptr) {
@@ -175,7 +149,8 @@ uint16_t Int21Read(uint16_t handle, void* buffer, uint16_t count, uint16_t* done
 
 // Write (40h): a full disk or a file-size limit gives a short count, or DOSERR_DISK_FULL when
 // nothing could be written. A count of 0 cuts the file at the current position, as on DOS.
-uint16_t Int21Write(uint16_t handle, const void* buffer, uint16_t count, uint16_t* done) {
+uint16_t host::dos::service::Write(uint16_t handle, const void* buffer, uint16_t count,
+                                   uint16_t* done) {
     *done = 0;
     OpenHandle* open = host::dos::FindHandle(handle);
     if (open == nullptr) {
@@ -200,7 +175,6 @@ uint16_t Int21Write(uint16_t handle, const void* buffer, uint16_t count, uint16_
         }
         if (put <= 0) {
             int error = put < 0 ? errno : ENOSPC;
-            Failed("write", "", open->hostPath, DOSERR_WRITE_FAULT, host::ReasonFromErrno(error));
             if (total > 0 || error == ENOSPC || error == EFBIG || error == EDQUOT) {
                 break;
             }
@@ -214,7 +188,8 @@ uint16_t Int21Write(uint16_t handle, const void* buffer, uint16_t count, uint16_
 
 // Seek (42h): positions past the end are allowed; one before the start, or beyond what 32 bits
 // hold, fails and leaves the position where it was.
-uint16_t Int21Seek(uint16_t handle, int32_t offset, uint8_t origin, uint32_t* position) {
+uint16_t host::dos::service::Seek(uint16_t handle, int32_t offset, uint8_t origin,
+                                  uint32_t* position) {
     OpenHandle* open = host::dos::FindHandle(handle);
     if (open == nullptr) {
         return DOSERR_INVALID_HANDLE;
@@ -244,7 +219,7 @@ uint16_t Int21Seek(uint16_t handle, int32_t offset, uint8_t origin, uint32_t* po
 
 // Close (3Eh): a stamp set on the handle is applied now, after the last write, so that it
 // survives. A failing close (a write the host could not complete) is reported.
-uint16_t Int21Close(uint16_t handle) {
+uint16_t host::dos::service::Close(uint16_t handle) {
     OpenHandle* open = host::dos::FindHandle(handle);
     if (open == nullptr) {
         return DOSERR_INVALID_HANDLE;
@@ -260,7 +235,7 @@ uint16_t Int21Close(uint16_t handle) {
 }
 
 // Get file time (57h, AL 0): the stamp set on the handle, else the file's modification time.
-uint16_t Int21GetFileTime(uint16_t handle, uint16_t* date, uint16_t* time) {
+uint16_t host::dos::service::GetFileTime(uint16_t handle, uint16_t* date, uint16_t* time) {
     OpenHandle* open = host::dos::FindHandle(handle);
     if (open == nullptr) {
         return DOSERR_INVALID_HANDLE;
@@ -279,7 +254,7 @@ uint16_t Int21GetFileTime(uint16_t handle, uint16_t* date, uint16_t* time) {
 }
 
 // Set file time (57h, AL 1): kept with the handle and written when it closes.
-uint16_t Int21SetFileTime(uint16_t handle, uint16_t date, uint16_t time) {
+uint16_t host::dos::service::SetFileTime(uint16_t handle, uint16_t date, uint16_t time) {
     OpenHandle* open = host::dos::FindHandle(handle);
     if (open == nullptr) {
         return DOSERR_INVALID_HANDLE;

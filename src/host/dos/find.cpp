@@ -1,5 +1,6 @@
 // int 21h directory search (4Eh, 4Fh). The search lists a host directory once, keeps the DOS
 // view of its matching entries, and hands them out one call at a time.
+#include "dos/services.h"
 #include "int21.h"
 
 #include "dos/attributes.h"
@@ -141,7 +142,8 @@ uint16_t Deliver(Search& search, DosFindData* data) {
 // Find first (4Eh): wildcards only in the last component; directories, hidden and system
 // entries only when the attributes ask for them; entries that are neither files nor directories
 // (devices, sockets) and links leading off the drive are never listed.
-uint16_t Int21FindFirst(const char* pattern, uint16_t attributes, DosFindData* data) {
+uint16_t host::dos::service::FindFirst(const char* pattern, uint16_t attributes,
+                                       DosFindData* data) {
     std::string text = pattern;
     size_t cut = std::string::npos;
     for (size_t i = 0; i < text.size(); ++i) {
@@ -208,7 +210,7 @@ uint16_t Int21FindFirst(const char* pattern, uint16_t attributes, DosFindData* d
 }
 
 // Find next (4Fh): the search is the one whose state the data carries.
-uint16_t Int21FindNext(DosFindData* data) {
+uint16_t host::dos::service::FindNext(DosFindData* data) {
     uint32_t id = 0;
     std::memcpy(&id, data->reserved + SEARCH_ID_OFFSET, sizeof id);
     for (Search& search : Searches().searches) {

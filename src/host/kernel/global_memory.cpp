@@ -1,6 +1,7 @@
 // KERNEL's global memory: a handle table of blocks with flags and lock counts, drawn from a budget
 // so that "out of memory" can be reached on purpose (--memory).
 #include "kernel/global_memory.h"
+#include "dos/host_messages.h"
 #include "dos/machine_tables.h"
 #include "kernel/handle_table.h"
 #include "win16.h"
@@ -71,7 +72,12 @@ using host::Block;
 // also fails (the program never makes one, and a block must have an address).
 HGLOBAL GlobalAlloc(UINT flags, DWORD bytes) {
     host::GlobalHeap& heap = host::Heap();
-    if (bytes == 0 || (heap.budget != 0 && heap.used + bytes > heap.budget)) {
+    host::BeginDosCall(); // a failure here is the cause of the box that follows
+    if (heap.budget != 0 && heap.used + bytes > heap.budget) {
+        host::NoteMemoryExhausted(bytes, heap.budget - heap.used, heap.budget);
+        return 0;
+    }
+    if (bytes == 0) {
         return 0;
     }
     HGLOBAL handle = host::NextHandle();

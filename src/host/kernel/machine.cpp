@@ -5,8 +5,10 @@
 #include "dos/code_page.h"
 #include "dos/drives.h"
 #include "dos/handles.h"
+#include "dos/host_messages.h"
 #include "dos/machine_tables.h"
 #include "int21.h"
+#include "kernel/environment.h"
 #include "kernel/global_memory.h"
 #include "kernel/machine_state.h"
 
@@ -18,8 +20,6 @@
 #include <sys/file.h>
 #include <system_error>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace host {
 namespace {
@@ -35,20 +35,6 @@ std::string DefaultMachineDir(std::string* error) {
         return {};
     }
     return std::string(home) + "/.local/share/quorvane/drive_c";
-}
-
-std::string BuildEnvironment() {
-    std::string block;
-    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-        std::string ansi = Utf8ToAnsi(*entry);
-        if (ansi.empty() || ansi.find('=') == std::string::npos) {
-            continue;
-        }
-        block += ansi;
-        block += '\0';
-    }
-    block += '\0';
-    return block;
 }
 
 void ReleaseInstanceLock() {
@@ -102,6 +88,7 @@ MachineState& Machine() {
 
 bool StartMachine(const MachineOptions& options, std::string* error) {
     StopMachine();
+    ResetHostMessages();
     if (!SetCodePage(options.codePage.empty() ? "CP932" : options.codePage, error)) {
         return false;
     }
@@ -118,7 +105,9 @@ bool StartMachine(const MachineOptions& options, std::string* error) {
     std::string workDir = options.workDir.empty() ? "." : options.workDir;
     std::error_code code;
     if (!std::filesystem::is_directory(workDir, code)) {
-        *error = "work directory '" + workDir + "' is not a directory";
+        bool exists = std::filesystem::exists(workDir, code);
+        *error = "work directory '" + workDir + "' " +
+                 (exists ? "is not a directory" : "does not exist");
         return false;
     }
     if (!dos::MountDrive('C', machineDir, false, error) ||
@@ -130,11 +119,13 @@ bool StartMachine(const MachineOptions& options, std::string* error) {
     // Existing directories of another case are found by the usual matching and kept.
     Int21MakeDir(WINDOWS_DIRECTORY);
     Int21MakeDir(SYSTEM_DIRECTORY);
+    Int21MakeDir(TEMP_DIRECTORY);
 
     ResetGlobalMemory(static_cast<uint64_t>(options.memoryKiB) * 1024);
-    Machine().environment = BuildEnvironment();
+    Machine().environment = BuildDosEnvironment(options.env);
     SetImagePath(options.imagePath);
     TakeInstanceLock(options.imagePath);
+    ClearDosFailure(); // the set-up's own calls (folders that exist) are no cause of anything
     return true;
 }
 

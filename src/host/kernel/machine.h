@@ -20,10 +20,11 @@ struct MachineOptions {
     std::string imagePath;  // host path of the program file (GetModuleFileName gives its DOS path)
     uint32_t memoryKiB = 0; // global memory of the machine; 0: no limit of its own
     std::string codePage = "CP932"; // ANSI code page of the DOS side
+    std::vector<std::string> env;   // --env settings in order (see kernel/environment.h)
 };
 
-// Mounts the drives (creating C:\WINDOWS and C:\WINDOWS\SYSTEM when missing), sets up the
-// kernel's memory, environment and module; false with a one-line error when it cannot.
+// Mounts the drives (creating C:\WINDOWS, C:\WINDOWS\SYSTEM and C:\WINDOWS\TEMP when missing), sets
+// up the kernel's memory, environment and module; false with a one-line error when it cannot.
 bool StartMachine(const MachineOptions& options, std::string* error);
 // Releases what StartMachine set up and returns every table of the machine (drives, handles,
 // searches, memory, windows, queue, resources, device contexts) to its state at start; tests

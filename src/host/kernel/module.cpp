@@ -35,7 +35,7 @@ int16_t GetModuleFileName(HINSTANCE, LPSTR fileName, int16_t size) {
     return static_cast<int16_t>(length);
 }
 
-// GetDOSEnvironment: the process environment at machine start, converted to the ANSI code page.
+// GetDOSEnvironment: the machine's own environment (kernel/environment.h), never the host's.
 LPCSTR GetDOSEnvironment() {
     return host::Machine().environment.c_str();
 }

@@ -14,7 +14,7 @@
 
 #include "display/factory.h"
 #include "dos/handles.h"
-#include "dos/last_error.h"
+#include "dos/host_messages.h"
 #include "kernel/machine.h"
 #include "kernel/machine_state.h"
 #include "launcher/batch_display.h"
@@ -107,34 +107,6 @@ class Throwaway {
   private:
     std::filesystem::path root_;
 };
-
-// --env edits of the machine's environment block (NAME=value\0...\0\0).
-void ApplyEnvironment(const std::vector<std::string>& edits) {
-    std::string& block = host::Machine().environment;
-    std::vector<std::string> entries;
-    for (size_t at = 0; at < block.size() && block[at] != '\0';) {
-        const size_t end = block.find('\0', at);
-        entries.push_back(block.substr(at, end - at));
-        at = end + 1;
-    }
-    for (const std::string& edit : edits) {
-        const std::string ansi = host::Utf8ToAnsi(edit);
-        const size_t equals = ansi.find('=');
-        const std::string name = ansi.substr(0, equals);
-        std::erase_if(entries, [&](const std::string& entry) {
-            return entry.compare(0, name.size() + 1, name + "=") == 0;
-        });
-        if (equals != std::string::npos) {
-            entries.push_back(ansi);
-        }
-    }
-    block.clear();
-    for (const std::string& entry : entries) {
-        block += entry;
-        block += '\0';
-    }
-    block += '\0';
-}
 
 // A handle whose writes are discarded: the CRC sink counts only what it writes, so test mode
 // decodes into this.
@@ -240,6 +212,7 @@ bool ImageRun::CheckImageFile() {
 bool ImageRun::StartMachineForMode() {
     host::MachineOptions machine;
     machine.imagePath = report_.image;
+    machine.env = options_.env;
     std::string error;
     if (options_.mode == Mode::Extract) {
         std::error_code code;
@@ -265,7 +238,6 @@ bool ImageRun::StartMachineForMode() {
         return false;
     }
     machineStarted_ = true;
-    ApplyEnvironment(options_.env);
     return true;
 }
 

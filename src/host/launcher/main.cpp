@@ -1,8 +1,11 @@
 // The launcher: quorvane [OPTION...] IMAGE [ARG...]. It builds the machine, chooses the display,
 // registers the program's resources, joins ARG... into the command line and runs WINMAIN.
 #include "display/factory.h"
+#include "dos/host_messages.h"
+#include "kernel/environment.h"
 #include "kernel/machine.h"
 #include "launcher/batch.h"
+#include "launcher/launcher_messages.h"
 #include "program.h"
 #include "user/display.h"
 #include "user/module_resources.h"
@@ -25,20 +28,45 @@ constexpr HINSTANCE PREVIOUS_INSTANCE = 0x0200; // what a second copy is told
 // The program's main dialog, which the script display accepts once an empty script has ended.
 constexpr char MAIN_DIALOG_TEMPLATE[] = "SfxDialog";
 
+// The most global memory --memory can give the machine: 4 GiB, all that 32 bits address.
+constexpr uint32_t MAX_MEMORY_KIB = 4u * 1024 * 1024;
+
 const char USAGE[] =
     "usage: quorvane [OPTION...] IMAGE [ARG...]\n"
     "Runs a self-extracting image on the stand-in machine; ARG... become its command line.\n"
+    "The launcher's options go before IMAGE; every word after it is the program's.\n"
     "\n"
     "  --machine DIR      host directory of drive C: (default:\n"
     "                     $XDG_DATA_HOME/quorvane/drive_c or ~/.local/share/quorvane/drive_c)\n"
     "  -C, --work DIR     host directory of drive D:, the current drive (default: .)\n"
     "  --ui tty|script    the display (default: tty on a terminal, else script)\n"
-    "  --script FILE      the user's actions for the script display\n"
-    "  --transcript FILE  where the script display writes what is shown (JSON Lines)\n"
-    "  --memory KIB       global memory of the machine in KiB\n"
+    "  --script FILE      the user's actions for the script display (-: standard input)\n"
+    "  --transcript FILE  what is shown, as JSON Lines, with any display (-: standard output)\n"
+    "  --memory KIB       global memory of the machine in KiB (at most 4194304)\n"
+    "  --env NAME=VALUE   sets a variable of the machine's DOS environment (repeatable);\n"
+    "                     NAME= sets it empty, NAME removes it (default: PATH=C:\\WINDOWS;\n"
+    "                     C:\\WINDOWS\\SYSTEM and TEMP=C:\\WINDOWS\\TEMP)\n"
     "  --allow-run        let the command after extraction start host programs\n"
     "  --code-page NAME   ANSI code page of the DOS side (default: CP932)\n"
-    "  --help, --version\n";
+    "  --help, --version\n"
+    "\n"
+    "The program's own words (ARG...):\n"
+    "  -n                 start extracting by itself 700 ms after the dialog opens\n"
+    "  -n-                wait for OK even when the archive asks to start by itself\n"
+    "  -c-                keep existing files that are not older than the member\n"
+    "  -c                 undo -c-: ask before replacing existing files\n"
+    "  DIR                a word that is not an option is the destination (a DOS path,\n"
+    "                     such as D:\\OUT), unless it is the very first word; nothing after\n"
+    "                     it is read\n"
+    "\n"
+    "Exit codes:\n"
+    "  0    ended before or without extracting: another copy runs, not enough memory,\n"
+    "       the archive check failed, the notice was declined, the dialog was closed\n"
+    "  1    the extract pass ran (whatever its outcome), or extraction ended on a fatal\n"
+    "       error or a cancel\n"
+    "  2    the launcher refused its command line, the IMAGE (unreadable, or no DOS or\n"
+    "       Windows program) or the script\n"
+    "  255  the main dialog could not be created\n";
 
 struct Options {
     host::MachineOptions machine;
@@ -54,13 +82,17 @@ struct Options {
     std::exit(EXIT_USAGE);
 }
 
-bool ParseKiB(const std::string& text, uint32_t* kib) {
-    if (text.empty() || text.size() > 9 ||
-        text.find_first_not_of("0123456789") != std::string::npos) {
-        return false;
+uint32_t ParseKiB(const std::string& text) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos ||
+        text.find_first_not_of('0') == std::string::npos) {
+        Fail("--memory takes a positive number of KiB, not '" + text + "'");
     }
-    *kib = static_cast<uint32_t>(std::stoul(text));
-    return *kib > 0;
+    std::string digits = text.substr(text.find_first_not_of('0'));
+    if (digits.size() > 10 || std::stoull(digits) > MAX_MEMORY_KIB) {
+        Fail("--memory takes at most " + std::to_string(MAX_MEMORY_KIB) + " KiB (4 GiB), not '" +
+             text + "'");
+    }
+    return static_cast<uint32_t>(std::stoul(digits));
 }
 
 Options Parse(int argc, char** argv) {
@@ -95,9 +127,9 @@ Options Parse(int argc, char** argv) {
             name = arg.substr(0, equals);
             value = arg.substr(equals + 1);
         }
-        static const char* const WITH_VALUE[] = {"--machine", "-C",         "--work",
-                                                 "--ui",      "--script",   "--transcript",
-                                                 "--memory",  "--code-page"};
+        static const char* const WITH_VALUE[] = {"--machine", "-C",       "--work",
+                                                 "--ui",      "--script", "--transcript",
+                                                 "--memory",  "--env",    "--code-page"};
         bool known = false;
         for (const char* option : WITH_VALUE) {
             known = known || name == option;
@@ -125,9 +157,13 @@ Options Parse(int argc, char** argv) {
         } else if (name == "--transcript") {
             options.display.transcriptPath = *value;
         } else if (name == "--memory") {
-            if (!ParseKiB(*value, &options.machine.memoryKiB)) {
-                Fail("--memory takes a positive number of KiB, not '" + *value + "'");
+            options.machine.memoryKiB = ParseKiB(*value);
+        } else if (name == "--env") {
+            std::string error;
+            if (!host::CheckEnvSetting(*value, &error)) {
+                Fail(error);
             }
+            options.machine.env.push_back(*value);
         } else {
             options.machine.codePage = *value;
         }
@@ -138,6 +174,14 @@ Options Parse(int argc, char** argv) {
     options.machine.imagePath = argv[i++];
     for (; i < argc; ++i) {
         options.args.push_back(argv[i]);
+    }
+    // The script's actions are for the script display alone.
+    if (!options.display.scriptPath.empty()) {
+        if (options.ui.empty()) {
+            options.ui = "script";
+        } else if (options.ui != "script") {
+            Fail("--script works only with the script display (--ui script)");
+        }
     }
     return options;
 }
@@ -155,6 +199,10 @@ void CheckImage(const std::string& path) {
         Fail("cannot read image '" + path + "': permission denied");
     }
     close(fd);
+    std::string problem = host::launcher::ImageSignatureProblem(path);
+    if (!problem.empty()) {
+        Fail(problem);
+    }
 }
 
 std::unique_ptr<host::Display> MakeDisplay(const Options& options) {
@@ -162,6 +210,12 @@ std::unique_ptr<host::Display> MakeDisplay(const Options& options) {
     if (ui.empty()) {
         ui = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) ? "tty" : "script";
     }
+    if (ui == "tty" && options.display.transcriptPath == "-") {
+        Fail("--transcript - writes to standard output, which the terminal display draws on; "
+             "give a file");
+    }
+    // Displays that own the terminal say the host's causes and notes after the run.
+    host::SetMessagesDeferred(ui != "script");
     std::string error;
     std::unique_ptr<host::Display> display = ui == "tty"
                                                  ? host::MakeTtyDisplay(options.display, &error)
@@ -186,6 +240,7 @@ int main(int argc, char** argv) {
     Options options = Parse(argc, argv);
     options.display.mainDialog = MAIN_DIALOG_TEMPLATE;
     CheckImage(options.machine.imagePath);
+    host::launcher::WarnAboutOptionsAfterImage(options.args);
     std::string error;
     if (!host::StartMachine(options.machine, &error)) {
         Fail(error);
@@ -202,6 +257,9 @@ int main(int argc, char** argv) {
     line.push_back('\0');
 
     HINSTANCE previous = host::AnotherInstanceRunning() ? PREVIOUS_INSTANCE : 0;
+    host::launcher::ReportAtTaskEnd(
+        previous != 0, previous != 0 ? host::launcher::InstanceHolderPid(options.machine.imagePath)
+                                     : std::nullopt);
     int16_t result = WINMAIN(PROGRAM_INSTANCE, previous, line.data(), SW_SHOWNORMAL);
     host::ExitTask(result);
 }

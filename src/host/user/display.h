@@ -76,6 +76,9 @@ struct MessageBoxView {
     std::string text;
     std::vector<int16_t> buttons; // IDOK, IDCANCEL, IDYES, IDNO, ... in their order on the box
     int16_t defaultButton = IDOK; // the button Enter presses
+    // What the host knows of the failure behind an error box (UTF-8): the last DOS call, when it
+    // failed just before the box ("cannot create D:\OUT\A.TXT (out/OUT/A.TXT): ..."); none else.
+    std::optional<std::string> cause;
 };
 
 // The command after extraction as ShellExecute received it, before anything is started.

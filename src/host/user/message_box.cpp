@@ -1,5 +1,6 @@
 // Message boxes: the display shows them and returns the button; the owner's dialog is disabled
 // meanwhile, so that no input reaches it.
+#include "user/box_cause.h"
 #include "user/window_system.h"
 
 #include <algorithm>
@@ -39,6 +40,7 @@ int16_t MessageBox(HWND hwndOwner, LPCSTR text, LPCSTR caption, UINT style) {
     box.buttons = ButtonsOf(style);
     size_t defaultIndex = (style & MB_DEFMASK) >> 8;
     box.defaultButton = box.buttons[defaultIndex < box.buttons.size() ? defaultIndex : 0];
+    box.cause = host::CauseForErrorBox(box);
 
     HWND disabled = 0;
     if (dialog != nullptr && dialog->enabled) {

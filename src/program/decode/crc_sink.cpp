@@ -95,7 +95,9 @@ void EmitBlock(const u8* data, u16 length, i16 handle) {
         AccumulateCrc(data, length);
         return;
     }
-    if (ctx->toMemory == 1) {
+    if (ctx->toMemory == SINK_NOTICE) {
         CopyNoticeText(data, length);
+    } else if (ctx->toMemory == SINK_CHECK_ONLY) {
+        AccumulateCrc(data, length);
     }
 }

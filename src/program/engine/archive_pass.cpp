@@ -59,7 +59,7 @@ static bool ScanMember() {
     if (!IsNoticeMember()) {
         return SkipMemberData() != 0;
     }
-    c->toMemory = 1;
+    c->toMemory = SINK_NOTICE;
     c->outFile = NO_FILE;
     // An empty notice delivers no block; it is shown as an empty text rather than whatever the
     // buffer held before.
@@ -69,7 +69,7 @@ static bool ScanMember() {
         IDNO) {
         c->failed = 1;
     }
-    c->toMemory = 0;
+    c->toMemory = SINK_DISCARD;
     return true;
 }
 
@@ -89,6 +89,9 @@ static bool ExtractMember() {
     DecodeCurrentMember();
     if (MemberMethodChar() == DIRECTORY_METHOD) {
         return true;
+    }
+    if (IsDirectoryByAttribute() != 0) {
+        return CheckDirectoryMember() != 0;
     }
     return CloseMemberOutput() != 0;
 }

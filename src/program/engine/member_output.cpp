@@ -4,6 +4,7 @@
 
 #include "base/controls.h"
 #include "base/errors.h"
+#include "decode/crc_sink.h"
 #include "engine/member_header.h"
 #include "paths/output_paths.h"
 #include "paths/string_helpers.h"
@@ -51,7 +52,37 @@ u16 FailClosedMember(const char* message) {
     return 0;
 }
 
+// The directory a member with the directory attribute names: made (an existing one is fine),
+// and its data decoded only to check its CRC. Something else of that name stops the pass as a
+// file that cannot be created does.
+OutputDecision OpenDirectoryMember() {
+    DosMakeDir(ctx->outPath);
+    u16 attributes = 0;
+    if (DosGetAttributes(ctx->outPath, &attributes) != 0 || (attributes & ATTR_DIRECTORY) == 0) {
+        ReportOpenError();
+        return OUTPUT_STOP;
+    }
+    ctx->outFile = NO_FILE;
+    ctx->toMemory = SINK_CHECK_ONLY;
+    return OUTPUT_EXTRACT;
+}
+
 } // namespace
+
+u16 IsDirectoryByAttribute() {
+    return MemberMethodChar() != DIRECTORY_METHOD && (MemberAttribute() & ATTR_DIRECTORY) != 0 ? 1
+                                                                                               : 0;
+}
+
+u16 CheckDirectoryMember() {
+    ctx->toMemory = SINK_DISCARD;
+    if (ctx->crc != ctx->headerCrc) {
+        ReportError(MSG_CRC_ERROR, ctx->outPath);
+        ctx->failed = 1;
+        return 0;
+    }
+    return 1;
+}
 
 OutputDecision OpenMemberOutput() {
     u16 pathFormed = BuildOutputPath();
@@ -66,6 +97,9 @@ OutputDecision OpenMemberOutput() {
     }
     if (MemberMethodChar() == DIRECTORY_METHOD) {
         return OUTPUT_EXTRACT;
+    }
+    if (IsDirectoryByAttribute() != 0) {
+        return OpenDirectoryMember();
     }
     u16 existing = 0;
     if (DosGetAttributes(ctx->outPath, &existing) == 0) {

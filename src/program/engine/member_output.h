@@ -13,6 +13,12 @@ u16 BuildOutputPath();
 // Composes outPath, shows it, makes its directories, settles an existing file and creates the
 // output file (none for a directory member).
 OutputDecision OpenMemberOutput();
+// 1 for a member of an ordinary method that carries the directory attribute (archives of other
+// systems mark directories so): it becomes a directory, since DOS gives no file that attribute.
+u16 IsDirectoryByAttribute();
+// After such a member's data was decoded: its CRC verdict (nothing was written); 1 when it
+// matches, 0 after a reported CRC error.
+u16 CheckDirectoryMember();
 // What becomes of the file already at outPath.
 OverwriteAnswer DecideOverwrite();
 // The DOS stamp of an existing file; 0 when it cannot be opened.

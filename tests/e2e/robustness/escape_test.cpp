@@ -1,8 +1,8 @@
 // Member names that try to leave the destination or overrun a buffer, end to end. The names of
-// tests/e2e/extract_e2e_test.cpp (drive letters, roots, "..", 0xFF, runs of separators, Z:) are not repeated here;
-// these add names that sanitise to dots or to nothing, very long names and deep trees, leading
-// variables, and names that land on the program's own file. Nothing may be written outside C:
-// and D:, and every case ends with one of the program's own messages.
+// tests/e2e/extract_e2e_test.cpp (drive letters, roots, "..", 0xFF, runs of separators, Z:) are not
+// repeated here; these add names that sanitise to dots or to nothing, very long names and deep
+// trees, leading variables, and names that land on the program's own file. Nothing may be written
+// outside C: and D:, and every case ends with one of the program's own messages.
 #include "robustness_fixture.h"
 #include "support/temp_dir.h"
 
@@ -30,8 +30,9 @@ class EscapeTest : public RobustnessTest {
         desc.members = {StoredMember(c.name, "x")};
         const std::string image = BuildImage(desc);
         RunOptions options;
+        options.options = {"--env", "TEMP", "--env", "TMP"};
         for (const auto& [name, value] : env) {
-            options.env[name] = value;
+            options.options.insert(options.options.end(), {"--env", name + "=" + value});
         }
         RunResult run = Run(image, options);
         EXPECT_EQ(run.exitCode, 1) << run.stderrText;

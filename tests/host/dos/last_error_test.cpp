@@ -1,6 +1,6 @@
 // The last failed DOS call: what failed, on which DOS and host path, and why, in the host's
 // words; a call that succeeds leaves the record alone.
-#include "dos/last_error.h"
+#include "dos/host_messages.h"
 #include "int21.h"
 #include "support/machine_fixture.h"
 

@@ -94,19 +94,25 @@ TEST_F(KernelTest, WindowsDirectoriesAndEnvironment) {
     EXPECT_EQ(GetWindowsDirectory(tiny, sizeof tiny), 11); // the size it needs
     EXPECT_STREQ(tiny, "poison");
 
-    setenv("QUORVANE_PROBE", "C:\\PROBE", 1);
+    // The machine's own environment: set by --env, never taken from the host's.
+    setenv("QUORVANE_HOST_ONLY", "C:\\HOST", 1);
     host::MachineOptions options;
     options.machineDir = DriveC().string();
     options.workDir = DriveD().string();
+    options.env = {"QUORVANE_PROBE=C:\\PROBE"};
     std::string error;
     testing_support::FreeContext(); // a restart frees all global memory
     ASSERT_TRUE(host::StartMachine(options, &error)) << error;
     testing_support::NewContext();
     bool found = false;
+    bool leaked = false;
     for (const char* entry = GetDOSEnvironment(); *entry != '\0'; entry += std::strlen(entry) + 1) {
         found = found || std::strcmp(entry, "QUORVANE_PROBE=C:\\PROBE") == 0;
+        leaked = leaked || std::strncmp(entry, "QUORVANE_HOST_ONLY=", 19) == 0;
     }
     EXPECT_TRUE(found);
+    EXPECT_FALSE(leaked);
+    unsetenv("QUORVANE_HOST_ONLY");
 }
 
 TEST_F(KernelTest, SearchLooksInCurrentWindowsSystemAndProgramDirectories) {

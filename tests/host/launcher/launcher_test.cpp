@@ -46,7 +46,7 @@ Raw RunRaw(const TempDir& dir, const std::vector<std::string>& args) {
 TEST(Launcher, BadInputIsNamedAndEndsWithTwo) {
     TempDir dir;
     std::string image = (dir / "image.exe").string();
-    WriteFile(image, std::string(1024, '\0'));
+    WriteFile(image, "MZ" + std::string(1022, '\0')); // a program file, if a broken one
     WriteFile(dir / "plain", "a file, not a directory");
     std::string machine = (dir / "machine").string();
     struct Case {

@@ -1,5 +1,5 @@
 // Directory variables on a fresh machine: Windows in C:\WINDOWS, the system directory in
-// C:\WINDOWS\SYSTEM, D:\ the current directory. The environment is set before the machine starts.
+// C:\WINDOWS\SYSTEM, D:\ the current directory. The machine's environment is set before it starts.
 #include "paths/dir_variables.h"
 
 #include "engine/member_header.h"
@@ -28,19 +28,16 @@ struct EnvVar {
     const char* value; // null: unset
 };
 
-// Unsets the work directory variables, then sets the given ones in order. The host's own
-// temporary directory is also found through TMP and TEMP, so TMPDIR is pinned to it first.
-void PrepareEnvironment(const std::vector<EnvVar>& vars) {
-    static const std::string hostTemp = fs::temp_directory_path().string();
-    setenv("TMPDIR", hostTemp.c_str(), 1);
-    for (const char* name : {"TEMP", "TMP", "temp", "TEMPDIR"}) {
-        unsetenv(name);
-    }
+// The machine's --env settings: the work directory variables removed, then the given ones set
+// in order.
+std::vector<std::string> MachineEnv(const std::vector<EnvVar>& vars) {
+    std::vector<std::string> settings = {"TEMP", "TMP"};
     for (const EnvVar& var : vars) {
         if (var.value != nullptr) {
-            setenv(var.name, var.value, 1);
+            settings.push_back(std::string(var.name) + "=" + var.value);
         }
     }
+    return settings;
 }
 
 // path expanded in a buffer of pathSize bytes; "<refused>" when the expansion declined, after
@@ -69,7 +66,7 @@ void PrintTo(const WorkDirCase& c, std::ostream* out) {
 
 class WorkDirTest : public MachineTest, public testing::WithParamInterface<WorkDirCase> {
   protected:
-    WorkDirTest() { PrepareEnvironment(GetParam().env); }
+    WorkDirTest() { machineEnv = MachineEnv(GetParam().env); }
 };
 
 TEST_P(WorkDirTest, ExpandsFromTempThenTmpThenTheSystemDrive) {
@@ -104,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
 class EnvValueTest : public MachineTest {
   protected:
     // TEMPDIR comes first so that the lookup must pass over it.
-    EnvValueTest() { PrepareEnvironment({{"TEMPDIR", "C:\\X"}, {"temp", "C:\\TMP"}}); }
+    EnvValueTest() { machineEnv = MachineEnv({{"TEMPDIR", "C:\\X"}, {"temp", "C:\\TMP"}}); }
 };
 
 TEST_F(EnvValueTest, MatchesTheWholeNameIgnoringAsciiCase) {
@@ -119,7 +116,7 @@ TEST_F(EnvValueTest, MatchesTheWholeNameIgnoringAsciiCase) {
 
 class DirVariablesTest : public MachineTest {
   protected:
-    DirVariablesTest() { PrepareEnvironment({}); }
+    DirVariablesTest() { machineEnv = MachineEnv({}); }
 };
 
 TEST_F(DirVariablesTest, ReplacesOneLeadingVariableByteForByte) {

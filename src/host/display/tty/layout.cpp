@@ -57,6 +57,11 @@ DialogPlace PlaceDialog(const DialogView& dialog, Size terminal) {
     return place;
 }
 
+Size DialogCells(const DialogView& dialog) {
+    DialogPlace place = PlaceDialog(dialog, Size{SCREEN_COLS, SCREEN_ROWS});
+    return Size{place.frame.Width(), place.frame.Height()};
+}
+
 CellRect PlaceControl(const ControlView& control, const DialogView& dialog,
                       const DialogPlace& place) {
     int left = dialog.client.left + control.rect.left;
@@ -131,11 +136,20 @@ BoxPlace PlaceBox(const std::vector<Glyph>& caption, const std::vector<Glyph>& t
     }
     int inner = std::max({ICON_CELLS + 2 + widest, buttonsWidth, CellsOf(caption) + 2, 16});
     int width = std::min(inner + 4, terminal.cols);
-    int height = static_cast<int>(box.lines.size()) + 6;
+    // Frame, caption, a blank row, the text, a blank row, the buttons, frame.
+    constexpr int ROWS_BESIDE_TEXT = 6;
+    int lines = static_cast<int>(box.lines.size());
+    box.textRows = std::clamp(terminal.rows - ROWS_BESIDE_TEXT, 1, lines);
+    int height = box.textRows + ROWS_BESIDE_TEXT;
 
     int centreCol = terminal.cols / 2;
     int centreRow = terminal.rows / 2;
     if (over) {
+        CellRect interior{over->row0 + 2, over->col0 + 1, over->row1 - 1, over->col1 - 1};
+        if (width > interior.Width() || height > interior.Height()) {
+            width = std::min(std::max(width, over->Width()), terminal.cols);
+            height = std::min(std::max(height, over->Height()), terminal.rows);
+        }
         centreCol = (over->col0 + over->col1 + 1) / 2;
         centreRow = (over->row0 + over->row1 + 1) / 2;
     }

@@ -4,6 +4,7 @@
 // controls that do not overlap in pixels do not overlap in cells either.
 #pragma once
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,6 +44,8 @@ struct DialogPlace {
 };
 
 DialogPlace PlaceDialog(const DialogView& dialog, Size terminal);
+// The cells a dialog needs: its frame's width and height.
+Size DialogCells(const DialogView& dialog);
 // The cells of a control inside its dialog (empty when none are left inside the frame). Edit
 // boxes, buttons, one-line statics and closed drop-down lists take one row; list boxes and
 // taller statics take the rows of their rectangle.
@@ -53,7 +56,9 @@ inline int ListItemRows(const CellRect& list) {
     return list.Height() - 2;
 }
 
-// A message box: its frame, the wrapped text and the buttons in a row.
+// A message box: its frame, the wrapped text and the buttons in a row. A text taller than the
+// terminal leaves room for the caption and the buttons and shows textRows of its lines at a
+// time (the display scrolls them).
 struct BoxPlace {
     CellRect frame;
     int captionRow = 0;
@@ -61,9 +66,18 @@ struct BoxPlace {
     int textCol = 0;
     int iconCol = 0;
     std::vector<LineRange> lines;
+    int textRows = 0; // lines shown at once: all of them unless the text scrolls
     std::vector<CellRect> buttons;
+    bool Scrolls() const { return textRows < static_cast<int>(lines.size()); }
+    // The first line shown for a wished one: within the range that fills the rows.
+    size_t FirstLine(size_t wished) const {
+        size_t most = lines.size() - static_cast<size_t>(textRows);
+        return std::min(wished, most);
+    }
 };
 const char* ButtonLabel(int16_t id); // "OK", "Cancel", "Yes", ...
+// over: the owner's frame. A box that fits inside the owner's interior is centred there; one
+// that does not covers the owner's whole frame, so that no frame line is cut in part.
 BoxPlace PlaceBox(const std::vector<Glyph>& caption, const std::vector<Glyph>& text,
                   const std::vector<int16_t>& buttons, const std::optional<CellRect>& over,
                   Size terminal);

@@ -28,10 +28,57 @@ Label MakeLabel(const std::string& text, bool noPrefix) {
     return label;
 }
 
-void Put(int row, int col, wchar_t ch, attr_t attr) {
+// What each cell of the frame being drawn holds: a character of one cell, the first half of a
+// double-width one, or its second half. Curses does not mend a double-width character that a
+// later window covers in part (the rest of the row goes astray on the terminal), so whatever
+// is drawn over half of one first turns the whole character into blanks.
+enum class CellKind : uint8_t { Single, WideStart, WideRest };
+
+struct FrameCells {
+    int cols = 0;
+    std::vector<CellKind> cells; // rows * cols
+    CellKind& At(int row, int col) { return cells[static_cast<size_t>(row * cols + col)]; }
+};
+
+FrameCells& Drawn() {
+    static FrameCells frame;
+    return frame;
+}
+
+void Blank(int row, int col) {
+    cchar_t cell;
+    setcchar(&cell, L" ", A_NORMAL, 0, nullptr);
+    mvadd_wch(row, col, &cell);
+    Drawn().At(row, col) = CellKind::Single;
+}
+
+// Makes cells [col, col + width) free of parts of double-width characters that reach beyond
+// them, and records what will stand there.
+void Claim(int row, int col, int width) {
+    FrameCells& frame = Drawn();
+    if (frame.cols != COLS || frame.cells.size() != static_cast<size_t>(LINES * COLS)) {
+        return;
+    }
+    int last = std::min(col + width, COLS) - 1;
+    if (frame.At(row, col) == CellKind::WideRest && col > 0) {
+        Blank(row, col - 1);
+        Blank(row, col);
+    }
+    if (frame.At(row, last) == CellKind::WideStart && last + 1 < COLS) {
+        Blank(row, last);
+        Blank(row, last + 1);
+    }
+    for (int c = col; c <= last; ++c) {
+        frame.At(row, c) =
+            width == 2 ? (c == col ? CellKind::WideStart : CellKind::WideRest) : CellKind::Single;
+    }
+}
+
+void Put(int row, int col, wchar_t ch, attr_t attr, int width = 1) {
     if (row < 0 || col < 0 || row >= LINES || col >= COLS) {
         return;
     }
+    Claim(row, col, width);
     wchar_t text[2] = {ch, L'\0'};
     cchar_t cell;
     setcchar(&cell, text, attr, 0, nullptr);
@@ -42,6 +89,7 @@ void PutLine(int row, int col, chtype line, attr_t attr) {
     if (row < 0 || col < 0 || row >= LINES || col >= COLS) {
         return;
     }
+    Claim(row, col, 1);
     mvaddch(row, col, line | attr);
 }
 
@@ -86,7 +134,7 @@ int DrawGlyphs(int row, int col, int width, const std::vector<Glyph>& glyphs, si
         if (used + glyph.width > width || col + used + glyph.width > COLS) {
             break;
         }
-        Put(row, col + used, glyph.ch, attrOf(i));
+        Put(row, col + used, glyph.ch, attrOf(i), glyph.width);
         used += glyph.width;
     }
     return used;
@@ -161,6 +209,9 @@ void PaintEdit(const ControlView& control, const CellRect& cells, ScrollState& s
     }
 }
 
+// A push button: its label centred on a reversed face; the default button has '<' and '>' at
+// its ends, the focused one '[' and ']' around its label. The marks always show: a label too
+// long for the button and its marks is cut.
 void PaintPushButton(const ControlView& control, const CellRect& cells, Cursor* cursor) {
     Label label = MakeLabel(control.text, false);
     size_t first = 0;
@@ -174,15 +225,19 @@ void PaintPushButton(const ControlView& control, const CellRect& cells, Cursor* 
     attr_t face = Base(control) | A_REVERSE;
     attr_t text = face | (control.isDefault || control.focused ? A_BOLD : A_NORMAL);
     Fill(cells.row0, cells.col0, cells.col1, face);
-    int width = cells.Width();
-    int labelCells = std::min(CellsOf(label.glyphs, first, last), width);
-    int start = cells.col0 + (width - labelCells) / 2;
-    DrawLabel(cells.row0, start, cells.col1 - start + 1, label, first, last, text);
-    if (control.focused && width >= labelCells + 4) {
+    bool angles = control.isDefault && cells.Width() >= 3;
+    int inner0 = cells.col0 + (angles ? 1 : 0);
+    int inner1 = cells.col1 - (angles ? 1 : 0);
+    bool brackets = control.focused && inner1 - inner0 + 1 >= 3;
+    int room = inner1 - inner0 + 1 - (brackets ? 2 : 0);
+    int labelCells = std::min(CellsOf(label.glyphs, first, last), room);
+    int start = inner0 + (brackets ? 1 : 0) + (room - labelCells) / 2;
+    labelCells = DrawLabel(cells.row0, start, labelCells, label, first, last, text);
+    if (brackets) {
         Put(cells.row0, start - 1, L'[', text);
         Put(cells.row0, start + labelCells, L']', text);
     }
-    if (control.isDefault && width >= labelCells + 2) {
+    if (angles) {
         Put(cells.row0, cells.col0, L'<', text);
         Put(cells.row0, cells.col1, L'>', text);
     }
@@ -330,6 +385,13 @@ void PaintCaptionBar(int row, int col0, int col1, const std::string& caption, bo
 
 } // namespace
 
+void StartFrame() {
+    erase();
+    FrameCells& frame = Drawn();
+    frame.cols = COLS;
+    frame.cells.assign(static_cast<size_t>(std::max(0, LINES * COLS)), CellKind::Single);
+}
+
 void ScrollState::Forget(const DialogView& dialog) {
     for (const ControlView& control : dialog.controls) {
         listTop.erase(control.hwnd);
@@ -405,9 +467,19 @@ void PaintBox(const BoxModel& box, const BoxPlace& place) {
     }
     std::vector<Glyph> text = AnsiGlyphs(box.text);
     int width = place.frame.col1 - 1 - place.textCol;
-    for (size_t i = 0; i < place.lines.size(); ++i) {
-        DrawGlyphs(place.textRow + static_cast<int>(i), place.textCol, width, text,
-                   place.lines[i].first, place.lines[i].last, [](size_t) { return A_NORMAL; });
+    size_t first = place.FirstLine(box.firstLine);
+    for (int row = 0; row < place.textRows; ++row) {
+        const LineRange& line = place.lines[first + static_cast<size_t>(row)];
+        DrawGlyphs(place.textRow + row, place.textCol, width, text, line.first, line.last,
+                   [](size_t) { return A_NORMAL; });
+    }
+    if (place.Scrolls()) {
+        // Marks in the column left free beside the text: more above, more below.
+        int col = place.frame.col1 - 1;
+        bool above = first > 0;
+        bool below = first + static_cast<size_t>(place.textRows) < place.lines.size();
+        PutLine(place.textRow, col, ACS_UARROW, above ? A_BOLD : A_DIM);
+        PutLine(place.textRow + place.textRows - 1, col, ACS_DARROW, below ? A_BOLD : A_DIM);
     }
     for (size_t i = 0; i < box.buttons.size() && i < place.buttons.size(); ++i) {
         const CellRect& cells = place.buttons[i];
@@ -425,6 +497,18 @@ void PaintBox(const BoxModel& box, const BoxPlace& place) {
             Put(cells.row0, cells.col1, L'>', face);
         }
     }
+}
+
+void PaintTooSmall(Size terminal, Size needed) {
+    std::string sizes = "needs " + std::to_string(needed.cols) + "x" + std::to_string(needed.rows) +
+                        ", is " + std::to_string(terminal.cols) + "x" +
+                        std::to_string(terminal.rows);
+    std::string line = "Terminal too small for the dialog: " + sizes;
+    if (static_cast<int>(line.size()) > terminal.cols) {
+        line = "Too small: " + sizes;
+    }
+    std::vector<Glyph> glyphs = Utf8Glyphs(line);
+    DrawGlyphs(0, 0, terminal.cols, glyphs, 0, glyphs.size(), [](size_t) { return A_BOLD; });
 }
 
 CellRect DropDownRect(const ControlView& combo, const CellRect& field, Size terminal) {

@@ -32,6 +32,9 @@ struct Cursor {
 int FirstShown(int top, int count, int rows, int16_t selected, bool followSelection);
 int ListTop(ScrollState& state, const ControlView& list, int rows);
 
+// Clears the screen for a new frame; every frame starts so.
+void StartFrame();
+
 // active: the dialog takes input (the topmost one, enabled); its focus gives the cursor.
 void PaintDialog(const DialogView& dialog, bool active, Size terminal, ScrollState& state,
                  Cursor* cursor);
@@ -44,9 +47,13 @@ struct BoxModel {
     std::vector<int16_t> buttons;
     size_t focus = 0; // the button Enter presses
     HWND owner = 0;
+    size_t firstLine = 0; // the first line of the text shown, when it scrolls
 };
 BoxPlace PlaceBoxModel(const BoxModel& box, const std::optional<CellRect>& over, Size terminal);
 void PaintBox(const BoxModel& box, const BoxPlace& place);
+
+// Instead of the dialogs, when the terminal is too small for one of them: one line that says so.
+void PaintTooSmall(Size terminal, Size needed);
 
 // The open list of a drop-down list whose field is at field.
 CellRect DropDownRect(const ControlView& combo, const CellRect& field, Size terminal);

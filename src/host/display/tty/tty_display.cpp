@@ -87,8 +87,17 @@ void TtyDisplay::Paint() {
     }
     dirty_ = false;
     Size size = terminal_.Cells();
-    erase();
+    StartFrame();
     std::vector<DialogView> dialogs = ShownDialogs();
+    for (const DialogView& dialog : dialogs) {
+        Size needed = DialogCells(dialog);
+        if (!dialog.iconic && (needed.cols > size.cols || needed.rows > size.rows)) {
+            PaintTooSmall(size, needed);
+            curs_set(0);
+            refresh();
+            return;
+        }
+    }
     Cursor cursor;
     for (size_t i = 0; i < dialogs.size(); ++i) {
         bool active = !box_ && i + 1 == dialogs.size() && dialogs[i].enabled;
@@ -323,9 +332,38 @@ std::optional<InputEvent> TtyDisplay::Mouse() {
     return std::nullopt;
 }
 
-std::optional<int16_t> TtyDisplay::BoxKey(const BoxModel& box, size_t* focus, bool function,
+std::optional<int16_t> TtyDisplay::BoxKey(BoxModel* model, const BoxPlace& place, bool function,
                                           wint_t ch) {
+    const BoxModel& box = *model;
+    size_t* focus = &model->focus;
     size_t count = box.buttons.size();
+    if (function && place.Scrolls()) {
+        // A text taller than the box: the vertical keys scroll it, the others move the focus.
+        size_t first = place.FirstLine(box.firstLine);
+        size_t page = static_cast<size_t>(std::max(1, place.textRows - 1));
+        switch (ch) {
+        case KEY_UP:
+            model->firstLine = first > 0 ? first - 1 : 0;
+            return std::nullopt;
+        case KEY_DOWN:
+            model->firstLine = place.FirstLine(first + 1);
+            return std::nullopt;
+        case KEY_PPAGE:
+            model->firstLine = first > page ? first - page : 0;
+            return std::nullopt;
+        case KEY_NPAGE:
+            model->firstLine = place.FirstLine(first + page);
+            return std::nullopt;
+        case KEY_HOME:
+            model->firstLine = 0;
+            return std::nullopt;
+        case KEY_END:
+            model->firstLine = place.FirstLine(SIZE_MAX);
+            return std::nullopt;
+        default:
+            break;
+        }
+    }
     if (function) {
         switch (ch) {
         case KEY_BTAB:
@@ -393,15 +431,22 @@ int16_t TtyDisplay::RunBox(BoxModel box) {
             Paint();
             continue;
         }
+        BoxPlace place = PlaceBoxModel(*box_, OwnerFrame(box_->owner), terminal_.Cells());
         if (function && ch == KEY_MOUSE) {
             MEVENT event{};
             if (getmouse(&event) == OK && (event.bstate & BUTTON1_PRESSED) != 0) {
-                BoxPlace place = PlaceBoxModel(*box_, OwnerFrame(box_->owner), terminal_.Cells());
                 for (size_t i = 0; i < place.buttons.size(); ++i) {
                     if (place.buttons[i].Contains(event.y, event.x)) {
                         answer = box_->buttons[i];
                     }
                 }
+            } else if ((event.bstate & (BUTTON4_PRESSED | BUTTON5_PRESSED)) != 0 &&
+                       place.Scrolls()) {
+                size_t first = place.FirstLine(box_->firstLine);
+                box_->firstLine = (event.bstate & BUTTON4_PRESSED) != 0
+                                      ? first - std::min<size_t>(first, WHEEL_STEP)
+                                      : place.FirstLine(first + WHEEL_STEP);
+                Paint();
             }
             continue;
         }
@@ -418,7 +463,7 @@ int16_t TtyDisplay::RunBox(BoxModel box) {
                 ungetch(static_cast<int>(next));
             }
         }
-        answer = BoxKey(*box_, &box_->focus, function, ch);
+        answer = BoxKey(&*box_, place, function, ch);
         if (!answer) {
             Paint();
         }

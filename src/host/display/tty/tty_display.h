@@ -37,7 +37,8 @@ class TtyDisplay : public Display {
     void Finish();
     void Paint();
     int16_t RunBox(BoxModel box);
-    std::optional<int16_t> BoxKey(const BoxModel& box, size_t* focus, bool function, wint_t ch);
+    // A key in a message box: the button it presses, or none (the focus or the text moved).
+    std::optional<int16_t> BoxKey(BoxModel* box, const BoxPlace& place, bool function, wint_t ch);
     std::optional<InputEvent> Interpret(int status, wint_t ch, const InputWait& wait);
     std::optional<InputEvent> Mouse();
     std::optional<InputEvent> CloseInput(HWND dialog) const;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "display/factory.h"
+#include "display/recorded_display.h"
 #include "display/tty/tty_display.h"
 
 namespace host {
@@ -18,7 +19,7 @@ bool Utf8Locale() {
 
 } // namespace
 
-std::unique_ptr<Display> MakeTtyDisplay(const DisplayOptions&, std::string* error) {
+std::unique_ptr<Display> MakeTtyDisplay(const DisplayOptions& options, std::string* error) {
     if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
         *error = "quorvane: the terminal display needs a terminal on standard input and output; "
                  "use --ui script";
@@ -37,7 +38,11 @@ std::unique_ptr<Display> MakeTtyDisplay(const DisplayOptions&, std::string* erro
             return nullptr;
         }
     }
-    return std::make_unique<tty::TtyDisplay>();
+    std::unique_ptr<Transcript> transcript = OpenTranscript(options, error);
+    if (!transcript && !options.transcriptPath.empty()) {
+        return nullptr;
+    }
+    return WithTranscript(std::make_unique<tty::TtyDisplay>(), std::move(transcript));
 }
 
 } // namespace host

@@ -105,6 +105,10 @@ void TmuxTerminal::Type(const std::string& utf8) {
     Tmux("send-keys -t q -l " + Quote(utf8));
 }
 
+void TmuxTerminal::Resize(int cols, int rows) {
+    Tmux("resize-window -t q -x " + std::to_string(cols) + " -y " + std::to_string(rows));
+}
+
 void TmuxTerminal::Click(int row, int col) {
     auto hex = [](int value) {
         char text[8];

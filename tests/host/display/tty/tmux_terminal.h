@@ -27,6 +27,8 @@ class TmuxTerminal {
     // tmux key names ("Enter", "Tab", "Escape", "End", "C-c", "M-b", ...).
     void Keys(const std::vector<std::string>& keys);
     void Type(const std::string& utf8); // literal text
+    // Changes the size of the terminal (the program hears of it as a resize).
+    void Resize(int cols, int rows);
     // A left click at a cell (0-based), as an xterm reports it (X10 mouse protocol).
     void Click(int row, int col);
     std::string Screen() const;

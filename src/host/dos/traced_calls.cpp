@@ -1,0 +1,460 @@
+// The int 21h entry points. Each one starts a DOS call for the host messages, runs the service
+// (dos/services.h) and, when it fails, works out why in words: the host knows more than the DOS
+// error code can say (which file is read-only, which drive is missing, that the disk is full),
+// and says it beside the program's box. The services themselves stay free of reporting.
+#include "int21.h"
+
+#include "dos/attributes.h"
+#include "dos/code_page.h"
+#include "dos/dos_names.h"
+#include "dos/drives.h"
+#include "dos/host_messages.h"
+#include "dos/services.h"
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <sys/stat.h>
+
+namespace {
+
+using host::dos::ResolvedPath;
+
+// The key of a written file: its DOS path with ASCII letters folded (double-byte characters
+// kept whole), so that the same file counts once whatever case named it.
+std::string FoldedDosPath(const std::string& dosPath) {
+    std::string folded = dosPath;
+    for (size_t i = 0; i < folded.size(); ++i) {
+        if (host::dos::IsLeadByte(static_cast<unsigned char>(folded[i]))) {
+            ++i;
+        } else {
+            folded[i] = host::dos::FoldAscii(folded[i]);
+        }
+    }
+    return folded;
+}
+
+// What a handle names, for the failures of calls on it.
+struct HandleFile {
+    std::string passedPath; // as the program passed it to open or create (ANSI)
+    std::string shownPath;  // as DOS writes it (ANSI)
+    std::string hostPath;   // where it was opened
+    bool created = false;   // by create: once closed, a file the program wrote
+};
+
+std::map<uint16_t, HandleFile>& HandleFiles() {
+    static std::map<uint16_t, HandleFile> files;
+    return files;
+}
+
+// What a call does, for the words of its failure: "cannot <verb> D:\PATH: <reason>".
+struct Action {
+    const char* verb;
+    bool writes = false;      // a read-only file or drive explains a refusal
+    bool makesFolder = false; // what exists already explains a refusal
+    bool wantsFolder = false; // a folder is what it looks for, not a reason
+};
+
+constexpr Action OPEN_TO_READ{"open"};
+constexpr Action OPEN_TO_WRITE{"open", true};
+constexpr Action CREATE{"create", true};
+constexpr Action READ{"read"};
+constexpr Action WRITE{"write", true};
+constexpr Action SEEK{"seek in"};
+constexpr Action CLOSE{"close", true};
+constexpr Action GET_ATTRIBUTES{"get the attributes of"};
+constexpr Action SET_ATTRIBUTES{"set the attributes of", true};
+constexpr Action GET_TIME{"get the time of"};
+constexpr Action SET_TIME{"set the time of", true};
+constexpr Action MAKE_FOLDER{"make the folder", true, true};
+constexpr Action DELETE{"delete", true};
+constexpr Action SELECT_DRIVE{"select the drive"};
+constexpr Action GET_FOLDER{"get the current folder of", false, false, true};
+constexpr Action CHANGE_FOLDER{"change to the folder", false, false, true};
+constexpr Action LIST{"list", false, false, true};
+
+std::string HostErrorText(int error) {
+    return error != 0 ? std::string(" (") + std::strerror(error) + ")" : std::string();
+}
+
+// A path as DOS writes it: '/' separates as '\' does ('/' is never the trail byte of a
+// double-byte character).
+std::string BackslashSeparated(std::string path) {
+    for (char& c : path) {
+        c = c == '/' ? '\\' : c;
+    }
+    return path;
+}
+
+// The drive a path names that is not there: "drive Q: does not exist"; empty when the drive is
+// fine.
+std::string DriveProblem(const std::string& path) {
+    if (path.size() >= 2 && path[1] == ':') {
+        char letter = host::dos::FoldAscii(path[0]);
+        if (letter < 'A' || letter > 'Z') {
+            return "invalid drive";
+        }
+        if (host::dos::FindDrive(letter) == nullptr) {
+            return std::string("the machine has no drive ") + letter + ":";
+        }
+    } else if (host::dos::CurrentDrive() == nullptr) {
+        return "there is no current drive";
+    }
+    return {};
+}
+
+// "D:\OUT" for "D:\OUT\A.TXT".
+std::string DosParent(const ResolvedPath& resolved) {
+    ResolvedPath parent = resolved;
+    if (!parent.components.empty()) {
+        parent.components.pop_back();
+    }
+    return host::dos::DosFullPath(parent);
+}
+
+// Why a call on an existing path was refused access.
+std::string AccessReason(const Action& action, const ResolvedPath& resolved, int error) {
+    if (resolved.drive->readOnly && action.writes) {
+        return "the drive is read-only";
+    }
+    struct stat info {};
+    if (lstat(resolved.hostPath.c_str(), &info) == 0) {
+        if (action.makesFolder) {
+            return "something of that name exists";
+        }
+        if (S_ISDIR(info.st_mode) && !action.wantsFolder) {
+            return "a directory is in the way";
+        }
+        if (S_ISREG(info.st_mode) && host::dos::IsReadOnlyFile(info) && action.writes) {
+            return "the file is read-only";
+        }
+        if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+            return "not a regular file";
+        }
+    }
+    return "access denied" +
+           HostErrorText(error == EACCES || error == EPERM || error == EROFS ? error : 0);
+}
+
+std::string DiskFullReason(int error) {
+    switch (error) {
+    case EFBIG:
+        return "the file-size limit is reached" + HostErrorText(error);
+    case EDQUOT:
+        return "the disk quota is exceeded" + HostErrorText(error);
+    default:
+        return "the disk is full" + HostErrorText(error == ENOSPC ? error : 0);
+    }
+}
+
+// The reason for a DOS error; resolved is null when the call named no path or it did not
+// resolve.
+std::string Reason(const Action& action, uint16_t dosError, int error,
+                   const ResolvedPath* resolved) {
+    switch (dosError) {
+    case DOSERR_FILE_NOT_FOUND:
+        return "no such file";
+    case DOSERR_PATH_NOT_FOUND:
+        if (error == ENAMETOOLONG) {
+            return "the path is too long";
+        }
+        if (resolved != nullptr && !resolved->parentExists) {
+            return "the folder " + host::AnsiToUtf8(DosParent(*resolved)) + " does not exist";
+        }
+        if (resolved != nullptr && action.wantsFolder) {
+            return "no such folder, or its DOS path is longer than 63 bytes";
+        }
+        return "a directory on the path is missing or is a file";
+    case DOSERR_ACCESS_DENIED:
+        if (resolved == nullptr) {
+            return "access denied";
+        }
+        return AccessReason(action, *resolved, error);
+    case DOSERR_SHARING_VIOLATION:
+        return "the file is open elsewhere with sharing that denies writing";
+    case DOSERR_DISK_FULL:
+        return DiskFullReason(error);
+    case DOSERR_TOO_MANY_OPEN_FILES:
+        return "too many open files" + HostErrorText(error);
+    case DOSERR_WRITE_FAULT:
+        return "write fault" + HostErrorText(error);
+    case DOSERR_READ_FAULT:
+        return "read fault" + HostErrorText(error);
+    case DOSERR_INVALID_HANDLE:
+        return "the handle is not open";
+    case DOSERR_INVALID_DRIVE:
+        return "invalid drive";
+    case DOSERR_INVALID_FUNCTION:
+        return "invalid function";
+    default:
+        return "DOS error " + std::to_string(dosError) + HostErrorText(error);
+    }
+}
+
+// One DOS call: started on construction; Failed... records what went wrong.
+class Call {
+  public:
+    Call() {
+        host::BeginDosCall();
+        errno = 0; // so that an errno seen afterwards is this call's
+    }
+
+    void FailedOnPath(const Action& action, const char* path, uint16_t dosError) {
+        int error = errno;
+        host::DosFailure failure;
+        failure.function = action.verb;
+        failure.dosError = dosError;
+        std::string text = path != nullptr ? path : "";
+        failure.dosPath = text;
+        failure.shownPath = BackslashSeparated(text);
+        std::string driveProblem = DriveProblem(text);
+        ResolvedPath resolved;
+        if (!driveProblem.empty()) {
+            failure.reason = driveProblem;
+        } else if (host::dos::Resolve(text, &resolved) != 0) {
+            failure.reason = dosError == DOSERR_ACCESS_DENIED
+                                 ? "a symbolic link on the way leads off the drive"
+                                 : Reason(action, dosError, error, nullptr);
+        } else {
+            failure.shownPath = host::dos::DosFullPath(resolved);
+            failure.hostPath = resolved.hostPath;
+            failure.reason = Reason(action, dosError, error, &resolved);
+        }
+        host::NoteDosFailure(std::move(failure));
+    }
+
+    void FailedOnHandle(const Action& action, uint16_t handle, uint16_t dosError,
+                        const std::string& reason = {}) {
+        int error = errno;
+        host::DosFailure failure;
+        failure.function = action.verb;
+        failure.dosError = dosError;
+        auto it = HandleFiles().find(handle);
+        if (it != HandleFiles().end()) {
+            failure.dosPath = it->second.passedPath;
+            failure.shownPath = it->second.shownPath;
+            failure.hostPath = it->second.hostPath;
+        } else {
+            failure.shownPath = "handle " + std::to_string(handle);
+        }
+        failure.reason = reason.empty() ? Reason(action, dosError, error, nullptr) : reason;
+        host::NoteDosFailure(std::move(failure));
+    }
+};
+
+// The file a new handle names, as the machine resolves its path now.
+void RememberHandle(uint16_t handle, const char* path, bool created) {
+    ResolvedPath resolved;
+    if (host::dos::Resolve(path, &resolved) != 0) {
+        return;
+    }
+    HandleFiles()[handle] = {path, host::dos::DosFullPath(resolved), resolved.hostPath, created};
+}
+
+// A created file counts for the summary once it is closed and stands under its name on the
+// host (a device name leaves no file behind).
+void CountWhenWritten(const HandleFile& file) {
+    struct stat info {};
+    if (file.created && lstat(file.hostPath.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+        host::CountWrittenFile(FoldedDosPath(file.shownPath), file.hostPath);
+    }
+}
+
+} // namespace
+
+// Open (3Dh): see dos/file_io.cpp.
+uint16_t Int21Open(const char* path, uint8_t mode, uint16_t* handle) {
+    Call call;
+    uint16_t error = host::dos::service::Open(path, mode, handle);
+    if (error != 0) {
+        call.FailedOnPath((mode & 0x07) == DOS_OPEN_READ ? OPEN_TO_READ : OPEN_TO_WRITE, path,
+                          error);
+    } else {
+        RememberHandle(*handle, path, false);
+    }
+    return error;
+}
+
+// Create (3Ch): a file created counts for the launcher's summary of what was written once it
+// is closed.
+uint16_t Int21Create(const char* path, uint16_t attributes, uint16_t* handle) {
+    Call call;
+    uint16_t error = host::dos::service::Create(path, attributes, handle);
+    if (error != 0) {
+        call.FailedOnPath(CREATE, path, error);
+    } else {
+        RememberHandle(*handle, path, true);
+    }
+    return error;
+}
+
+// Read (3Fh): a short count is the end of the file, not a failure.
+uint16_t Int21Read(uint16_t handle, void* buffer, uint16_t count, uint16_t* done) {
+    Call call;
+    uint16_t error = host::dos::service::Read(handle, buffer, count, done);
+    if (error != 0) {
+        call.FailedOnHandle(READ, handle, error);
+    }
+    return error;
+}
+
+// Write (40h): a short count is a failure to the program (the disk is full), so it is one here.
+uint16_t Int21Write(uint16_t handle, const void* buffer, uint16_t count, uint16_t* done) {
+    Call call;
+    uint16_t error = host::dos::service::Write(handle, buffer, count, done);
+    if (error != 0) {
+        call.FailedOnHandle(WRITE, handle, error);
+    } else if (*done < count) {
+        int hostError = errno;
+        std::string reason = hostError != 0 ? DiskFullReason(hostError)
+                                            : "only " + std::to_string(*done) + " of " +
+                                                  std::to_string(count) + " bytes were written";
+        call.FailedOnHandle(WRITE, handle, DOSERR_DISK_FULL, reason);
+    }
+    return error;
+}
+
+// Seek (42h): a refused position is named with the file.
+uint16_t Int21Seek(uint16_t handle, int32_t offset, uint8_t origin, uint32_t* position) {
+    Call call;
+    uint16_t error = host::dos::service::Seek(handle, offset, origin, position);
+    if (error != 0) {
+        call.FailedOnHandle(SEEK, handle, error);
+    }
+    return error;
+}
+
+// Close (3Eh): a failed close is named with the file; a created file counts once closed.
+uint16_t Int21Close(uint16_t handle) {
+    Call call;
+    uint16_t error = host::dos::service::Close(handle);
+    auto file = HandleFiles().find(handle);
+    if (error != 0) {
+        call.FailedOnHandle(CLOSE, handle, error);
+    } else if (file != HandleFiles().end()) {
+        CountWhenWritten(file->second);
+    }
+    if (file != HandleFiles().end()) {
+        HandleFiles().erase(file);
+    }
+    return error;
+}
+
+// Get attributes (43h, AL 0): the probe for an existing name; its failure is noted too.
+uint16_t Int21GetAttributes(const char* path, uint16_t* attributes) {
+    Call call;
+    uint16_t error = host::dos::service::GetAttributes(path, attributes);
+    if (error != 0) {
+        call.FailedOnPath(GET_ATTRIBUTES, path, error);
+    }
+    return error;
+}
+
+// Set attributes (43h, AL 1).
+uint16_t Int21SetAttributes(const char* path, uint16_t attributes) {
+    Call call;
+    uint16_t error = host::dos::service::SetAttributes(path, attributes);
+    if (error != 0) {
+        call.FailedOnPath(SET_ATTRIBUTES, path, error);
+    }
+    return error;
+}
+
+// Get file time (57h, AL 0).
+uint16_t Int21GetFileTime(uint16_t handle, uint16_t* date, uint16_t* time) {
+    Call call;
+    uint16_t error = host::dos::service::GetFileTime(handle, date, time);
+    if (error != 0) {
+        call.FailedOnHandle(GET_TIME, handle, error);
+    }
+    return error;
+}
+
+// Set file time (57h, AL 1).
+uint16_t Int21SetFileTime(uint16_t handle, uint16_t date, uint16_t time) {
+    Call call;
+    uint16_t error = host::dos::service::SetFileTime(handle, date, time);
+    if (error != 0) {
+        call.FailedOnHandle(SET_TIME, handle, error);
+    }
+    return error;
+}
+
+// Make directory (39h): an existing name is a failure, as on DOS.
+uint16_t Int21MakeDir(const char* path) {
+    Call call;
+    uint16_t error = host::dos::service::MakeDir(path);
+    if (error != 0) {
+        call.FailedOnPath(MAKE_FOLDER, path, error);
+    }
+    return error;
+}
+
+// Delete (41h): a deleted file no longer counts as written.
+uint16_t Int21Delete(const char* path) {
+    Call call;
+    ResolvedPath resolved;
+    bool resolves = host::dos::Resolve(path, &resolved) == 0;
+    uint16_t error = host::dos::service::Delete(path);
+    if (error != 0) {
+        call.FailedOnPath(DELETE, path, error);
+    } else if (resolves) {
+        host::ForgetWrittenFile(FoldedDosPath(host::dos::DosFullPath(resolved)));
+    }
+    return error;
+}
+
+// Get current drive (19h): cannot fail, but is a call like any other.
+uint8_t Int21GetCurrentDrive() {
+    Call call;
+    return host::dos::service::GetCurrentDrive();
+}
+
+// Select drive (0Eh): a drive the machine lacks is named.
+uint16_t Int21SetCurrentDrive(uint8_t drive) {
+    Call call;
+    uint16_t error = host::dos::service::SetCurrentDrive(drive);
+    if (error != 0) {
+        std::string path = drive < 26 ? std::string(1, static_cast<char>('A' + drive)) + ":" : "";
+        call.FailedOnPath(SELECT_DRIVE, path.c_str(), error);
+    }
+    return error;
+}
+
+// Get current directory (47h).
+uint16_t Int21GetCurrentDirectory(uint8_t drive, char* buffer64) {
+    Call call;
+    uint16_t error = host::dos::service::GetCurrentDirectory(drive, buffer64);
+    if (error != 0) {
+        std::string path =
+            drive == 0 ? std::string() : std::string(1, static_cast<char>('A' + drive - 1)) + ":";
+        call.FailedOnPath(GET_FOLDER, path.c_str(), error);
+    }
+    return error;
+}
+
+// Change directory (3Bh): the browser's way into a folder; its failure is named.
+uint16_t Int21ChangeDirectory(const char* path) {
+    Call call;
+    uint16_t error = host::dos::service::ChangeDirectory(path);
+    if (error != 0) {
+        call.FailedOnPath(CHANGE_FOLDER, path, error);
+    }
+    return error;
+}
+
+// Find first (4Eh): finding nothing is an answer, not a failure.
+uint16_t Int21FindFirst(const char* pattern, uint16_t attributes, DosFindData* data) {
+    Call call;
+    uint16_t error = host::dos::service::FindFirst(pattern, attributes, data);
+    if (error != 0 && error != DOSERR_FILE_NOT_FOUND && error != DOSERR_NO_MORE_FILES) {
+        call.FailedOnPath(LIST, pattern, error);
+    }
+    return error;
+}
+
+// Find next (4Fh): the end of a search is no failure.
+uint16_t Int21FindNext(DosFindData* data) {
+    Call call;
+    return host::dos::service::FindNext(data);
+}

@@ -1,0 +1,104 @@
+#include "launcher/launcher_messages.h"
+
+#include "dos/host_messages.h"
+#include "kernel/machine.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+namespace host::launcher {
+namespace {
+
+// Every option the launcher takes, with a value or without.
+constexpr const char* LAUNCHER_OPTIONS[] = {
+    "--machine", "-C",          "--work", "--ui",   "--script",  "--transcript",
+    "--memory",  "--code-page", "--env",  "--help", "--version", "--allow-run",
+};
+
+void Say(const std::string& line) {
+    std::fprintf(stderr, "quorvane: %s\n", line.c_str());
+}
+
+} // namespace
+
+std::string ImageSignatureProblem(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    char signature[2] = {};
+    in.read(signature, sizeof signature);
+    if (in.gcount() == 2 && signature[0] == 'M' && signature[1] == 'Z') {
+        return {};
+    }
+    return "cannot run '" + path + "': not a DOS or Windows program (it does not start with MZ)";
+}
+
+bool IsLauncherOption(const std::string& word) {
+    std::string name = word.substr(0, word.find('='));
+    for (const char* option : LAUNCHER_OPTIONS) {
+        if (name == option && (name.rfind("--", 0) == 0 || name == word)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void WarnAboutOptionsAfterImage(const std::vector<std::string>& args) {
+    for (const std::string& arg : args) {
+        if (IsLauncherOption(arg)) {
+            Say("warning: '" + arg +
+                "' comes after IMAGE and went to the program's command line; the launcher's "
+                "options go before IMAGE");
+        }
+    }
+}
+
+std::optional<pid_t> InstanceHolderPid(const std::string& imagePath) {
+    struct stat info {};
+    if (stat(imagePath.c_str(), &info) != 0) {
+        return std::nullopt;
+    }
+    // "1: FLOCK  ADVISORY  WRITE 26369 fe:00:10953444 0 EOF"
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);) {
+        std::istringstream fields(line);
+        std::string number, kind, mode, access, device;
+        long pid = 0;
+        if (!(fields >> number >> kind >> mode >> access >> pid >> device) || kind != "FLOCK") {
+            continue;
+        }
+        unsigned devMajor = 0, devMinor = 0;
+        unsigned long long inode = 0;
+        if (std::sscanf(device.c_str(), "%x:%x:%llu", &devMajor, &devMinor, &inode) == 3 &&
+            inode == info.st_ino && devMajor == major(info.st_dev) &&
+            devMinor == minor(info.st_dev) && pid > 0) {
+            return static_cast<pid_t>(pid);
+        }
+    }
+    return std::nullopt;
+}
+
+std::string AnotherCopyMessage(std::optional<pid_t> pid) {
+    std::string who = pid ? " (process " + std::to_string(*pid) + ")" : std::string();
+    return "another copy of this image is running" + who + "; this one ends without doing anything";
+}
+
+void ReportAtTaskEnd(bool anotherCopy, std::optional<pid_t> holder) {
+    AddTaskExitHook([anotherCopy, holder](int) {
+        PrintDeferredMessages();
+        if (anotherCopy) {
+            Say(AnotherCopyMessage(holder));
+            return;
+        }
+        std::vector<std::string> summary = WrittenFilesSummary();
+        if (summary.empty()) {
+            Say("wrote no files");
+        }
+        for (const std::string& line : summary) {
+            Say(line);
+        }
+    });
+}
+
+} // namespace host::launcher
