@@ -43,9 +43,9 @@ std::string Encode(const std::string& data, qbuild::Method method) {
 }
 
 MemberSpec Packed(const std::string& name, char method, const std::string& data) {
-    const qbuild::Method m = method == '5'   ? qbuild::Method::Lh5
-                             : method == '6' ? qbuild::Method::Lh6
-                                             : qbuild::Method::Lh7;
+    const qbuild::Method m = method == '5'   ? qbuild::Method::LH5
+                             : method == '6' ? qbuild::Method::LH6
+                                             : qbuild::Method::LH7;
     return PackedMember(name, method, data, Encode(data, m));
 }
 

@@ -1,59 +1,67 @@
 #include "archive.h"
 
+#include <algorithm>
 #include <cassert>
 
 namespace qbuild {
 namespace {
 
-void Put16(std::vector<uint8_t>& out, uint32_t v) {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
+void Put16(std::vector<uint8_t>& out, size_t at, uint32_t v) {
+    out[at] = static_cast<uint8_t>(v);
+    out[at + 1] = static_cast<uint8_t>(v >> 8);
 }
 
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
+void Put32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
+    Put16(out, at, v & 0xFFFF);
+    Put16(out, at + 2, v >> 16);
 }
 
 } // namespace
 
-void AppendMember(std::vector<uint8_t>& out, const Member& m) {
-    assert(m.name.size() <= kMaxHeaderName && "name too long for a level-0 header");
-    const size_t start = out.size();
-    out.push_back(static_cast<uint8_t>(22 + m.name.size())); // bytes behind the first two
-    out.push_back(0);                                        // checksum, filled in below
+std::vector<uint8_t> MemberHeader(const Member& m, uint32_t packedSize) {
+    using namespace image_format;
+    assert(m.name.size() <= MAX_HEADER_NAME && "name too long for a level-0 header");
+    std::vector<uint8_t> out(HDR_NAME + m.name.size() + HDR_CRC_SIZE, 0);
+    out[HDR_SIZE] = static_cast<uint8_t>(out.size() - HDR_METHOD);
     const char method[] = {'-', 'l', 'h', m.method, '-'};
-    out.insert(out.end(), method, method + 5);
-    Put32(out, static_cast<uint32_t>(m.packed.size()));
-    Put32(out, m.size);
-    Put16(out, m.dos_time);
-    Put16(out, m.dos_date);
-    out.push_back(m.attribute);
-    out.push_back(0); // header level
-    out.push_back(static_cast<uint8_t>(m.name.size()));
-    out.insert(out.end(), m.name.begin(), m.name.end());
-    Put16(out, m.crc);
+    std::copy(method, method + 5, out.begin() + HDR_METHOD);
+    Put32(out, HDR_PACKED_SIZE, packedSize);
+    Put32(out, HDR_UNPACKED_SIZE, m.size);
+    Put16(out, HDR_DOS_TIME, m.dosTime);
+    Put16(out, HDR_DOS_DATE, m.dosDate);
+    out[HDR_ATTRIBUTE] = m.attribute;
+    out[HDR_LEVEL] = 0;
+    out[HDR_NAME_LENGTH] = static_cast<uint8_t>(m.name.size());
+    std::copy(m.name.begin(), m.name.end(), out.begin() + HDR_NAME);
+    Put16(out, HDR_NAME + m.name.size(), m.crc);
     uint8_t sum = 0;
-    for (size_t i = start + 2; i < out.size(); ++i) {
+    for (size_t i = HDR_METHOD; i < out.size(); ++i) {
         sum = static_cast<uint8_t>(sum + out[i]);
     }
-    out[start + 1] = sum;
+    out[HDR_SUM] = sum;
+    return out;
+}
+
+void AppendMember(std::vector<uint8_t>& out, const Member& m) {
+    const std::vector<uint8_t> header = MemberHeader(m, static_cast<uint32_t>(m.packed.size()));
+    out.insert(out.end(), header.begin(), header.end());
     out.insert(out.end(), m.packed.begin(), m.packed.end());
 }
 
-std::vector<uint8_t> BuildArchive(const std::vector<Member>& members, bool check_word) {
+std::vector<uint8_t> BuildArchive(const std::vector<Member>& members, bool checkWord) {
     std::vector<uint8_t> out;
-    if (check_word) {
+    if (checkWord) {
         uint16_t x = 0;
         for (const Member& m : members) {
             x ^= m.crc;
         }
-        Put16(out, x);
+        out.push_back(static_cast<uint8_t>(x));
+        out.push_back(static_cast<uint8_t>(x >> 8));
     }
     for (const Member& m : members) {
         AppendMember(out, m);
     }
-    out.push_back(0);
+    out.push_back(image_format::ARCHIVE_END);
     return out;
 }
 

@@ -7,6 +7,12 @@
 
 namespace qbuild {
 
+// A finished piece of bit stream: whole bytes, the last one padded with zero bits.
+struct PackedBits {
+    std::vector<uint8_t> bytes;
+    uint64_t bits = 0; // the real bits, at most 8 * bytes.size()
+};
+
 class BitWriter {
   public:
     // Appends whole bytes to out; nullptr counts bits only.
@@ -27,6 +33,23 @@ class BitWriter {
         acc_ &= (uint64_t{1} << pending_) - 1;
     }
 
+    // Appends a piece written by another writer, bit-exactly behind what is here.
+    void Append(const PackedBits& piece) {
+        const size_t whole = static_cast<size_t>(piece.bits / 8);
+        if (pending_ == 0 && out_ != nullptr) {
+            out_->insert(out_->end(), piece.bytes.begin(), piece.bytes.begin() + whole);
+            bits_ += uint64_t{whole} * 8;
+        } else {
+            for (size_t i = 0; i < whole; ++i) {
+                Put(piece.bytes[i], 8);
+            }
+        }
+        const unsigned rest = static_cast<unsigned>(piece.bits % 8);
+        if (rest != 0) {
+            Put(piece.bytes[whole] >> (8 - rest), rest);
+        }
+    }
+
     // Pads the last byte with zero bits.
     void Flush() {
         if (out_ != nullptr && pending_ > 0) {
@@ -36,7 +59,7 @@ class BitWriter {
         }
     }
 
-    uint64_t bits() const { return bits_; }
+    uint64_t Bits() const { return bits_; }
 
   private:
     std::vector<uint8_t>* out_;

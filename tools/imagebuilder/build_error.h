@@ -7,17 +7,17 @@
 namespace qbuild {
 
 enum ExitCode : int {
-    kExitOk = 0,
-    kExitInput = 1,  // an input cannot be read or cannot be stored as asked
-    kExitUsage = 2,  // the command line is wrong
-    kExitOutput = 3, // the output cannot be written
+    EXIT_OK = 0,
+    EXIT_INPUT = 1,  // an input cannot be read or cannot be stored as asked
+    EXIT_USAGE = 2,  // the command line is wrong
+    EXIT_OUTPUT = 3, // the output cannot be written
 };
 
 class BuildError : public std::runtime_error {
   public:
     BuildError(ExitCode code, const std::string& message)
         : std::runtime_error(message), code_(code) {}
-    ExitCode code() const { return code_; }
+    ExitCode Code() const { return code_; }
 
   private:
     ExitCode code_;

@@ -1,12 +1,13 @@
 #include "builder.h"
 
 #include <cerrno>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
-#include <fstream>
 #include <ostream>
-#include <sys/stat.h>
+#include <sched.h>
+#include <thread>
 #include <unistd.h>
 
 #include "archive.h"
@@ -14,157 +15,271 @@
 #include "crc16.h"
 #include "dos_names.h"
 #include "inputs.h"
+#include "ordered_pool.h"
+#include "output_file.h"
 
 namespace qbuild {
-namespace fs = std::filesystem;
 namespace {
 
-// Members at least this large report their progress in verbose mode.
-constexpr uint64_t kProgressFrom = 1u << 20;
+// Members at least this large report their progress in verbose mode on a terminal.
+constexpr uint64_t PROGRESS_FROM = 1u << 20;
+// Stored members are copied in pieces of this size.
+constexpr uint64_t COPY_PIECE = 1u << 20;
 
-std::vector<uint8_t> ReadWhole(const InputEntry& e) {
-    std::vector<uint8_t> bytes(e.size);
-    std::FILE* f = std::fopen(e.host.c_str(), "rb");
-    if (f == nullptr) {
-        throw BuildError(kExitInput, "cannot read '" + e.shown + "': " + std::strerror(errno));
+// Where the bytes of a member come from: a host file or text in memory (the notice).
+struct Source {
+    const InputEntry* file = nullptr;
+    std::string_view memory;
+    std::string shown; // for messages
+    uint64_t size = 0;
+};
+
+BuildError ChangedWhileRead(const Source& s) {
+    return BuildError(EXIT_INPUT, "cannot read '" + s.shown + "': it changed while being read");
+}
+
+// Bytes [from, to) of the member. Reading up to the end also checks that the file has not grown.
+std::vector<uint8_t> ReadRange(const Source& s, uint64_t from, uint64_t to) {
+    if (s.file == nullptr) {
+        return {s.memory.begin() + static_cast<ptrdiff_t>(from),
+                s.memory.begin() + static_cast<ptrdiff_t>(to)};
     }
-    const size_t got = std::fread(bytes.data(), 1, bytes.size(), f);
-    const bool failed = std::ferror(f) != 0;
-    const bool longer = std::fgetc(f) != EOF;
-    std::fclose(f);
-    if (failed || got != bytes.size() || longer) {
-        throw BuildError(kExitInput, "cannot read '" + e.shown + "': " +
-                                         (failed ? "read error" : "it changed while being read"));
+    std::vector<uint8_t> bytes(static_cast<size_t>(to - from));
+    const int fd = ::open(s.file->host.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        throw BuildError(EXIT_INPUT, "cannot read '" + s.shown + "': " + std::strerror(errno));
+    }
+    size_t got = 0;
+    bool failed = false;
+    while (got < bytes.size()) {
+        const ssize_t n =
+            ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(from + got));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            failed = n < 0;
+            break;
+        }
+        got += static_cast<size_t>(n);
+    }
+    uint8_t extra = 0;
+    const bool longer =
+        !failed && got == bytes.size() && to == s.size && ::pread(fd, &extra, 1, to) > 0;
+    ::close(fd);
+    if (failed) {
+        throw BuildError(EXIT_INPUT, "cannot read '" + s.shown + "': read error");
+    }
+    if (got != bytes.size() || longer) {
+        throw ChangedWhileRead(s);
     }
     return bytes;
 }
 
-const char* MethodName(char method) {
-    switch (method) {
-    case '5':
-        return "-lh5-";
-    case '6':
-        return "-lh6-";
-    case '7':
-        return "-lh7-";
-    case 'd':
-        return "-lhd-";
-    default:
-        return "-lh0-";
-    }
+std::string MethodName(char method) {
+    return std::string("-lh") + method + "-";
 }
 
-// Packs the bytes with the chosen method, or stores them when that does not make them smaller.
-void Pack(Member& m, std::vector<uint8_t> bytes, const Options& o, const std::string& shown,
-          std::ostream& log) {
-    m.size = static_cast<uint32_t>(bytes.size());
-    m.crc = Crc16(bytes);
-    m.method = '0';
-    if (!o.stored && !bytes.empty()) {
-        Progress progress;
-        if (o.verbosity >= 2 && bytes.size() >= kProgressFrom) {
-            progress = [&log, &shown, total = bytes.size()](uint64_t done) {
-                log << "\r  " << shown << " " << done * 100 / total << "%" << std::flush;
-            };
+std::string Counted(uint64_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+unsigned DefaultJobs() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
+        return static_cast<unsigned>(CPU_COUNT(&set));
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// One chunk of one member to encode.
+struct Job {
+    size_t member;
+    uint64_t chunk;
+};
+
+struct JobResult {
+    std::vector<uint8_t> input; // the chunk's read range
+    ChunkRange range;
+    PackedBits packed;
+};
+
+class ArchiveWriter {
+  public:
+    ArchiveWriter(const Options& o, std::ostream& log, bool logIsTerminal)
+        : o_(o), log_(log), progress_(o.verbosity >= 2 && logIsTerminal) {}
+
+    void Run() {
+        // Reproducible builds: no stamp newer than SOURCE_DATE_EPOCH, and the notice, which has
+        // no file of its own, stamped with it (else with the time of the build).
+        const std::optional<int64_t> epoch = SourceDateEpoch(std::getenv("SOURCE_DATE_EPOCH"));
+        const std::vector<InputEntry> entries =
+            CollectInputs(o_.inputs, o_.baseDir, o_.output, epoch);
+        std::vector<Source> sources;
+        if (o_.notice) {
+            sources.push_back({nullptr, *o_.notice, "notice", o_.notice->size()});
         }
-        std::vector<uint8_t> packed = EncodeLzh(bytes, o.method, {}, progress);
+        for (const InputEntry& e : entries) {
+            sources.push_back({&e, {}, e.shown, e.directory ? 0 : e.size});
+        }
+        std::vector<Job> jobs;
+        for (size_t m = 0; m < sources.size(); ++m) {
+            if (!o_.stored) {
+                for (uint64_t k = 0; k < ChunkCount(sources[m].size); ++k) {
+                    jobs.push_back({m, k});
+                }
+            }
+        }
+        OrderedPool<JobResult> pool(
+            jobs.size(), o_.jobs != 0 ? o_.jobs : DefaultJobs(),
+            [&](size_t i) { return Encode(sources[jobs[i].member], jobs[i]); });
+        size_t nextJob = 0;
+
+        OutputFile out(o_.output);
+        const std::vector<uint8_t> program =
+            o_.lzhOnly ? std::vector<uint8_t>{} : ProgramPart(o_.sfx);
+        out.Write(program);
+        const bool checkWord = (o_.sfx.flags & image_format::SFX_CHECK_WORD) != 0;
+        const uint64_t checkAt = out.Size();
+        if (checkWord) {
+            out.Write(std::vector<uint8_t>(2, 0));
+        }
+        uint16_t check = 0;
+        uint64_t totalIn = 0;
+        for (const Source& s : sources) {
+            Member m;
+            if (s.file == nullptr) {
+                m.name = image_format::NOTICE_NAME;
+                m.attribute = 0x20; // the archive bit, as a newly written file has
+                ToDosStamp(epoch ? *epoch : static_cast<int64_t>(std::time(nullptr)), m.dosTime,
+                           m.dosDate);
+            } else {
+                m.name = s.file->name;
+                m.dosTime = s.file->dosTime;
+                m.dosDate = s.file->dosDate;
+                m.attribute = s.file->attribute;
+            }
+            m.size = static_cast<uint32_t>(s.size);
+            uint64_t packed = 0;
+            if (s.file != nullptr && s.file->directory) {
+                m.method = image_format::METHOD_DIRECTORY;
+                out.Write(MemberHeader(m, 0));
+            } else {
+                const uint64_t chunks = o_.stored ? 0 : ChunkCount(s.size);
+                packed = WriteCompressed(out, m, s, pool, nextJob, chunks);
+                nextJob += chunks;
+                if (m.method == image_format::METHOD_STORED) {
+                    packed = WriteStored(out, m, s);
+                }
+                totalIn += s.file != nullptr ? s.size : 0;
+            }
+            check ^= m.crc;
+            if (o_.verbosity >= 2) {
+                log_ << "  " << MethodName(m.method) << " " << FromAnsi(m.name);
+                if (m.method != image_format::METHOD_DIRECTORY) {
+                    log_ << "  " << m.size << " -> " << packed;
+                }
+                log_ << "\n";
+            }
+        }
+        out.Write(std::vector<uint8_t>(1, image_format::ARCHIVE_END));
+        if (checkWord) {
+            const uint8_t word[2] = {static_cast<uint8_t>(check), static_cast<uint8_t>(check >> 8)};
+            out.WriteAt(checkAt, word);
+        }
+        const uint64_t totalOut = out.Size();
+        out.Commit();
+        if (o_.verbosity >= 1) {
+            log_ << "wrote " << o_.output.string() << ": "
+                 << Counted(sources.size(), "member", "members") << ", "
+                 << Counted(totalIn, "byte", "bytes") << " in files, "
+                 << Counted(totalOut, "byte", "bytes") << " in all\n";
+        }
+    }
+
+  private:
+    JobResult Encode(const Source& s, const Job& job) const {
+        JobResult r;
+        r.range = ChunkOf(s.size, job.chunk, o_.method);
+        r.input = ReadRange(s, r.range.readFrom, r.range.readTo);
+        r.packed = EncodeChunk(r.input, r.range.begin - r.range.readFrom,
+                               r.range.end - r.range.readFrom, o_.method);
+        return r;
+    }
+
+    // Writes the member from its chunks' encodings; returns the packed size, or leaves the
+    // output as it was and sets the method to stored when packing does not make it smaller.
+    uint64_t WriteCompressed(OutputFile& out, Member& m, const Source& s,
+                             OrderedPool<JobResult>& pool, size_t firstJob, uint64_t chunks) {
+        m.method = image_format::METHOD_STORED;
+        if (chunks == 0) {
+            return 0;
+        }
+        const uint64_t headerAt = out.Size();
+        out.Write(MemberHeader(m, 0)); // a placeholder of the right size
+        const uint64_t dataAt = out.Size();
+        const bool progress = progress_ && s.size >= PROGRESS_FROM;
+        std::vector<uint8_t> bytes;
+        BitWriter bits(&bytes);
+        uint16_t crc = 0;
+        for (uint64_t k = 0; k < chunks; ++k) {
+            const JobResult r = pool.Take(firstJob + k);
+            crc = Crc16(std::span(r.input).subspan(r.range.begin - r.range.readFrom,
+                                                   r.range.end - r.range.begin),
+                        crc);
+            bits.Append(r.packed);
+            out.Write(bytes);
+            bytes.clear();
+            if (progress) {
+                log_ << "\r  " << s.shown << " " << r.range.end * 100 / s.size << "%" << std::flush;
+            }
+        }
+        bits.Flush();
+        out.Write(bytes);
         if (progress) {
-            log << "\r" << std::string(shown.size() + 8, ' ') << "\r"; // clear the progress line
+            log_ << "\r" << std::string(s.shown.size() + 8, ' ') << "\r"; // clear the line
         }
-        if (packed.size() < bytes.size()) {
-            m.packed = std::move(packed);
-            m.method = ParamsOf(o.method).character;
-            return;
+        m.crc = crc;
+        const uint64_t packed = out.Size() - dataAt;
+        if (packed >= s.size) {
+            out.TruncateTo(headerAt);
+            return 0;
         }
+        m.method = ParamsOf(o_.method).character;
+        out.WriteAt(headerAt, MemberHeader(m, static_cast<uint32_t>(packed)));
+        return packed;
     }
-    m.packed = std::move(bytes);
-}
 
-void WriteAtomically(const fs::path& path, const std::vector<uint8_t>& program,
-                     const std::vector<uint8_t>& archive) {
-    const fs::path dir = path.parent_path().empty() ? fs::path(".") : path.parent_path();
-    std::string temp = (dir / ("." + path.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(temp.data());
-    auto fail = [&](const std::string& what, int err) {
-        return BuildError(kExitOutput,
-                          "cannot write '" + path.string() + "': " + what + std::strerror(err));
-    };
-    if (fd < 0) {
-        throw fail("", errno);
-    }
-    auto write_all = [fd](const std::vector<uint8_t>& bytes) {
-        size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                return false;
-            }
-            done += static_cast<size_t>(n);
+    // Writes the member as stored bytes. When packing came first, its CRC must come out again.
+    uint64_t WriteStored(OutputFile& out, Member& m, const Source& s) const {
+        const uint64_t headerAt = out.Size();
+        const bool packedFirst = !o_.stored && s.size != 0;
+        const uint16_t expected = m.crc;
+        out.Write(MemberHeader(m, m.size));
+        uint16_t crc = 0;
+        for (uint64_t from = 0; from < s.size; from += COPY_PIECE) {
+            const std::vector<uint8_t> piece =
+                ReadRange(s, from, std::min(s.size, from + COPY_PIECE));
+            crc = Crc16(piece, crc);
+            out.Write(piece);
         }
-        return true;
-    };
-    const bool written = write_all(program) && write_all(archive);
-    const int err = errno;
-    // mkstemp makes the file private; give it the usual mode of a new file.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed) {
-        ::unlink(temp.c_str());
-        throw fail("", written ? errno : err);
+        if (packedFirst && crc != expected) {
+            throw ChangedWhileRead(s);
+        }
+        m.crc = crc;
+        out.WriteAt(headerAt, MemberHeader(m, m.size));
+        return s.size;
     }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        const int rename_err = errno;
-        ::unlink(temp.c_str());
-        throw fail("", rename_err);
-    }
-}
+
+    const Options& o_;
+    std::ostream& log_;
+    bool progress_;
+};
 
 } // namespace
 
-void BuildOutput(const Options& o, std::ostream& log) {
-    const std::vector<InputEntry> entries = CollectInputs(o.inputs, o.base_dir, o.output);
-    std::vector<Member> members;
-    uint64_t total_in = 0;
-    if (o.notice) {
-        Member m;
-        m.name = "!";
-        m.attribute = 0x20;
-        Pack(m, std::vector<uint8_t>(o.notice->begin(), o.notice->end()), o, "notice", log);
-        members.push_back(std::move(m));
-    }
-    for (const InputEntry& e : entries) {
-        Member m;
-        m.name = e.name;
-        m.dos_time = e.dos_time;
-        m.dos_date = e.dos_date;
-        m.attribute = e.attribute;
-        if (e.directory) {
-            m.method = 'd';
-        } else {
-            Pack(m, ReadWhole(e), o, e.shown, log);
-            total_in += m.size;
-        }
-        if (o.verbosity >= 2) {
-            log << "  " << MethodName(m.method) << " " << FromAnsi(m.name);
-            if (!e.directory) {
-                log << "  " << m.size << " -> " << m.packed.size();
-            }
-            log << "\n";
-        }
-        members.push_back(std::move(m));
-    }
-    const std::vector<uint8_t> archive = BuildArchive(members, (o.sfx.flags & kFlagCheckWord) != 0);
-    const std::vector<uint8_t> program = o.lzh_only ? std::vector<uint8_t>{} : ProgramPart(o.sfx);
-    WriteAtomically(o.output, program, archive);
-    if (o.verbosity >= 1) {
-        log << "wrote " << o.output.string() << ": " << members.size() << " members, " << total_in
-            << " bytes in files, " << program.size() + archive.size() << " bytes in all\n";
-    }
+void BuildOutput(const Options& o, std::ostream& log, bool logIsTerminal) {
+    ArchiveWriter(o, log, logIsTerminal).Run();
 }
 
 } // namespace qbuild

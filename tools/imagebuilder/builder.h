@@ -8,8 +8,8 @@
 
 namespace qbuild {
 
-// Writes options.output; progress and the summary go to `log` as the verbosity asks. Throws
-// BuildError.
-void BuildOutput(const Options& options, std::ostream& log);
+// Writes options.output; the member list and the summary go to `log` as the verbosity asks, and
+// progress lines (carriage returns) too when `log` is a terminal. Throws BuildError.
+void BuildOutput(const Options& options, std::ostream& log, bool logIsTerminal = false);
 
 } // namespace qbuild

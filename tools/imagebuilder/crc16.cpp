@@ -17,14 +17,14 @@ constexpr std::array<uint16_t, 256> MakeTable() {
     return table;
 }
 
-constexpr std::array<uint16_t, 256> kTable = MakeTable();
-static_assert(kTable[1] == 0xC0C1 && kTable[128] == 0xA001 && kTable[255] == 0x4040);
+constexpr std::array<uint16_t, 256> TABLE = MakeTable();
+static_assert(TABLE[1] == 0xC0C1 && TABLE[128] == 0xA001 && TABLE[255] == 0x4040);
 
 } // namespace
 
 uint16_t Crc16(std::span<const uint8_t> bytes, uint16_t crc) {
     for (uint8_t b : bytes) {
-        crc = static_cast<uint16_t>(kTable[(crc ^ b) & 0xFF] ^ (crc >> 8));
+        crc = static_cast<uint16_t>(TABLE[(crc ^ b) & 0xFF] ^ (crc >> 8));
     }
     return crc;
 }

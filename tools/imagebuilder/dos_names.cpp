@@ -8,23 +8,26 @@
 namespace qbuild {
 namespace {
 
+// One iconv conversion, the single place where the builder's names and texts change encoding.
 class Converter {
   public:
-    Converter() : cd_(iconv_open("CP932", "UTF-8")) {}
+    Converter(const char* to, const char* from)
+        : cd_(iconv_open(to, from)), utf8Input_(std::string_view(from) == "UTF-8") {}
     ~Converter() {
-        if (ok()) {
+        if (Ok()) {
             iconv_close(cd_);
         }
     }
     Converter(const Converter&) = delete;
     Converter& operator=(const Converter&) = delete;
 
-    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+    bool Ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
 
-    // Converts; on an unconvertible character calls on_bad(out) and steps over that character.
-    // Returns false when on_bad returns false.
+    // Converts; on an unconvertible character calls onBad(out) and steps over that character
+    // (one UTF-8 character, or one byte of any other input). Returns false when onBad returns
+    // false.
     template <typename OnBad>
-    bool Run(std::string_view in, std::string& out, OnBad on_bad) {
+    bool Run(std::string_view in, std::string& out, OnBad onBad) {
         char* src = const_cast<char*>(in.data());
         size_t left = in.size();
         std::array<char, 256> buffer;
@@ -34,24 +37,13 @@ class Converter {
             size_t room = buffer.size();
             const size_t r = iconv(cd_, &src, &left, &dst, &room);
             out.append(buffer.data(), static_cast<size_t>(dst - buffer.data()));
-            if (r != static_cast<size_t>(-1)) {
+            if (r != static_cast<size_t>(-1) || errno == E2BIG) {
                 continue;
             }
-            if (errno == E2BIG) {
-                continue;
-            }
-            if (!on_bad(out)) {
+            if (!onBad(out)) {
                 return false;
             }
-            // Step over one UTF-8 character (or one stray byte).
-            size_t step = 1;
-            const auto lead = static_cast<unsigned char>(*src);
-            if (lead >= 0xC0) {
-                while (step < left && step < 4 &&
-                       (static_cast<unsigned char>(src[step]) & 0xC0) == 0x80) {
-                    ++step;
-                }
-            }
+            const size_t step = utf8Input_ ? Utf8Step(src, left) : 1;
             src += step;
             left -= step;
             iconv(cd_, nullptr, nullptr, nullptr, nullptr);
@@ -60,13 +52,25 @@ class Converter {
     }
 
   private:
+    // Bytes of the UTF-8 character at src (one for a stray byte).
+    static size_t Utf8Step(const char* src, size_t left) {
+        size_t step = 1;
+        if (static_cast<unsigned char>(*src) >= 0xC0) {
+            while (step < left && step < 4 &&
+                   (static_cast<unsigned char>(src[step]) & 0xC0) == 0x80) {
+                ++step;
+            }
+        }
+        return step;
+    }
+
     iconv_t cd_;
+    bool utf8Input_;
 };
 
 bool IsForbidden(unsigned char b) {
-    static constexpr std::string_view kForbidden = "\"*+,./:;<=>?[\\]|";
-    return b <= 0x20 || b == 0xFF ||
-           kForbidden.find(static_cast<char>(b)) != std::string_view::npos;
+    static constexpr std::string_view FORBIDDEN = "\"*+,./:;<=>?[\\]|";
+    return b <= 0x20 || b == 0xFF || FORBIDDEN.find(static_cast<char>(b)) != std::string_view::npos;
 }
 
 // One part (name or extension) cut to limit bytes, with forbidden bytes replaced.
@@ -99,9 +103,9 @@ std::string CutPart(std::string_view part, size_t limit) {
 }
 
 bool IsDeviceName(const std::string& base) {
-    static constexpr std::array<std::string_view, 11> kDevices = {
+    static constexpr std::array<std::string_view, 11> DEVICES = {
         "CON", "PRN", "AUX", "NUL", "COM1", "COM2", "COM3", "COM4", "LPT1", "LPT2", "LPT3"};
-    for (std::string_view d : kDevices) {
+    for (std::string_view d : DEVICES) {
         if (base == d) {
             return true;
         }
@@ -125,18 +129,18 @@ size_t LastDot(std::string_view name) {
 } // namespace
 
 std::optional<std::string> ToAnsi(std::string_view utf8) {
-    Converter c;
+    Converter c("CP932", "UTF-8");
     std::string out;
-    if (!c.ok() || !c.Run(utf8, out, [](std::string&) { return false; })) {
+    if (!c.Ok() || !c.Run(utf8, out, [](std::string&) { return false; })) {
         return std::nullopt;
     }
     return out;
 }
 
 std::string ToAnsiReplacing(std::string_view utf8) {
-    Converter c;
+    Converter c("CP932", "UTF-8");
     std::string out;
-    if (!c.ok()) {
+    if (!c.Ok()) {
         for (char ch : utf8) {
             out += static_cast<unsigned char>(ch) < 0x80 ? ch : '_';
         }
@@ -196,27 +200,15 @@ bool IsUtf8(std::string_view text) {
 }
 
 std::string FromAnsi(std::string_view ansi) {
-    std::string out;
-    iconv_t cd = iconv_open("UTF-8", "CP932");
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
+    Converter c("UTF-8", "CP932");
+    if (!c.Ok()) {
         return std::string(ansi);
     }
-    char* src = const_cast<char*>(ansi.data());
-    size_t left = ansi.size();
-    std::array<char, 256> buffer;
-    while (left > 0) {
-        char* dst = buffer.data();
-        size_t room = buffer.size();
-        const size_t r = iconv(cd, &src, &left, &dst, &room);
-        out.append(buffer.data(), static_cast<size_t>(dst - buffer.data()));
-        if (r == static_cast<size_t>(-1) && errno != E2BIG) {
-            out += '?';
-            ++src;
-            --left;
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        }
-    }
-    iconv_close(cd);
+    std::string out;
+    c.Run(ansi, out, [](std::string& o) {
+        o += '?';
+        return true;
+    });
     return out;
 }
 

@@ -1,5 +1,7 @@
 // DOS names for members: host names (UTF-8) turned into the ANSI code page of the target
 // machine (CP932, Shift-JIS) and cut to the 8.3 form, upper case, that DOS can create.
+// This is the builder's own code, not the host's: written apart on purpose, it is an independent
+// check of the runtime's name handling (the tests extract what it stores with the runtime).
 #pragma once
 
 #include <optional>

@@ -16,7 +16,7 @@ struct Item {
 
 } // namespace
 
-std::vector<uint8_t> LimitedCodeLengths(std::span<const uint32_t> freq, unsigned max_length) {
+std::vector<uint8_t> LimitedCodeLengths(std::span<const uint32_t> freq, unsigned maxLength) {
     std::vector<uint8_t> lengths(freq.size(), 0);
     std::vector<int32_t> used;
     for (size_t s = 0; s < freq.size(); ++s) {
@@ -27,7 +27,7 @@ std::vector<uint8_t> LimitedCodeLengths(std::span<const uint32_t> freq, unsigned
     if (used.size() < 2) {
         return lengths;
     }
-    assert((size_t{1} << max_length) >= used.size() && "too many symbols for the length limit");
+    assert((size_t{1} << maxLength) >= used.size() && "too many symbols for the length limit");
     std::stable_sort(used.begin(), used.end(),
                      [&](int32_t a, int32_t b) { return freq[a] < freq[b]; });
 
@@ -40,7 +40,7 @@ std::vector<uint8_t> LimitedCodeLengths(std::span<const uint32_t> freq, unsigned
         pool.push_back({freq[s], -1, s});
     }
     std::vector<int32_t> list = leaves;
-    for (unsigned level = 1; level < max_length; ++level) {
+    for (unsigned level = 1; level < maxLength; ++level) {
         std::vector<int32_t> packages;
         for (size_t i = 0; i + 1 < list.size(); i += 2) {
             packages.push_back(static_cast<int32_t>(pool.size()));

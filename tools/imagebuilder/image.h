@@ -6,30 +6,26 @@
 #include <string>
 #include <vector>
 
+#include "image_format.h"
+
 namespace qbuild {
 
-constexpr size_t kConfigOffset = 512;
-constexpr size_t kConfigSize = 281;
-constexpr size_t kStubOffset = kConfigOffset + kConfigSize + 1; // a 0 byte comes between
-
-// Bits of the configuration block's flags byte.
-constexpr uint8_t kFlagAutoStart = 0x01;
-constexpr uint8_t kFlagOverwriteAll = 0x02;
-constexpr uint8_t kFlagCheckWord = 0x04;
+// Where the DOS stub starts: behind the configuration block and the 0 byte after it.
+constexpr size_t STUB_OFFSET = image_format::CONFIG_OFFSET + image_format::CONFIG_SIZE + 1;
 
 // Room in the configuration block's strings, terminator excluded.
-constexpr size_t kMaxCaption = 40;
-constexpr size_t kMaxLabel = 40;
-constexpr size_t kMaxDefaultDir = 65;
-constexpr size_t kMaxRunCommand = 126;
+constexpr size_t MAX_CAPTION = image_format::CAPTION_ROOM - 1;
+constexpr size_t MAX_LABEL = image_format::DIR_LABEL_ROOM - 1;
+constexpr size_t MAX_DEFAULT_DIR = image_format::DEFAULT_DIR_ROOM - 1;
+constexpr size_t MAX_RUN_COMMAND = image_format::RUN_COMMAND_ROOM - 1;
 
 struct SfxSettings {
     std::string caption; // CP932 bytes, each string within its limit above
-    std::string dir_label;
-    std::string default_dir;
-    std::string run_command;
-    uint8_t flags = 0;
-    uint8_t attr_mode = 0;
+    std::string dirLabel;
+    std::string defaultDir;
+    std::string runCommand;
+    uint8_t flags = 0; // image_format::SFX_ bits
+    uint8_t attrMode = 0;
 };
 
 // Everything in front of the archive; the archive offset stored in the block is the size of

@@ -18,17 +18,17 @@ namespace qbuild {
 namespace fs = std::filesystem;
 namespace {
 
-constexpr uint8_t kAttrReadOnly = 0x01;
-constexpr uint8_t kAttrHiddenSystem = 0x06;
-constexpr uint8_t kAttrDirectory = 0x10;
-constexpr uint8_t kAttrArchive = 0x20;
+constexpr uint8_t ATTR_READ_ONLY = 0x01;
+constexpr uint8_t ATTR_HIDDEN_SYSTEM = 0x06;
+constexpr uint8_t ATTR_DIRECTORY = 0x10;
+constexpr uint8_t ATTR_ARCHIVE = 0x20;
 
 std::string Quoted(const std::string& s) {
     return "'" + s + "'";
 }
 
 BuildError ReadError(const std::string& shown, int err) {
-    return BuildError(kExitInput, "cannot read " + Quoted(shown) + ": " + std::strerror(err));
+    return BuildError(EXIT_INPUT, "cannot read " + Quoted(shown) + ": " + std::strerror(err));
 }
 
 // The DOS attribute bits kept in the extended attribute user.DOSATTRIB ("0x21" and the like),
@@ -49,8 +49,8 @@ std::optional<unsigned> StoredDosAttributes(const fs::path& host) {
 
 class Walker {
   public:
-    Walker(fs::path base, const fs::path& exclude)
-        : base_(std::move(base)), exclude_(Identity(exclude)) {}
+    Walker(fs::path base, const fs::path& exclude, std::optional<int64_t> newestStamp)
+        : base_(std::move(base)), exclude_(Identity(exclude)), newestStamp_(newestStamp) {}
 
     void Argument(const std::string& arg) {
         const fs::path given(arg);
@@ -76,16 +76,16 @@ class Walker {
         // The directories named on the way to the argument are part of its stored name; they
         // claim their DOS names like walked ones, so that two host directories cannot merge.
         std::string stored;
-        fs::path prefix_host = host;
+        fs::path prefixHost = host;
         for (size_t k = parts.size(); k > 1; --k) {
-            prefix_host = prefix_host.parent_path();
+            prefixHost = prefixHost.parent_path();
         }
         for (size_t k = 0; k < parts.size(); ++k) {
             const std::string comp = DosName83(ToAnsiReplacing(parts[k]));
             stored = stored.empty() ? comp : stored + "\\" + comp;
             if (k + 1 < parts.size()) {
-                Claim(stored, Identity(prefix_host), prefix_host.string());
-                prefix_host /= parts[k + 1];
+                Claim(stored, Identity(prefixHost), prefixHost.string());
+                prefixHost /= parts[k + 1];
             }
         }
         Visit(host, arg, stored);
@@ -111,16 +111,16 @@ class Walker {
         if (fresh || it->second.identity == identity) {
             return;
         }
-        throw BuildError(kExitInput, Quoted(it->second.shown) + " and " + Quoted(shown) +
+        throw BuildError(EXIT_INPUT, Quoted(it->second.shown) + " and " + Quoted(shown) +
                                          " would both be stored as " + Quoted(FromAnsi(key)) +
                                          " in the 8.3 form; rename one of them");
     }
 
     void CheckLength(const std::string& name, const std::string& shown) {
-        if (name.size() > kMaxStoredName) {
-            throw BuildError(kExitInput, Quoted(shown) + " would be stored as " +
+        if (name.size() > MAX_STORED_NAME) {
+            throw BuildError(EXIT_INPUT, Quoted(shown) + " would be stored as " +
                                              Quoted(FromAnsi(name)) + ", longer than the " +
-                                             std::to_string(kMaxStoredName) +
+                                             std::to_string(MAX_STORED_NAME) +
                                              " bytes a member name may have");
         }
     }
@@ -130,26 +130,27 @@ class Walker {
         if (::stat(host.c_str(), &st) != 0) {
             throw ReadError(shown, errno);
         }
-        const auto dos_attr = StoredDosAttributes(host);
+        const auto dosAttr = StoredDosAttributes(host);
         InputEntry e;
         e.host = host;
         e.shown = shown;
-        ToDosStamp(st.st_mtime, e.dos_time, e.dos_date);
+        const int64_t mtime = st.st_mtime;
+        ToDosStamp(newestStamp_ ? std::min(mtime, *newestStamp_) : mtime, e.dosTime, e.dosDate);
         if (S_ISDIR(st.st_mode)) {
-            VisitDirectory(host, shown, stored, st, e, dos_attr);
+            VisitDirectory(host, shown, stored, st, e, dosAttr);
             return;
         }
         if (S_ISREG(st.st_mode) && Identity(host) == exclude_) {
             return;
         }
         if (!S_ISREG(st.st_mode)) {
-            throw BuildError(kExitInput, Quoted(shown) + " is neither a file nor a directory");
+            throw BuildError(EXIT_INPUT, Quoted(shown) + " is neither a file nor a directory");
         }
         if (stored.empty()) {
-            throw BuildError(kExitInput, Quoted(shown) + " has no name to store it under");
+            throw BuildError(EXIT_INPUT, Quoted(shown) + " has no name to store it under");
         }
-        if (static_cast<uint64_t>(st.st_size) > kMaxMemberSize) {
-            throw BuildError(kExitInput, Quoted(shown) + " is larger than 2 GiB - 1 byte, the " +
+        if (static_cast<uint64_t>(st.st_size) > MAX_MEMBER_SIZE) {
+            throw BuildError(EXIT_INPUT, Quoted(shown) + " is larger than 2 GiB - 1 byte, the " +
                                              "largest member the runtime extracts");
         }
         const int fd = ::open(host.c_str(), O_RDONLY);
@@ -161,8 +162,8 @@ class Walker {
         e.size = static_cast<uint64_t>(st.st_size);
         const bool writable = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
         e.attribute = static_cast<uint8_t>(
-            (dos_attr ? (*dos_attr & (kAttrHiddenSystem | kAttrArchive)) : kAttrArchive) |
-            (writable ? 0 : kAttrReadOnly));
+            (dosAttr ? (*dosAttr & (ATTR_HIDDEN_SYSTEM | ATTR_ARCHIVE)) : ATTR_ARCHIVE) |
+            (writable ? 0 : ATTR_READ_ONLY));
         CheckLength(e.name, shown);
         Claim(stored, Identity(host), shown);
         Add(std::move(e));
@@ -170,12 +171,12 @@ class Walker {
 
     void VisitDirectory(const fs::path& host, const std::string& shown, const std::string& stored,
                         const struct stat& st, InputEntry& e,
-                        const std::optional<unsigned>& dos_attr) {
+                        const std::optional<unsigned>& dosAttr) {
         if (!stored.empty()) {
             e.name = stored + "\\";
             e.directory = true;
-            e.attribute = static_cast<uint8_t>(kAttrDirectory |
-                                               (dos_attr ? *dos_attr & kAttrHiddenSystem : 0));
+            e.attribute = static_cast<uint8_t>(ATTR_DIRECTORY |
+                                               (dosAttr ? *dosAttr & ATTR_HIDDEN_SYSTEM : 0));
             CheckLength(e.name, shown);
             Claim(stored, Identity(host), shown);
             Add(e);
@@ -185,7 +186,7 @@ class Walker {
         }
         const auto id = std::make_pair(st.st_dev, st.st_ino);
         if (!walking_.insert(id).second) {
-            throw BuildError(kExitInput, Quoted(shown) + " leads back into a directory it is in");
+            throw BuildError(EXIT_INPUT, Quoted(shown) + " leads back into a directory it is in");
         }
         std::error_code ec;
         std::vector<std::string> children;
@@ -217,6 +218,7 @@ class Walker {
 
     fs::path base_;
     std::string exclude_;
+    std::optional<int64_t> newestStamp_;
     std::vector<InputEntry> entries_;
     std::map<std::string, Owner> claims_;
     std::set<std::string> added_;  // stored names of the entries so far
@@ -226,29 +228,41 @@ class Walker {
 
 } // namespace
 
-void ToDosStamp(int64_t unix_seconds, uint16_t& dos_time, uint16_t& dos_date) {
-    const time_t t = static_cast<time_t>(unix_seconds);
+std::optional<int64_t> SourceDateEpoch(const char* value) {
+    if (value == nullptr) {
+        return std::nullopt;
+    }
+    const std::string v = value;
+    if (v.empty() || v.size() > 18 || v.find_first_not_of("0123456789") != std::string::npos) {
+        throw BuildError(EXIT_USAGE, "SOURCE_DATE_EPOCH: '" + v +
+                                         "' is not a number of seconds since 1970-01-01 UTC");
+    }
+    return std::stoll(v);
+}
+
+void ToDosStamp(int64_t unixSeconds, uint16_t& dosTime, uint16_t& dosDate) {
+    const time_t t = static_cast<time_t>(unixSeconds);
     struct tm tm {};
     if (localtime_r(&t, &tm) == nullptr || tm.tm_year < 80) {
-        dos_time = 0;
-        dos_date = (1 << 5) | 1; // 1980-01-01 00:00:00
+        dosTime = 0;
+        dosDate = (1 << 5) | 1; // 1980-01-01 00:00:00
         return;
     }
     if (tm.tm_year > 207) {
-        dos_time = static_cast<uint16_t>((23 << 11) | (59 << 5) | 29);
-        dos_date = static_cast<uint16_t>((127 << 9) | (12 << 5) | 31);
+        dosTime = static_cast<uint16_t>((23 << 11) | (59 << 5) | 29);
+        dosDate = static_cast<uint16_t>((127 << 9) | (12 << 5) | 31);
         return;
     }
-    dos_time = static_cast<uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) |
-                                     (std::min(tm.tm_sec, 59) / 2));
-    dos_date =
-        static_cast<uint16_t>(((tm.tm_year - 80) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
+    dosTime = static_cast<uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) |
+                                    (std::min(tm.tm_sec, 59) / 2));
+    dosDate = static_cast<uint16_t>(((tm.tm_year - 80) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
 }
 
 std::vector<InputEntry> CollectInputs(const std::vector<std::string>& args,
-                                      const std::filesystem::path& base_dir,
-                                      const std::filesystem::path& exclude) {
-    Walker walker(base_dir, exclude);
+                                      const std::filesystem::path& baseDir,
+                                      const std::filesystem::path& exclude,
+                                      std::optional<int64_t> newestStamp) {
+    Walker walker(baseDir, exclude, newestStamp);
     for (const std::string& arg : args) {
         walker.Argument(arg);
     }

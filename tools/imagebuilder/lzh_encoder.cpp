@@ -9,18 +9,19 @@
 
 #include "bit_writer.h"
 #include "huffman.h"
+#include "image_format.h"
 #include "match_finder.h"
 
 namespace qbuild {
 namespace {
 
-constexpr unsigned kLitLenSymbols = 510; // 256 literals, then lengths 3..256
-constexpr unsigned kCodeLengthSymbols = 19;
-constexpr unsigned kMaxPositionSymbols = 17;
-constexpr unsigned kMaxCodeLength = 16;     // the decoder's tables know no longer codes
-constexpr size_t kMaxBlockSymbols = 65535;  // the 16-bit size field, never its 0 (= 65536) form
-constexpr size_t kMinSplitSymbols = 1024;   // smaller blocks rarely repay their header
-constexpr uint32_t kParseWindow = 1u << 17; // input bytes parsed with one set of prices
+constexpr unsigned LIT_LEN_SYMBOLS = image_format::LITLEN_SYMBOLS; // 256 literals, lengths 3..256
+constexpr unsigned CODE_LENGTH_SYMBOLS = 19;
+constexpr unsigned MAX_POSITION_SYMBOLS = 17;
+constexpr unsigned MAX_CODE_LENGTH = 16;    // the decoder's tables know no longer codes
+constexpr size_t MAX_BLOCK_SYMBOLS = 65535; // the 16-bit size field, never its 0 (= 65536) form
+constexpr size_t MIN_SPLIT_SYMBOLS = 1024;  // smaller blocks rarely repay their header
+constexpr uint32_t PARSE_WINDOW = 1u << 16; // input bytes parsed with one set of prices
 
 struct Symbol {
     uint16_t code;     // literal byte, or 253 + match length
@@ -37,8 +38,8 @@ unsigned ExtraBits(unsigned d) {
 }
 
 struct Frequencies {
-    std::array<uint32_t, kLitLenSymbols> lit{};
-    std::array<uint32_t, kMaxPositionSymbols> pos{};
+    std::array<uint32_t, LIT_LEN_SYMBOLS> lit{};
+    std::array<uint32_t, MAX_POSITION_SYMBOLS> pos{};
 
     void Add(const Symbol& s) {
         ++lit[s.code];
@@ -58,29 +59,29 @@ Frequencies Count(std::span<const Symbol> symbols) {
 
 // Bits per symbol as the parser sees them, the extra bits of a position included.
 struct Prices {
-    std::array<uint32_t, kLitLenSymbols> lit{};
-    std::array<uint32_t, kMaxPositionSymbols> pos{};
+    std::array<uint32_t, LIT_LEN_SYMBOLS> lit{};
+    std::array<uint32_t, MAX_POSITION_SYMBOLS> pos{};
 };
 
 void PriceCode(std::span<const uint32_t> freq, std::span<uint32_t> price) {
-    const std::vector<uint8_t> lengths = LimitedCodeLengths(freq, kMaxCodeLength);
+    const std::vector<uint8_t> lengths = LimitedCodeLengths(freq, MAX_CODE_LENGTH);
     uint64_t total = 0;
     for (uint32_t f : freq) {
         total += f;
     }
     // A symbol unseen so far would need a code somewhat longer than the rarest ones.
     const uint32_t unseen =
-        std::min<uint32_t>(kMaxCodeLength, static_cast<uint32_t>(std::bit_width(total)) + 2);
+        std::min<uint32_t>(MAX_CODE_LENGTH, static_cast<uint32_t>(std::bit_width(total)) + 2);
     for (size_t s = 0; s < freq.size(); ++s) {
         price[s] = lengths[s] != 0 ? lengths[s] : (freq[s] != 0 ? 1 : unseen);
     }
 }
 
-Prices PricesFrom(const Frequencies& f, unsigned position_symbols) {
+Prices PricesFrom(const Frequencies& f, unsigned positionSymbols) {
     Prices p;
     PriceCode(f.lit, p.lit);
-    PriceCode(std::span(f.pos).first(position_symbols), std::span(p.pos).first(position_symbols));
-    for (unsigned d = 0; d < position_symbols; ++d) {
+    PriceCode(std::span(f.pos).first(positionSymbols), std::span(p.pos).first(positionSymbols));
+    for (unsigned d = 0; d < positionSymbols; ++d) {
         p.pos[d] += ExtraBits(d);
     }
     return p;
@@ -108,7 +109,7 @@ Frequencies LazyStatistics(std::span<const uint8_t> bytes, const WindowMatches& 
     uint32_t i = 0;
     while (i < n) {
         const unsigned len = longest(i);
-        if (len >= kMinMatch && !(i + 1 < n && longest(i + 1) > len)) {
+        if (len >= MIN_MATCH && !(i + 1 < n && longest(i + 1) > len)) {
             f.Add({static_cast<uint16_t>(253 + len), m.At(i).back().position});
             i += len;
         } else {
@@ -119,12 +120,13 @@ Frequencies LazyStatistics(std::span<const uint8_t> bytes, const WindowMatches& 
     return f;
 }
 
-// Cheapest parse of the window under the given prices (shortest path over positions).
+// Cheapest parse of bytes under the given prices (shortest path over positions); the matches of
+// bytes[i] are m.At(first + i).
 std::vector<Symbol> CostParse(std::span<const uint8_t> bytes, const WindowMatches& m,
-                              const Prices& prices, unsigned nice_length) {
+                              uint32_t first, const Prices& prices, unsigned niceLength) {
     const uint32_t n = static_cast<uint32_t>(bytes.size());
-    constexpr uint32_t kUnreached = std::numeric_limits<uint32_t>::max();
-    std::vector<uint32_t> cost(n + 1, kUnreached);
+    constexpr uint32_t UNREACHED = std::numeric_limits<uint32_t>::max();
+    std::vector<uint32_t> cost(n + 1, UNREACHED);
     std::vector<Symbol> step(n + 1, Symbol{0, 0}); // how each position was reached
     cost[0] = 0;
     for (uint32_t i = 0; i < n; ++i) {
@@ -134,12 +136,12 @@ std::vector<Symbol> CostParse(std::span<const uint8_t> bytes, const WindowMatche
             cost[i + 1] = lit;
             step[i + 1] = {bytes[i], 0};
         }
-        unsigned shorter = kMinMatch - 1;
-        for (const Match& match : m.At(i)) {
+        unsigned shorter = MIN_MATCH - 1;
+        for (const Match& match : m.At(first + i)) {
             const unsigned top = std::min<unsigned>(match.length, n - i);
             const uint32_t base = here + prices.pos[PositionSymbol(match.position)];
             // A long match is only tried whole: shorter cuts of it hardly ever pay.
-            const unsigned from = top >= nice_length ? top : shorter + 1;
+            const unsigned from = top >= niceLength ? top : shorter + 1;
             for (unsigned len = from; len <= top; ++len) {
                 const uint32_t c = base + prices.lit[253 + len];
                 if (c < cost[i + len]) {
@@ -163,65 +165,48 @@ std::vector<Symbol> CostParse(std::span<const uint8_t> bytes, const WindowMatche
     return out;
 }
 
-std::vector<Symbol> Parse(std::span<const uint8_t> data, const MethodParams& params,
-                          const EncoderTuning& tuning, const Progress& progress) {
-    std::vector<Symbol> symbols;
-    MatchFinder finder(data, params.max_distance, tuning.chain_depth, tuning.nice_length);
-    WindowMatches m;
-    for (size_t start = 0; start < data.size(); start += kParseWindow) {
-        const uint32_t n =
-            static_cast<uint32_t>(std::min<size_t>(kParseWindow, data.size() - start));
-        m.all.clear();
-        m.first.assign(n + 1, 0);
-        uint32_t skip_until = 0; // inside a match of nice length no search is made
-        for (uint32_t i = 0; i < n; ++i) {
-            m.first[i] = static_cast<uint32_t>(m.all.size());
-            const uint32_t pos = static_cast<uint32_t>(start + i);
-            if (i < skip_until) {
-                finder.Skip(pos);
-                continue;
+int SoleSymbol(std::span<const uint32_t> freq) {
+    int sole = -1;
+    for (size_t s = 0; s < freq.size(); ++s) {
+        if (freq[s] != 0) {
+            if (sole >= 0) {
+                return -2;
             }
-            finder.FindAndInsert(pos, m.all);
-            if (m.all.size() > m.first[i] && m.all.back().length >= tuning.nice_length) {
-                skip_until = i + m.all.back().length;
-            }
-        }
-        m.first[n] = static_cast<uint32_t>(m.all.size());
-
-        const auto bytes = data.subspan(start, n);
-        Frequencies f = LazyStatistics(bytes, m);
-        std::vector<Symbol> window;
-        for (unsigned pass = 0; pass < std::max(1u, tuning.parse_passes); ++pass) {
-            window =
-                CostParse(bytes, m, PricesFrom(f, params.position_symbols), tuning.nice_length);
-            f = Count(window);
-        }
-        symbols.insert(symbols.end(), window.begin(), window.end());
-        if (progress) {
-            progress(start + n);
+            sole = static_cast<int>(s);
         }
     }
-    return symbols;
+    return sole;
+}
+
+// A block whose every symbol costs no bits: one literal/length symbol in all, and for a match
+// one position symbol without extra bits.
+bool TakesNoBits(std::span<const Symbol> block) {
+    const Frequencies f = Count(block);
+    if (SoleSymbol(f.lit) < 0) {
+        return false;
+    }
+    const int pos = SoleSymbol(f.pos);
+    return pos == -1 || (pos >= 0 && ExtraBits(static_cast<unsigned>(pos)) == 0);
 }
 
 // Estimated cost of a block in bits: the entropy of its symbols plus a rough header size.
 double EstimateBits(std::span<const Symbol> symbols) {
     const Frequencies f = Count(symbols);
     double bits = 16 + 40;
-    auto code_bits = [&bits](std::span<const uint32_t> freq, double header_per_symbol) {
+    auto codeBits = [&bits](std::span<const uint32_t> freq, double headerPerSymbol) {
         uint64_t total = 0;
         for (uint32_t x : freq) {
             total += x;
         }
         for (uint32_t x : freq) {
             if (x != 0) {
-                bits += x * std::log2(static_cast<double>(total) / x) + header_per_symbol;
+                bits += x * std::log2(static_cast<double>(total) / x) + headerPerSymbol;
             }
         }
     };
-    code_bits(f.lit, 4.0);
-    code_bits(f.pos, 3.0);
-    for (unsigned d = 2; d < kMaxPositionSymbols; ++d) {
+    codeBits(f.lit, 4.0);
+    codeBits(f.pos, 3.0);
+    for (unsigned d = 2; d < MAX_POSITION_SYMBOLS; ++d) {
         bits += static_cast<double>(f.pos[d]) * ExtraBits(d);
     }
     return bits;
@@ -231,31 +216,75 @@ double EstimateBits(std::span<const Symbol> symbols) {
 // cost less than one.
 void SplitBlocks(std::span<const Symbol> symbols, std::vector<std::span<const Symbol>>& blocks) {
     const size_t n = symbols.size();
-    if (n >= 2 * kMinSplitSymbols) {
+    if (n >= 2 * MIN_SPLIT_SYMBOLS) {
         double best = EstimateBits(symbols);
-        size_t best_mid = 0;
+        size_t bestMid = 0;
         for (size_t quarter = 1; quarter <= 3; ++quarter) {
             const size_t mid = n * quarter / 4;
             const double c = EstimateBits(symbols.first(mid)) + EstimateBits(symbols.subspan(mid));
             if (c < best) {
                 best = c;
-                best_mid = mid;
+                bestMid = mid;
             }
         }
-        if (best_mid != 0) {
-            SplitBlocks(symbols.first(best_mid), blocks);
-            SplitBlocks(symbols.subspan(best_mid), blocks);
+        if (bestMid != 0) {
+            SplitBlocks(symbols.first(bestMid), blocks);
+            SplitBlocks(symbols.subspan(bestMid), blocks);
             return;
         }
     }
     blocks.push_back(symbols);
 }
 
+// Parses data[begin, end): the positions before begin only prime the match finder, the bytes
+// behind end only let matches near the end run their full length into them (the parse cuts
+// them at end).
+std::vector<Symbol> Parse(std::span<const uint8_t> data, size_t begin, size_t end,
+                          const MethodParams& params, const EncoderTuning& tuning) {
+    std::vector<Symbol> out;
+    MatchFinder finder(data, params.maxDistance,
+                       {tuning.chainDepth, tuning.goodLength, tuning.niceLength});
+    for (size_t p = begin > params.maxDistance ? begin - params.maxDistance : 0; p < begin; ++p) {
+        finder.Skip(static_cast<uint32_t>(p));
+    }
+    WindowMatches m;
+    for (size_t start = begin; start < end; start += PARSE_WINDOW) {
+        const uint32_t n = static_cast<uint32_t>(std::min<size_t>(PARSE_WINDOW, end - start));
+        m.all.clear();
+        m.first.assign(n + 1, 0);
+        uint32_t skipUntil = 0; // inside a match of nice length no search is made
+        for (uint32_t i = 0; i < n; ++i) {
+            m.first[i] = static_cast<uint32_t>(m.all.size());
+            const uint32_t pos = static_cast<uint32_t>(start + i);
+            if (i < skipUntil) {
+                finder.Skip(pos);
+                continue;
+            }
+            finder.FindAndInsert(pos, m.all);
+            if (m.all.size() > m.first[i] && m.all.back().length >= tuning.niceLength) {
+                skipUntil = i + m.all.back().length;
+            }
+        }
+        m.first[n] = static_cast<uint32_t>(m.all.size());
+
+        const auto bytes = data.subspan(start, n);
+        Frequencies f = LazyStatistics(bytes, m);
+        std::vector<Symbol> window;
+        for (unsigned pass = 0; pass < std::max(1u, tuning.parsePasses); ++pass) {
+            window =
+                CostParse(bytes, m, 0, PricesFrom(f, params.positionSymbols), tuning.niceLength);
+            f = Count(window);
+        }
+        out.insert(out.end(), window.begin(), window.end());
+    }
+    return out;
+}
+
 // The code-length code's view of the literal/length lengths: a length L is symbol L + 2; runs
 // of zeros are symbol 0 (one), 1 (3 to 18, 4 extra bits) or 2 (20 to 531, 9 extra bits).
 struct LengthToken {
     uint8_t symbol;
-    uint8_t extra_bits;
+    uint8_t extraBits;
     uint16_t extra;
 };
 
@@ -295,24 +324,11 @@ size_t UsedCount(std::span<const uint8_t> lengths) {
     return n;
 }
 
-int SoleSymbol(std::span<const uint32_t> freq) {
-    int sole = -1;
-    for (size_t s = 0; s < freq.size(); ++s) {
-        if (freq[s] != 0) {
-            if (sole >= 0) {
-                return -2;
-            }
-            sole = static_cast<int>(s);
-        }
-    }
-    return sole;
-}
-
 // Lengths of a small code (the code-length code or the position code): a count of `width`
-// bits, then 3 bits per length with a unary tail from 7 up; behind index zero_run_at - 1 a
+// bits, then 3 bits per length with a unary tail from 7 up; behind index zeroRunAt - 1 a
 // 2-bit run of zero lengths.
 void WriteSmallLengths(BitWriter& w, std::span<const uint8_t> lengths, unsigned width,
-                       size_t zero_run_at) {
+                       size_t zeroRunAt) {
     const size_t n = UsedCount(lengths);
     w.Put(static_cast<uint32_t>(n), width);
     for (size_t i = 0; i < n;) {
@@ -325,7 +341,7 @@ void WriteSmallLengths(BitWriter& w, std::span<const uint8_t> lengths, unsigned 
             w.Put(0, 1);
         }
         ++i;
-        if (i == zero_run_at) {
+        if (i == zeroRunAt) {
             unsigned z = 0;
             while (z < 3 && i + z < n && lengths[i + z] == 0) {
                 ++z;
@@ -338,55 +354,55 @@ void WriteSmallLengths(BitWriter& w, std::span<const uint8_t> lengths, unsigned 
 
 // A code of at most one symbol goes out as a zero count and the symbol itself.
 void WriteSmallCode(BitWriter& w, std::span<const uint32_t> freq, std::span<const uint8_t> lengths,
-                    unsigned width, size_t zero_run_at) {
+                    unsigned width, size_t zeroRunAt) {
     const int sole = SoleSymbol(freq);
     if (sole != -2) {
         w.Put(0, width);
         w.Put(static_cast<uint32_t>(std::max(sole, 0)), width);
     } else {
-        WriteSmallLengths(w, lengths, width, zero_run_at);
+        WriteSmallLengths(w, lengths, width, zeroRunAt);
     }
 }
 
 void WriteBlock(BitWriter& w, std::span<const Symbol> symbols, const MethodParams& params) {
-    assert(!symbols.empty() && symbols.size() <= kMaxBlockSymbols);
+    assert(!symbols.empty() && symbols.size() <= MAX_BLOCK_SYMBOLS);
     const Frequencies f = Count(symbols);
-    const auto pos_freq = std::span(f.pos).first(params.position_symbols);
-    const std::vector<uint8_t> lit_len = LimitedCodeLengths(f.lit, kMaxCodeLength);
-    const std::vector<uint8_t> pos_len = LimitedCodeLengths(pos_freq, kMaxCodeLength);
+    const auto posFreq = std::span(f.pos).first(params.positionSymbols);
+    const std::vector<uint8_t> litLen = LimitedCodeLengths(f.lit, MAX_CODE_LENGTH);
+    const std::vector<uint8_t> posLen = LimitedCodeLengths(posFreq, MAX_CODE_LENGTH);
 
     w.Put(static_cast<uint32_t>(symbols.size()), 16);
-    const int sole_lit = SoleSymbol(f.lit);
-    if (sole_lit >= 0) {
+    const int soleLit = SoleSymbol(f.lit);
+    if (soleLit >= 0) {
         w.Put(0, 5); // code-length code: unused, sent as the single symbol 0
         w.Put(0, 5);
         w.Put(0, 9);
-        w.Put(static_cast<uint32_t>(sole_lit), 9);
+        w.Put(static_cast<uint32_t>(soleLit), 9);
     } else {
-        const size_t count = UsedCount(lit_len);
-        const std::vector<LengthToken> tokens = LengthTokens(lit_len, count);
-        std::array<uint32_t, kCodeLengthSymbols> clen_freq{};
+        const size_t count = UsedCount(litLen);
+        const std::vector<LengthToken> tokens = LengthTokens(litLen, count);
+        std::array<uint32_t, CODE_LENGTH_SYMBOLS> clenFreq{};
         for (const LengthToken& t : tokens) {
-            ++clen_freq[t.symbol];
+            ++clenFreq[t.symbol];
         }
-        const std::vector<uint8_t> clen_len = LimitedCodeLengths(clen_freq, kMaxCodeLength);
-        WriteSmallCode(w, clen_freq, clen_len, 5, 3);
-        const std::vector<uint16_t> clen_code = CanonicalCodes(clen_len);
+        const std::vector<uint8_t> clenLen = LimitedCodeLengths(clenFreq, MAX_CODE_LENGTH);
+        WriteSmallCode(w, clenFreq, clenLen, 5, 3);
+        const std::vector<uint16_t> clenCode = CanonicalCodes(clenLen);
         w.Put(static_cast<uint32_t>(count), 9);
         for (const LengthToken& t : tokens) {
-            w.Put(clen_code[t.symbol], clen_len[t.symbol]);
-            w.Put(t.extra, t.extra_bits);
+            w.Put(clenCode[t.symbol], clenLen[t.symbol]);
+            w.Put(t.extra, t.extraBits);
         }
     }
-    WriteSmallCode(w, pos_freq, pos_len, params.count_bits, 0);
+    WriteSmallCode(w, posFreq, posLen, params.countBits, 0);
 
-    const std::vector<uint16_t> lit_code = CanonicalCodes(lit_len);
-    const std::vector<uint16_t> pos_code = CanonicalCodes(pos_len);
+    const std::vector<uint16_t> litCode = CanonicalCodes(litLen);
+    const std::vector<uint16_t> posCode = CanonicalCodes(posLen);
     for (const Symbol& s : symbols) {
-        w.Put(lit_code[s.code], lit_len[s.code]);
+        w.Put(litCode[s.code], litLen[s.code]);
         if (s.code >= 256) {
             const unsigned d = PositionSymbol(s.position);
-            w.Put(pos_code[d], pos_len[d]);
+            w.Put(posCode[d], posLen[d]);
             if (d > 1) {
                 w.Put(s.position - (1u << (d - 1)), ExtraBits(d));
             }
@@ -397,36 +413,73 @@ void WriteBlock(BitWriter& w, std::span<const Symbol> symbols, const MethodParam
 } // namespace
 
 MethodParams ParamsOf(Method method) {
-    switch (method) {
-    case Method::Lh5:
-        return {'5', 8192, 14, 4};
-    case Method::Lh6:
-        return {'6', 32768, 16, 5};
-    case Method::Lh7:
-        break;
-    }
-    return {'7', 65536, 17, 5};
+    const char character = method == Method::LH5   ? image_format::METHOD_LH5
+                           : method == Method::LH6 ? image_format::METHOD_LH6
+                                                   : image_format::METHOD_LH7;
+    const image_format::MethodParameters& p = *image_format::FindMethod(character);
+    return {character, uint32_t{1} << p.dictionaryBits, p.positionSymbols, p.positionBits};
 }
 
-std::vector<uint8_t> EncodeLzh(std::span<const uint8_t> data, Method method,
-                               const EncoderTuning& tuning, const Progress& progress) {
-    std::vector<uint8_t> out;
-    if (data.empty()) {
+ChunkRange ChunkOf(uint64_t size, uint64_t index, Method method) {
+    const uint64_t begin = index * CHUNK_BYTES;
+    const uint64_t end = std::min(size, begin + CHUNK_BYTES);
+    const uint64_t reach = ParamsOf(method).maxDistance;
+    return {begin > reach ? begin - reach : 0, begin, end, std::min(size, end + MAX_MATCH - 1)};
+}
+
+uint64_t ChunkCount(uint64_t size) {
+    return (size + CHUNK_BYTES - 1) / CHUNK_BYTES;
+}
+
+PackedBits EncodeChunk(std::span<const uint8_t> data, size_t begin, size_t end, Method method,
+                       const EncoderTuning& tuning) {
+    PackedBits out;
+    if (begin >= end) {
         return out;
     }
     const MethodParams params = ParamsOf(method);
-    const std::vector<Symbol> symbols = Parse(data, params, tuning, progress);
-
+    std::vector<Symbol> symbols = Parse(data, begin, end, params, tuning);
     std::vector<std::span<const Symbol>> blocks;
-    const size_t parts = (symbols.size() + kMaxBlockSymbols - 1) / kMaxBlockSymbols;
+    const size_t parts = (symbols.size() + MAX_BLOCK_SYMBOLS - 1) / MAX_BLOCK_SYMBOLS;
     for (size_t k = 0; k < parts; ++k) {
         const size_t lo = symbols.size() * k / parts;
         const size_t hi = symbols.size() * (k + 1) / parts;
         SplitBlocks(std::span(symbols).subspan(lo, hi - lo), blocks);
     }
-    BitWriter w(&out);
+    std::vector<size_t> ends; // where each block ends in symbols
     for (const auto& block : blocks) {
-        WriteBlock(w, block, params);
+        ends.push_back(static_cast<size_t>(block.data() - symbols.data()) + block.size());
+    }
+    // At the end of the member (the chunk reads no byte behind it), a last block whose symbols
+    // all take no bits (one literal/length symbol, one position symbol without extra bits, as
+    // in a long run of one byte value) ends the member with its header; some decoders read
+    // ahead for each symbol and fail there. Its last match is cut by a byte, sent as a literal.
+    const size_t lastFrom = ends.size() > 1 ? ends[ends.size() - 2] : 0;
+    if (end == data.size() && TakesNoBits(std::span(symbols).subspan(lastFrom)) &&
+        symbols.back().code > 253 + MIN_MATCH && symbols.size() - lastFrom < MAX_BLOCK_SYMBOLS) {
+        --symbols.back().code;
+        symbols.push_back({data[end - 1], 0});
+        ++ends.back();
+    }
+    BitWriter w(&out.bytes);
+    size_t from = 0;
+    for (const size_t to : ends) {
+        WriteBlock(w, std::span(symbols).subspan(from, to - from), params);
+        from = to;
+    }
+    out.bits = w.Bits();
+    w.Flush();
+    return out;
+}
+
+std::vector<uint8_t> EncodeLzh(std::span<const uint8_t> data, Method method,
+                               const EncoderTuning& tuning) {
+    std::vector<uint8_t> out;
+    BitWriter w(&out);
+    for (uint64_t k = 0; k < ChunkCount(data.size()); ++k) {
+        const ChunkRange c = ChunkOf(data.size(), k, method);
+        w.Append(EncodeChunk(data.subspan(c.readFrom, c.readTo - c.readFrom), c.begin - c.readFrom,
+                             c.end - c.readFrom, method, tuning));
     }
     w.Flush();
     return out;

@@ -1,5 +1,6 @@
 // quorvane-build: writes self-extracting LZH images for the runtime.
 #include <iostream>
+#include <unistd.h>
 
 #include "build_error.h"
 #include "builder.h"
@@ -11,19 +12,19 @@ int main(int argc, char** argv) {
         const Options options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
         if (options.help) {
             std::cout << UsageText();
-            return kExitOk;
+            return EXIT_OK;
         }
         if (options.version) {
             std::cout << "quorvane-build " << BuilderVersion() << "\n";
-            return kExitOk;
+            return EXIT_OK;
         }
-        BuildOutput(options, std::cerr);
-        return kExitOk;
+        BuildOutput(options, std::cerr, ::isatty(STDERR_FILENO) != 0);
+        return EXIT_OK;
     } catch (const BuildError& e) {
         std::cerr << "quorvane-build: " << e.what() << "\n";
-        return e.code();
+        return e.Code();
     } catch (const std::exception& e) {
         std::cerr << "quorvane-build: " << e.what() << "\n";
-        return kExitInput;
+        return EXIT_INPUT;
     }
 }

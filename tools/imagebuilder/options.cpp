@@ -10,10 +10,10 @@ namespace qbuild {
 namespace {
 
 // The runtime shows at most this many bytes of the notice.
-constexpr size_t kMaxNotice = 1023;
+constexpr size_t MAX_NOTICE = 1023;
 
 BuildError Usage(const std::string& message) {
-    return BuildError(kExitUsage, message + " (try --help)");
+    return BuildError(EXIT_USAGE, message + " (try --help)");
 }
 
 std::string Ansi(const std::string& option, const std::string& text, size_t limit) {
@@ -47,7 +47,7 @@ std::string WindowsLineEnds(const std::string& text) {
 std::string ReadNoticeFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        throw BuildError(kExitInput, "cannot read the notice file '" + path + "'");
+        throw BuildError(EXIT_INPUT, "cannot read the notice file '" + path + "'");
     }
     std::ostringstream text;
     text << in.rdbuf();
@@ -85,12 +85,17 @@ Configuration of the image:
   --attr-mode N       nonzero: extracted files end with attributes 0 (0 to 255)
 
 Output:
+  -j, --jobs N        encode with N threads (default: one per core); the output is the same
+                      for every N
   -o FILE             the file to write (then every operand is an input)
   --lzh-only          write only the archive, as a plain .lzh file
   -q, --quiet         print nothing but errors
   -v, --verbose       list every member, with progress for large ones
   -h, --help          show this text
   --version           show the version
+
+Environment: SOURCE_DATE_EPOCH (seconds since 1970-01-01 UTC) caps every time stamp and
+stamps the notice, for reproducible builds; TZ gives the local time of DOS stamps.
 
 Exit codes: 0 written; 1 an input cannot be read or stored; 2 wrong command line;
 3 the output cannot be written.
@@ -100,27 +105,27 @@ Exit codes: 0 written; 1 an input cannot be read or stored; 2 wrong command line
 Options ParseOptions(const std::vector<std::string>& args) {
     Options o;
     std::vector<std::string> operands;
-    bool have_output_option = false;
-    std::optional<std::string> notice_utf8;
-    std::vector<std::string> sfx_options; // given, for the check against --lzh-only
+    bool haveOutputOption = false;
+    std::optional<std::string> noticeUtf8;
+    std::vector<std::string> sfxOptions; // given, for the check against --lzh-only
     for (size_t i = 0; i < args.size(); ++i) {
         std::string arg = args[i];
-        std::optional<std::string> inline_value;
+        std::optional<std::string> inlineValue;
         if (arg.rfind("--", 0) == 0 && arg.find('=') != std::string::npos) {
-            inline_value = arg.substr(arg.find('=') + 1);
+            inlineValue = arg.substr(arg.find('=') + 1);
             arg = arg.substr(0, arg.find('='));
         }
         auto value = [&]() -> std::string {
-            if (inline_value) {
-                return *inline_value;
+            if (inlineValue) {
+                return *inlineValue;
             }
             if (i + 1 >= args.size()) {
                 throw Usage(arg + " needs a value");
             }
             return args[++i];
         };
-        auto flag_only = [&] {
-            if (inline_value) {
+        auto flagOnly = [&] {
+            if (inlineValue) {
                 throw Usage(arg + " takes no value");
             }
         };
@@ -132,53 +137,53 @@ Options ParseOptions(const std::vector<std::string>& args) {
         } else if (arg == "--version") {
             o.version = true;
         } else if (arg == "-q" || arg == "--quiet") {
-            flag_only();
+            flagOnly();
             o.verbosity = 0;
         } else if (arg == "-v" || arg == "--verbose") {
-            flag_only();
+            flagOnly();
             o.verbosity = 2;
         } else if (arg == "-o" || arg == "--output") {
             o.output = value();
-            have_output_option = true;
+            haveOutputOption = true;
         } else if (arg == "-C") {
-            o.base_dir = value();
+            o.baseDir = value();
         } else if (arg == "--method") {
             const std::string m = value();
             if (m == "lh0" || m == "-lh0-") {
                 o.stored = true;
             } else if (m == "lh5" || m == "-lh5-") {
-                o.method = Method::Lh5;
+                o.method = Method::LH5;
             } else if (m == "lh6" || m == "-lh6-") {
-                o.method = Method::Lh6;
+                o.method = Method::LH6;
             } else if (m == "lh7" || m == "-lh7-") {
-                o.method = Method::Lh7;
+                o.method = Method::LH7;
             } else {
                 throw Usage("--method: unknown method '" + m + "' (lh0, lh5, lh6 or lh7)");
             }
         } else if (arg == "--caption") {
-            o.sfx.caption = Ansi(arg, value(), kMaxCaption);
-            sfx_options.push_back(arg);
+            o.sfx.caption = Ansi(arg, value(), MAX_CAPTION);
+            sfxOptions.push_back(arg);
         } else if (arg == "--label") {
-            o.sfx.dir_label = Ansi(arg, value(), kMaxLabel);
-            sfx_options.push_back(arg);
+            o.sfx.dirLabel = Ansi(arg, value(), MAX_LABEL);
+            sfxOptions.push_back(arg);
         } else if (arg == "--dir") {
-            o.sfx.default_dir = Ansi(arg, value(), kMaxDefaultDir);
-            sfx_options.push_back(arg);
+            o.sfx.defaultDir = Ansi(arg, value(), MAX_DEFAULT_DIR);
+            sfxOptions.push_back(arg);
         } else if (arg == "--run") {
-            o.sfx.run_command = Ansi(arg, value(), kMaxRunCommand);
-            sfx_options.push_back(arg);
+            o.sfx.runCommand = Ansi(arg, value(), MAX_RUN_COMMAND);
+            sfxOptions.push_back(arg);
         } else if (arg == "--auto-start") {
-            flag_only();
-            o.sfx.flags |= kFlagAutoStart;
-            sfx_options.push_back(arg);
+            flagOnly();
+            o.sfx.flags |= image_format::SFX_AUTO_START;
+            sfxOptions.push_back(arg);
         } else if (arg == "--overwrite-all") {
-            flag_only();
-            o.sfx.flags |= kFlagOverwriteAll;
-            sfx_options.push_back(arg);
+            flagOnly();
+            o.sfx.flags |= image_format::SFX_OVERWRITE_ALL;
+            sfxOptions.push_back(arg);
         } else if (arg == "--check-word") {
-            flag_only();
-            o.sfx.flags |= kFlagCheckWord;
-            sfx_options.push_back(arg);
+            flagOnly();
+            o.sfx.flags |= image_format::SFX_CHECK_WORD;
+            sfxOptions.push_back(arg);
         } else if (arg == "--attr-mode") {
             const std::string v = value();
             size_t used = 0;
@@ -191,15 +196,28 @@ Options ParseOptions(const std::vector<std::string>& args) {
             if (v.empty() || used != v.size() || n > 255) {
                 throw Usage("--attr-mode: '" + v + "' is not a number from 0 to 255");
             }
-            o.sfx.attr_mode = static_cast<uint8_t>(n);
-            sfx_options.push_back(arg);
+            o.sfx.attrMode = static_cast<uint8_t>(n);
+            sfxOptions.push_back(arg);
+        } else if (arg == "-j" || arg == "--jobs") {
+            const std::string v = value();
+            size_t used = 0;
+            unsigned long n = 0;
+            try {
+                n = std::stoul(v, &used, 10);
+            } catch (const std::exception&) {
+                used = 0;
+            }
+            if (v.empty() || used != v.size() || n < 1 || n > 1024) {
+                throw Usage(arg + ": '" + v + "' is not a number of threads from 1 to 1024");
+            }
+            o.jobs = static_cast<unsigned>(n);
         } else if (arg == "--notice") {
-            notice_utf8 = value();
+            noticeUtf8 = value();
         } else if (arg == "--notice-file") {
-            notice_utf8 = ReadNoticeFile(value());
+            noticeUtf8 = ReadNoticeFile(value());
         } else if (arg == "--lzh-only") {
-            flag_only();
-            o.lzh_only = true;
+            flagOnly();
+            o.lzhOnly = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
             throw Usage("unknown option '" + arg + "'");
         } else {
@@ -209,7 +227,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
     if (o.help || o.version) {
         return o;
     }
-    if (!have_output_option) {
+    if (!haveOutputOption) {
         if (operands.empty()) {
             throw Usage("no output file given");
         }
@@ -220,20 +238,20 @@ Options ParseOptions(const std::vector<std::string>& args) {
         throw Usage("no input files given");
     }
     o.inputs = std::move(operands);
-    if (o.lzh_only && !sfx_options.empty()) {
-        throw Usage(sfx_options.front() + " configures an image; a plain archive (--lzh-only) "
-                                          "has no place for it");
+    if (o.lzhOnly && !sfxOptions.empty()) {
+        throw Usage(sfxOptions.front() + " configures an image; a plain archive (--lzh-only) "
+                                         "has no place for it");
     }
-    if (notice_utf8) {
+    if (noticeUtf8) {
         // A notice file that is not UTF-8 is taken to be in CP932 already, byte for byte.
-        const std::string text = WindowsLineEnds(*notice_utf8);
+        const std::string text = WindowsLineEnds(*noticeUtf8);
         o.notice = IsUtf8(text) ? Ansi("the notice", text, std::string::npos) : text;
         if (o.notice->find('\0') != std::string::npos) {
             throw Usage("the notice may not contain NUL bytes");
         }
-        if (o.notice->size() > kMaxNotice) {
+        if (o.notice->size() > MAX_NOTICE) {
             throw Usage("the notice has " + std::to_string(o.notice->size()) +
-                        " bytes; the runtime shows at most " + std::to_string(kMaxNotice));
+                        " bytes; the runtime shows at most " + std::to_string(MAX_NOTICE));
         }
         if (o.notice->empty()) {
             throw Usage("the notice is empty");

@@ -14,18 +14,19 @@ namespace qbuild {
 struct Options {
     std::filesystem::path output;
     std::vector<std::string> inputs;
-    std::filesystem::path base_dir;    // -C: inputs are looked up from here
+    std::filesystem::path baseDir;     // -C: inputs are looked up from here
     SfxSettings sfx;                   // strings already in CP932 and within their limits
     std::optional<std::string> notice; // the notice text in CP932, CR LF line ends
     bool stored = false;               // --method lh0
-    Method method = Method::Lh5;
-    bool lzh_only = false;
+    Method method = Method::LH5;
+    bool lzhOnly = false;
     int verbosity = 1; // 0 quiet, 1 normal, 2 verbose
+    unsigned jobs = 0; // -j: encoding threads; 0 for one per core
     bool help = false;
     bool version = false;
 };
 
-// Throws BuildError(kExitUsage) with a message that names the offending option.
+// Throws BuildError(EXIT_USAGE) with a message that names the offending option.
 Options ParseOptions(const std::vector<std::string>& args);
 
 std::string UsageText();

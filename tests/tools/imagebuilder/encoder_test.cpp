@@ -55,6 +55,33 @@ TEST(CodeLengths, CanonicalCodesCountUpByLengthThenSymbol) {
               (std::vector<uint16_t>{0b10, 0b0, 0, 0b11}));
 }
 
+// Pieces of bit stream joined by Append read the same as one writer given every field.
+TEST(BitWriter, AppendJoinsPiecesBitExactly) {
+    const std::vector<std::vector<std::pair<uint32_t, unsigned>>> pieces = {
+        {{0b101, 3}}, {{0xABCD, 16}, {1, 1}}, {}, {{0x3F, 6}, {0x12345, 20}},
+        {{0xFF, 8}},  {{0, 7}, {0x7FFF, 15}},
+    };
+    std::vector<uint8_t> whole;
+    qbuild::BitWriter one(&whole);
+    std::vector<uint8_t> joined;
+    qbuild::BitWriter join(&joined);
+    for (const auto& fields : pieces) {
+        qbuild::PackedBits piece;
+        qbuild::BitWriter w(&piece.bytes);
+        for (const auto& [value, width] : fields) {
+            w.Put(value, width);
+            one.Put(value, width);
+        }
+        piece.bits = w.Bits();
+        w.Flush();
+        join.Append(piece);
+        EXPECT_EQ(join.Bits(), one.Bits());
+    }
+    one.Flush();
+    join.Flush();
+    EXPECT_EQ(joined, whole);
+}
+
 TEST(Crc16, ArcCheckValues) {
     const std::string digits = "123456789";
     EXPECT_EQ(qbuild::Crc16({reinterpret_cast<const uint8_t*>(digits.data()), digits.size()}),
@@ -68,7 +95,7 @@ struct Content {
     std::vector<uint8_t> (*make)();
 };
 
-const Content kContents[] = {
+const Content CONTENTS[] = {
     {"one_byte", [] { return std::vector<uint8_t>{'x'}; }},
     {"three_bytes",
      [] {
@@ -95,7 +122,7 @@ class EncoderRoundTrip : public ::testing::TestWithParam<Method> {};
 TEST_P(EncoderRoundTrip, StrictDecoderGetsEveryContentBack) {
     const Method method = GetParam();
     const char character = qbuild::ParamsOf(method).character;
-    for (const Content& c : kContents) {
+    for (const Content& c : CONTENTS) {
         SCOPED_TRACE(c.name);
         const std::vector<uint8_t> data = c.make();
         const std::vector<uint8_t> packed = qbuild::EncodeLzh(data, method);
@@ -117,7 +144,7 @@ TEST_P(EncoderRoundTrip, UsesTheWholeReachOfTheMethodAndNoMore) {
         ASSERT_EQ(StrictDecode(packed, params.character, data.size(), &stats), data);
         // The strict decoder refuses anything beyond the reach; within it the repeat must be
         // found at its full distance.
-        if (distance <= params.max_distance) {
+        if (distance <= params.maxDistance) {
             EXPECT_EQ(stats.farthest, distance);
         }
     }
@@ -131,7 +158,7 @@ TEST_P(EncoderRoundTrip, SingleSymbolCodesAndSplitBlocks) {
     DecodeStats stats;
     ASSERT_EQ(StrictDecode(qbuild::EncodeLzh(zeros, GetParam()), character, zeros.size(), &stats),
               zeros);
-    EXPECT_GT(stats.single_symbol_codes, 0u);
+    EXPECT_GT(stats.singleSymbolCodes, 0u);
 
     // Text followed by random bytes: the two halves want different codes.
     auto mixed = TextLike(200000, 8);
@@ -142,6 +169,22 @@ TEST_P(EncoderRoundTrip, SingleSymbolCodesAndSplitBlocks) {
     EXPECT_GE(stats.blocks, 2u);
 }
 
+TEST_P(EncoderRoundTrip, MatchesReachBackAcrossChunkBoundaries) {
+    const auto params = qbuild::ParamsOf(GetParam());
+    // Random bytes, except that the 4096 bytes behind each chunk boundary repeat the bytes the
+    // method's whole reach before it: only a chunk whose finder was primed with the window
+    // before it finds them.
+    auto data = RandomBytes(2 * qbuild::CHUNK_BYTES + 8192, 14);
+    for (const uint64_t boundary : {qbuild::CHUNK_BYTES, 2 * qbuild::CHUNK_BYTES}) {
+        std::copy_n(data.begin() + static_cast<long>(boundary - params.maxDistance), 4096,
+                    data.begin() + static_cast<long>(boundary));
+    }
+    const auto packed = qbuild::EncodeLzh(data, GetParam());
+    DecodeStats stats;
+    ASSERT_EQ(StrictDecode(packed, params.character, data.size(), &stats), data);
+    EXPECT_EQ(stats.farthest, params.maxDistance);
+}
+
 TEST_P(EncoderRoundTrip, TextShrinksWellAndOutputIsRepeatable) {
     const auto text = TextLike(500000, 10);
     const auto packed = qbuild::EncodeLzh(text, GetParam());
@@ -150,7 +193,7 @@ TEST_P(EncoderRoundTrip, TextShrinksWellAndOutputIsRepeatable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, EncoderRoundTrip,
-                         ::testing::Values(Method::Lh5, Method::Lh6, Method::Lh7),
+                         ::testing::Values(Method::LH5, Method::LH6, Method::LH7),
                          [](const auto& info) {
                              return std::string("lh") + qbuild::ParamsOf(info.param).character;
                          });

@@ -29,7 +29,7 @@ TEST(BuilderErrors, Table) {
     struct Case {
         const char* what;
         std::vector<std::string> args;
-        int exit_code;
+        int exitCode;
         std::vector<std::string> mentions;
     };
     const Case cases[] = {
@@ -41,6 +41,8 @@ TEST(BuilderErrors, Table) {
          1,
          {"LongName1.txt", "LongName2.txt", "LONGNAME.TXT"}},
         {"name too long", {"o.exe", "d"}, 1, {"longer than the 67 bytes"}},
+        {"no threads", {"-j", "0", "o.exe", "a.txt"}, 2, {"-j", "'0'", "1 to 1024"}},
+        {"threads not a number", {"--jobs=four", "o.exe", "a.txt"}, 2, {"--jobs", "'four'"}},
         {"caption too long",
          {"--caption", std::string(41, 'c'), "o.exe", "a.txt"},
          2,
@@ -74,7 +76,7 @@ TEST(BuilderErrors, Table) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const CommandResult r = RunBuilder(c.args, dir.path());
-        EXPECT_EQ(r.exit_code, c.exit_code) << r.output;
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.output;
         for (const std::string& m : c.mentions) {
             EXPECT_NE(r.output.find(m), std::string::npos)
                 << "missing '" << m << "' in: " << r.output;
@@ -91,9 +93,9 @@ TEST(BuilderErrors, Table) {
 TEST(BuilderErrors, OutputIsNotTakenAsItsOwnInput) {
     testing_support::TempDir dir;
     WriteBytes(dir / "a.txt", TextLike(1000, 1));
-    ASSERT_EQ(RunBuilder({"-q", "out.exe", "."}, dir.path()).exit_code, 0);
+    ASSERT_EQ(RunBuilder({"-q", "out.exe", "."}, dir.path()).exitCode, 0);
     const auto first = ReadBytes(dir / "out.exe");
-    ASSERT_EQ(RunBuilder({"-q", "out.exe", "."}, dir.path()).exit_code, 0);
+    ASSERT_EQ(RunBuilder({"-q", "out.exe", "."}, dir.path()).exitCode, 0);
     const auto second = ReadBytes(dir / "out.exe");
     EXPECT_EQ(first, second);
     size_t end = 0;
@@ -105,14 +107,14 @@ TEST(BuilderErrors, OutputIsNotTakenAsItsOwnInput) {
 TEST(BuilderUsage, HelpAndVersion) {
     testing_support::TempDir dir;
     const CommandResult help = RunBuilder({"--help"}, dir.path());
-    EXPECT_EQ(help.exit_code, 0);
+    EXPECT_EQ(help.exitCode, 0);
     for (const char* option : {"--caption", "--label", "--dir", "--run", "--auto-start",
                                "--overwrite-all", "--check-word", "--attr-mode", "--notice",
                                "--notice-file", "--method", "--lzh-only", "-o", "-q", "-v"}) {
         EXPECT_NE(help.output.find(option), std::string::npos) << option;
     }
     const CommandResult version = RunBuilder({"--version"}, dir.path());
-    EXPECT_EQ(version.exit_code, 0);
+    EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.output.rfind("quorvane-build ", 0), 0u) << version.output;
 }
 

@@ -14,7 +14,7 @@ struct Tool {
     const char* command; // extracts archive.lzh into the current directory
 };
 
-const Tool kTools[] = {
+const Tool TOOLS[] = {
     {"lhasa", "lha xq ../archive.lzh"},
     {"7zip", "7zz x -y ../archive.lzh >/dev/null"},
     {"libarchive", "bsdtar xf ../archive.lzh"},
@@ -50,7 +50,7 @@ TEST_P(ExternalDecoders, EveryToolExtractsEveryFileByteForByte) {
 
     const CommandResult built = RunBuilder(
         {"-q", "--lzh-only", "--method", GetParam(), "-C", "in", "archive.lzh", "."}, dir.path());
-    ASSERT_EQ(built.exit_code, 0) << built.output;
+    ASSERT_EQ(built.exitCode, 0) << built.output;
 
     const auto archive = ReadBytes(dir / "archive.lzh");
     size_t end = 0;
@@ -62,12 +62,12 @@ TEST_P(ExternalDecoders, EveryToolExtractsEveryFileByteForByte) {
     }
     EXPECT_GE(compressed, 7) << "the compressible samples use the chosen method";
 
-    for (const Tool& tool : kTools) {
+    for (const Tool& tool : TOOLS) {
         SCOPED_TRACE(tool.name);
         const fs::path out = dir / tool.name;
         fs::create_directories(out);
         const CommandResult r = RunShell(tool.command, out);
-        ASSERT_EQ(r.exit_code, 0) << r.output;
+        ASSERT_EQ(r.exitCode, 0) << r.output;
         for (const Sample& s : samples) {
             EXPECT_EQ(ReadBytes(out / s.file), s.bytes) << s.file;
         }
@@ -78,11 +78,11 @@ TEST_P(ExternalDecoders, EveryToolExtractsEveryFileByteForByte) {
 TEST_P(ExternalDecoders, TheArchiveInsideAnImageIsTheSame) {
     testing_support::TempDir dir;
     WriteBytes(dir / "a.txt", TextLike(40000, 19));
-    ASSERT_EQ(
-        RunBuilder({"-q", "--method", GetParam(), "image.exe", "a.txt"}, dir.path()).exit_code, 0);
+    ASSERT_EQ(RunBuilder({"-q", "--method", GetParam(), "image.exe", "a.txt"}, dir.path()).exitCode,
+              0);
     ASSERT_EQ(
         RunBuilder({"-q", "--method", GetParam(), "--lzh-only", "plain.lzh", "a.txt"}, dir.path())
-            .exit_code,
+            .exitCode,
         0);
     const auto image = ReadBytes(dir / "image.exe");
     const auto plain = ReadBytes(dir / "plain.lzh");

@@ -30,7 +30,7 @@ CommandResult RunShell(const std::string& command, const std::filesystem::path& 
         r.output.append(buffer, n);
     }
     const int status = ::pclose(pipe);
-    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
 }
 
@@ -48,7 +48,7 @@ CommandResult RunBuilder(const std::vector<std::string>& args, const std::filesy
 }
 
 std::vector<uint8_t> TextLike(size_t size, uint32_t seed) {
-    static const char* const kWords[] = {
+    static const char* const WORDS[] = {
         "the",   "archive",     "window",  "member",  "header",   "of",        "and",
         "a",     "to",          "in",      "is",      "dialog",   "directory", "extract",
         "file",  "program",     "Windows", "with",    "for",      "that",      "data",
@@ -59,7 +59,7 @@ std::vector<uint8_t> TextLike(size_t size, uint32_t seed) {
     std::vector<uint8_t> out;
     size_t line = 0;
     while (out.size() < size) {
-        const std::string w = kWords[rng() % std::size(kWords)];
+        const std::string w = WORDS[rng() % std::size(WORDS)];
         out.insert(out.end(), w.begin(), w.end());
         line += w.size() + 1;
         if (line > 60 + rng() % 20) {
@@ -127,9 +127,9 @@ uint32_t Get32(const std::vector<uint8_t>& b, size_t at) {
 std::vector<ParsedMember> ParseMembers(const std::vector<uint8_t>& b, size_t at, size_t* end) {
     std::vector<ParsedMember> out;
     while (b.at(at) != 0) {
-        const size_t header_size = b.at(at);
+        const size_t headerSize = b.at(at);
         uint8_t sum = 0;
-        for (size_t i = 0; i < header_size; ++i) {
+        for (size_t i = 0; i < headerSize; ++i) {
             sum = static_cast<uint8_t>(sum + b.at(at + 2 + i));
         }
         if (sum != b.at(at + 1)) {
@@ -138,20 +138,20 @@ std::vector<ParsedMember> ParseMembers(const std::vector<uint8_t>& b, size_t at,
         ParsedMember m;
         m.method.assign(b.begin() + static_cast<long>(at + 2),
                         b.begin() + static_cast<long>(at + 7));
-        m.packed_size = Get32(b, at + 7);
+        m.packedSize = Get32(b, at + 7);
         m.size = Get32(b, at + 11);
-        m.dos_time = Get16(b, at + 15);
-        m.dos_date = Get16(b, at + 17);
+        m.dosTime = Get16(b, at + 15);
+        m.dosDate = Get16(b, at + 17);
         m.attribute = b.at(at + 19);
         const size_t n = b.at(at + 21);
-        if (header_size != 22 + n || b.at(at + 20) != 0) {
+        if (headerSize != 22 + n || b.at(at + 20) != 0) {
             throw std::runtime_error("not a plain level-0 header");
         }
         m.name.assign(b.begin() + static_cast<long>(at + 22),
                       b.begin() + static_cast<long>(at + 22 + n));
         m.crc = Get16(b, at + 22 + n);
-        m.data_at = at + 2 + header_size;
-        at = m.data_at + m.packed_size;
+        m.dataAt = at + 2 + headerSize;
+        at = m.dataAt + m.packedSize;
         out.push_back(m);
     }
     if (end != nullptr) {

@@ -10,7 +10,7 @@
 namespace build_tests {
 
 struct CommandResult {
-    int exit_code = -1;
+    int exitCode = -1;
     std::string output; // standard output and standard error together
 };
 
@@ -45,13 +45,13 @@ uint32_t Get32(const std::vector<uint8_t>& b, size_t at);
 struct ParsedMember {
     std::string method; // the five method bytes
     std::string name;
-    uint32_t packed_size = 0;
+    uint32_t packedSize = 0;
     uint32_t size = 0;
-    uint16_t dos_time = 0;
-    uint16_t dos_date = 0;
+    uint16_t dosTime = 0;
+    uint16_t dosDate = 0;
     uint8_t attribute = 0;
     uint16_t crc = 0;
-    size_t data_at = 0; // file offset of the member's data
+    size_t dataAt = 0; // file offset of the member's data
 };
 
 // Walks the members from `at` to the end byte, checking each header's size and checksum;

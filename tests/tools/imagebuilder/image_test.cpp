@@ -30,7 +30,7 @@ class Image : public ::testing::Test {
         options.insert(options.begin(), "-q");
         options.insert(options.end(), {"-C", "pkg", "out.exe", "."});
         const CommandResult r = RunBuilder(options, dir_.path(), {"TZ=UTC"});
-        EXPECT_EQ(r.exit_code, 0) << r.output;
+        EXPECT_EQ(r.exitCode, 0) << r.output;
         return ReadBytes(dir_ / "out.exe");
     }
 
@@ -50,7 +50,7 @@ TEST_F(Image, DosHeaderAndStub) {
     // The load image covers the stub: pages and last-page bytes reach at least its end.
     const uint32_t pages = Get16(b, 0x04);
     const uint32_t last = Get16(b, 0x02);
-    const uint32_t load_end = (pages - (last != 0)) * 512 + last;
+    const uint32_t loadEnd = (pages - (last != 0)) * 512 + last;
     const uint32_t ne = Get32(b, 0x3C);
     EXPECT_EQ(b.at(ne), 'N');
     EXPECT_EQ(b.at(ne + 1), 'E');
@@ -59,18 +59,18 @@ TEST_F(Image, DosHeaderAndStub) {
 
     // At 794 (512 + 0x110 + 0x0A): a short jump over the message, then the printing code.
     ASSERT_EQ(b.at(794), 0xEB);
-    const size_t msg_len = b.at(795);
-    const std::string message(b.begin() + 796, b.begin() + 796 + static_cast<long>(msg_len));
+    const size_t msgLen = b.at(795);
+    const std::string message(b.begin() + 796, b.begin() + 796 + static_cast<long>(msgLen));
     EXPECT_EQ(message, "This is a self-extracting LZH file for Windows.\r\n"
                        "This program requires Microsoft Windows.\r\n$");
-    const std::vector<uint8_t> code(b.begin() + 796 + static_cast<long>(msg_len),
-                                    b.begin() + 796 + static_cast<long>(msg_len) + 14);
+    const std::vector<uint8_t> code(b.begin() + 796 + static_cast<long>(msgLen),
+                                    b.begin() + 796 + static_cast<long>(msgLen) + 14);
     // push cs; pop ds; mov dx,000C (the message, CS-relative); mov ah,09; int 21;
     // mov ax,4C01; int 21
     EXPECT_EQ(code, (std::vector<uint8_t>{0x0E, 0x1F, 0xBA, 0x0C, 0x00, 0xB4, 0x09, 0xCD, 0x21,
                                           0xB8, 0x01, 0x4C, 0xCD, 0x21}));
-    EXPECT_EQ(796 + msg_len + 14, load_end);
-    EXPECT_LE(load_end, ne);
+    EXPECT_EQ(796 + msgLen + 14, loadEnd);
+    EXPECT_LE(loadEnd, ne);
 }
 
 TEST_F(Image, ConfigurationBlockFromOptions) {
@@ -104,8 +104,8 @@ TEST_F(Image, MembersNamesStampsAttributesAndCheckWord) {
     for (const auto& m : members) {
         names.push_back(m.name);
         x ^= m.crc;
-        const std::vector<uint8_t> data(b.begin() + static_cast<long>(m.data_at),
-                                        b.begin() + static_cast<long>(m.data_at + m.packed_size));
+        const std::vector<uint8_t> data(b.begin() + static_cast<long>(m.dataAt),
+                                        b.begin() + static_cast<long>(m.dataAt + m.packedSize));
         if (m.method == "-lh0-") {
             EXPECT_EQ(qbuild::Crc16(data), m.crc) << m.name;
         }
@@ -114,17 +114,17 @@ TEST_F(Image, MembersNamesStampsAttributesAndCheckWord) {
     EXPECT_EQ(names, (std::vector<std::string>{"!", "DOCS\\", "DOCS\\EMPTY\\", "DOCS\\LOCKED.TXT",
                                                "DOCS\\README.TXT", "SETUP.EXE"}));
     EXPECT_EQ(members[0].method, "-lh0-"); // a short notice does not pay for compression
-    EXPECT_EQ(std::string(b.begin() + static_cast<long>(members[0].data_at),
-                          b.begin() + static_cast<long>(members[0].data_at + members[0].size)),
+    EXPECT_EQ(std::string(b.begin() + static_cast<long>(members[0].dataAt),
+                          b.begin() + static_cast<long>(members[0].dataAt + members[0].size)),
               "Read me first.\r\nReally.");
     EXPECT_EQ(members[1].method, "-lhd-");
     EXPECT_EQ(members[1].attribute, 0x10);
-    EXPECT_EQ(members[1].packed_size, 0u);
+    EXPECT_EQ(members[1].packedSize, 0u);
     EXPECT_EQ(members[3].attribute, 0x21); // read-only from the missing write bits
     EXPECT_EQ(members[4].attribute, 0x20);
     EXPECT_EQ(members[4].method, "-lh5-");
-    EXPECT_EQ(members[5].dos_date, ((2024 - 1980) << 9) | (6 << 5) | 15);
-    EXPECT_EQ(members[5].dos_time, (13 << 11) | (45 << 5) | 15);
+    EXPECT_EQ(members[5].dosDate, ((2024 - 1980) << 9) | (6 << 5) | 15);
+    EXPECT_EQ(members[5].dosTime, (13 << 11) | (45 << 5) | 15);
 }
 
 TEST_F(Image, SameInputsGiveTheSameBytes) {

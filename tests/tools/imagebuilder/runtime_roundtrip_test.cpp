@@ -38,7 +38,7 @@ TEST_P(RuntimeRoundTrip, OurRuntimeExtractsEveryFileByteForByte) {
     const CommandResult built = RunBuilder({"-q", "--method", GetParam(), "--check-word",
                                             "--notice", "Go on?", "-C", "in", "image.exe", "."},
                                            dir.path());
-    ASSERT_EQ(built.exit_code, 0) << built.output;
+    ASSERT_EQ(built.exitCode, 0) << built.output;
 
     fs::create_directories(dir / "out");
     testing_support::RunOptions run;

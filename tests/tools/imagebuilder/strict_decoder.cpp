@@ -91,12 +91,12 @@ class Code {
     std::vector<Entry> table_;
 };
 
-void ReadSmall(Bits& bits, Code& code, unsigned nn, unsigned width, int zero_run_at,
-               const char* what, DecodeStats& stats) {
+void ReadSmall(Bits& bits, Code& code, unsigned nn, unsigned width, int zeroRunAt, const char* what,
+               DecodeStats& stats) {
     const unsigned n = bits.Take(width);
     if (n == 0) {
         code.Single(bits.Take(width), nn, what);
-        ++stats.single_symbol_codes;
+        ++stats.singleSymbolCodes;
         return;
     }
     if (n > nn) {
@@ -113,7 +113,7 @@ void ReadSmall(Bits& bits, Code& code, unsigned nn, unsigned width, int zero_run
             }
         }
         lengths[i++] = static_cast<uint8_t>(v);
-        if (static_cast<int>(i) == zero_run_at) {
+        if (static_cast<int>(i) == zeroRunAt) {
             const unsigned z = bits.Take(2);
             if (i + z > n) {
                 Fail(std::string(what) + ": zero run beyond the count");
@@ -127,7 +127,7 @@ void ReadSmall(Bits& bits, Code& code, unsigned nn, unsigned width, int zero_run
 } // namespace
 
 std::vector<uint8_t> StrictDecode(const std::vector<uint8_t>& packed, char method, size_t size,
-                                  DecodeStats* stats_out) {
+                                  DecodeStats* statsOut) {
     const bool wide = method >= '6';
     const unsigned np = wide ? 17 : 14;
     const unsigned pbit = wide ? 5 : 4;
@@ -138,11 +138,11 @@ std::vector<uint8_t> StrictDecode(const std::vector<uint8_t>& packed, char metho
     Code clen;
     Code litlen;
     Code position;
-    uint32_t block_left = 0;
+    uint32_t blockLeft = 0;
     while (out.size() < size) {
-        if (block_left == 0) {
-            block_left = bits.Take(16);
-            if (block_left == 0) {
+        if (blockLeft == 0) {
+            blockLeft = bits.Take(16);
+            if (blockLeft == 0) {
                 Fail("block size 0");
             }
             ++stats.blocks;
@@ -150,7 +150,7 @@ std::vector<uint8_t> StrictDecode(const std::vector<uint8_t>& packed, char metho
             const unsigned n = bits.Take(9);
             if (n == 0) {
                 litlen.Single(bits.Take(9), 510, "literal/length code");
-                ++stats.single_symbol_codes;
+                ++stats.singleSymbolCodes;
             } else {
                 if (n > 510) {
                     Fail("literal/length count beyond 510");
@@ -174,7 +174,7 @@ std::vector<uint8_t> StrictDecode(const std::vector<uint8_t>& packed, char metho
             }
             ReadSmall(bits, position, np, pbit, -1, "position code", stats);
         }
-        --block_left;
+        --blockLeft;
         const unsigned c = litlen.Decode(bits);
         if (c < 256) {
             out.push_back(static_cast<uint8_t>(c));
@@ -198,14 +198,14 @@ std::vector<uint8_t> StrictDecode(const std::vector<uint8_t>& packed, char metho
             out.push_back(out[out.size() - distance]);
         }
     }
-    if (block_left != 0) {
+    if (blockLeft != 0) {
         Fail("the last block announces more symbols than the member needs");
     }
     if ((bits.Used() + 7) / 8 != packed.size()) {
         Fail("packed size does not end with the last symbol");
     }
-    if (stats_out != nullptr) {
-        *stats_out = stats;
+    if (statsOut != nullptr) {
+        *statsOut = stats;
     }
     return out;
 }

@@ -13,8 +13,8 @@ namespace build_tests {
 
 struct DecodeStats {
     size_t blocks = 0;
-    size_t single_symbol_codes = 0; // codes sent as a zero count and one symbol
-    uint32_t farthest = 0;          // largest match distance met
+    size_t singleSymbolCodes = 0; // codes sent as a zero count and one symbol
+    uint32_t farthest = 0;        // largest match distance met
 };
 
 std::vector<uint8_t> StrictDecode(const std::vector<uint8_t>& packed, char method, size_t size,
