@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -123,6 +124,10 @@ RunResult RunQuorvane(const RunOptions& options) {
     args.insert(args.end(), options.options.begin(), options.options.end());
     args.push_back(options.image.string());
     args.insert(args.end(), options.args.begin(), options.args.end());
+    if (!options.commandLine.empty()) {
+        args = {QUORVANE_BIN};
+        args.insert(args.end(), options.commandLine.begin(), options.commandLine.end());
+    }
     std::vector<std::string> env = Environment(options);
     std::vector<char*> argv = Pointers(args);
     std::vector<char*> envp = Pointers(env);
@@ -154,7 +159,14 @@ RunResult RunQuorvane(const RunOptions& options) {
     close(outPipe[1]);
     close(errPipe[1]);
     RunResult result;
+    std::thread beside;
+    if (options.whileRunning) {
+        beside = std::thread(options.whileRunning, pid);
+    }
     Drain(outPipe[0], errPipe[0], &result.stdoutText, &result.stderrText);
+    if (beside.joinable()) {
+        beside.join();
+    }
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }

@@ -2,11 +2,13 @@
 #pragma once
 
 #include <filesystem>
-
-#include "support/json_lines.h"
+#include <functional>
 #include <map>
 #include <string>
+#include <sys/types.h>
 #include <vector>
+
+#include "support/json_lines.h"
 
 namespace testing_support {
 
@@ -20,6 +22,12 @@ struct RunOptions {
     std::map<std::string, std::string> env; // added to the environment (TEMP, TMP, TZ, ...)
     std::vector<std::string> unsetEnv;      // removed from the environment
     int fileSizeLimit = 0;                  // RLIMIT_FSIZE in bytes for the run; 0: none
+    // When not empty: the launcher's whole command line after the program (batch mode, say),
+    // instead of the script display's options, the image and ARG...
+    std::vector<std::string> commandLine;
+    // Called with the launcher's process id while it runs (beside the reading of its output),
+    // to signal it, say; the run is waited for once this returns.
+    std::function<void(pid_t)> whileRunning;
 };
 
 struct RunResult {

@@ -1,12 +1,19 @@
 #include "display/recorded_display.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "display/script.h"
 #include "dos/host_messages.h"
+#include "dos/terminal_text.h"
 #include "kernel/machine.h"
 
 namespace host {
+namespace {
+
+constexpr int TRANSCRIPT_LOST_EXIT = 2;
+
+} // namespace
 
 RecordedDisplay::RecordedDisplay(std::unique_ptr<Display> inner,
                                  std::unique_ptr<Transcript> transcript)
@@ -89,9 +96,15 @@ void RecordedDisplay::RunReported(const RunRequest& request, bool started) {
     inner_->RunReported(request, started);
 }
 
+// A transcript that lost lines is an error of the run: named once the run is over (and the
+// terminal given back), and the exit code is 2.
 void RecordedDisplay::TaskEnded(int code) {
     transcript_->Write(JsonLine("exit").Number("code", code));
     inner_->TaskEnded(code);
+    if (std::string failure = transcript_->Failure(); !failure.empty()) {
+        std::fprintf(stderr, "quorvane: %s\n", TerminalSafe(failure).c_str());
+        SetTaskExitCode(TRANSCRIPT_LOST_EXIT);
+    }
 }
 
 std::unique_ptr<Transcript> OpenTranscript(const DisplayOptions& options, std::string* error) {

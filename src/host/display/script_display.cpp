@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "dos/terminal_text.h"
 #include "kernel/machine.h"
 
 namespace host {
@@ -26,7 +27,8 @@ std::optional<DialogView> TopShownDialog() {
     return dialogs.back();
 }
 
-// One line for standard error: line ends become blanks and a long text is cut short.
+// One line for standard error: line ends become blanks, a long text is cut short, and control
+// characters are shown, not sent.
 std::string OneLine(const std::string& utf8) {
     constexpr size_t LIMIT = 160;
     std::string line;
@@ -40,7 +42,7 @@ std::string OneLine(const std::string& utf8) {
         }
         line = line.substr(0, cut) + "...";
     }
-    return line;
+    return TerminalSafe(line);
 }
 
 } // namespace
@@ -60,7 +62,7 @@ void ScriptDisplay::Fail(const ScriptAction* action, const std::string& why) {
     std::string where = action != nullptr ? "script line " + std::to_string(action->line) + " ('" +
                                                 action->source + "'): "
                                           : "script: ";
-    std::fprintf(stderr, "quorvane: %s%s\n", where.c_str(), why.c_str());
+    std::fprintf(stderr, "quorvane: %s\n", TerminalSafe(where + why).c_str());
     if (transcript_) {
         JsonLine line("error");
         if (action != nullptr) {
@@ -219,17 +221,16 @@ void ScriptDisplay::TextSet(const DialogView&, int16_t id, const std::string& te
 }
 
 void ScriptDisplay::RunReported(const RunRequest& request, bool started) {
-    std::string what =
-        AnsiToUtf8(request.file) + (request.params ? " " + AnsiToUtf8(*request.params) : "");
+    std::string what = TerminalSafe(AnsiToUtf8(request.file) +
+                                    (request.params ? " " + AnsiToUtf8(*request.params) : ""));
+    std::string dir = TerminalSafe(AnsiToUtf8(request.dir));
     if (started) {
-        std::fprintf(stderr, "quorvane: started %s in %s\n", what.c_str(),
-                     AnsiToUtf8(request.dir).c_str());
+        std::fprintf(stderr, "quorvane: started %s in %s\n", what.c_str(), dir.c_str());
     } else if (!allowRun_) {
         std::fprintf(stderr, "quorvane: not started (needs --allow-run): %s in %s\n", what.c_str(),
-                     AnsiToUtf8(request.dir).c_str());
+                     dir.c_str());
     } else {
-        std::fprintf(stderr, "quorvane: could not start %s in %s\n", what.c_str(),
-                     AnsiToUtf8(request.dir).c_str());
+        std::fprintf(stderr, "quorvane: could not start %s in %s\n", what.c_str(), dir.c_str());
     }
 }
 

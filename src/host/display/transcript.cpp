@@ -125,6 +125,7 @@ bool Transcript::Open(const std::string& path, std::string* error) {
         *error = "cannot write the transcript " + path + ": " + std::strerror(errno);
         return false;
     }
+    path_ = path;
     return true;
 }
 
@@ -133,8 +134,18 @@ void Transcript::Write(const JsonLine& line) {
         return;
     }
     std::string text = line.Str() + "\n";
-    std::fwrite(text.data(), 1, text.size(), file_);
-    std::fflush(file_);
+    errno = 0;
+    bool written = std::fwrite(text.data(), 1, text.size(), file_) == text.size();
+    if ((std::fflush(file_) != 0 || !written) && writeError_ == 0) {
+        writeError_ = errno != 0 ? errno : EIO;
+    }
+}
+
+std::string Transcript::Failure() const {
+    if (writeError_ == 0) {
+        return {};
+    }
+    return "cannot write the transcript " + path_ + ": " + std::strerror(writeError_);
 }
 
 } // namespace host

@@ -43,9 +43,14 @@ class Transcript {
     // False with a one-line error when the file cannot be created; "-" is standard output.
     bool Open(const std::string& path, std::string* error);
     void Write(const JsonLine& line);
+    // Once a write has failed: the message that names the transcript and the cause; empty while
+    // every line went out.
+    std::string Failure() const;
 
   private:
     std::FILE* file_ = nullptr;
+    std::string path_;
+    int writeError_ = 0; // errno of the first failed write
 };
 
 } // namespace host

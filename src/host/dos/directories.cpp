@@ -5,6 +5,7 @@
 
 #include "dos/attributes.h"
 #include "dos/drives.h"
+#include "dos/handles.h"
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -91,6 +92,12 @@ uint16_t host::dos::service::Delete(const char* path) {
     }
     if (unlink(resolved.hostPath.c_str()) != 0) {
         return host::dos::DosErrorFromErrno(errno, resolved);
+    }
+    // A file deleted while being created never takes its name, and the file it was to replace
+    // is gone as well, as on DOS, where the create had emptied it.
+    if (host::dos::OpenHandle* creating = host::dos::CreatingHandleAt(resolved.hostPath)) {
+        unlink(creating->finalPath.c_str());
+        creating->finalPath.clear();
     }
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "dos/directory_listing.h"
 
+#include "dos/atomic_file.h"
 #include "dos/code_page.h"
 #include "dos/dos_names.h"
 
@@ -24,7 +25,8 @@ std::vector<HostEntry> ListEntries(const std::string& hostDir) {
     }
     while (const dirent* entry = readdir(dir.get())) {
         std::string name = entry->d_name;
-        if (name == "." || name == "..") {
+        // Files still being written (or left by a killed run) are nobody's to see.
+        if (name == "." || name == ".." || IsTemporaryName(name)) {
             continue;
         }
         HostEntry item;

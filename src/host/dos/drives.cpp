@@ -5,6 +5,7 @@
 #include "dos/code_page.h"
 #include "dos/directory_listing.h"
 #include "dos/dos_names.h"
+#include "dos/handles.h"
 #include "dos/machine_tables.h"
 #include "int21.h"
 
@@ -204,6 +205,7 @@ uint16_t ResolveExisting(const std::string& dosPath, ResolvedPath* out, struct s
     if (uint16_t error = Resolve(dosPath, out)) {
         return error;
     }
+    out->hostPath = OpenFilePathFor(out->hostPath); // a file being created has its name already
     if (lstat(out->hostPath.c_str(), info) != 0) {
         return DosErrorFromErrno(errno, *out);
     }

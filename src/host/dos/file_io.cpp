@@ -5,10 +5,12 @@
 #include "dos/services.h"
 #include "int21.h"
 
+#include "dos/atomic_file.h"
 #include "dos/attributes.h"
 #include "dos/dos_time.h"
 #include "dos/drives.h"
 #include "dos/handles.h"
+#include "dos/stop_signals.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -24,8 +26,8 @@ constexpr uint8_t ACCESS_MASK = 0x07;
 
 // Opens the resolved path and checks that what was opened is a regular file (a FIFO or device
 // swapped in after the check must not be taken for one).
-uint16_t OpenRegular(const ResolvedPath& path, int flags, mode_t mode, int* fd) {
-    int opened = open(path.hostPath.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, mode);
+uint16_t OpenRegular(const ResolvedPath& path, int flags, int* fd) {
+    int opened = open(path.hostPath.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (opened < 0) {
         return host::dos::DosErrorFromErrno(errno, path);
     }
@@ -69,7 +71,7 @@ uint16_t host::dos::service::Open(const char* path, uint8_t mode, uint16_t* hand
     }
     int flags = access == DOS_OPEN_READ ? O_RDONLY : access == DOS_OPEN_WRITE ? O_WRONLY : O_RDWR;
     OpenHandle open;
-    if (uint16_t error = OpenRegular(resolved, flags, 0, &open.fd)) {
+    if (uint16_t error = OpenRegular(resolved, flags, &open.fd)) {
         return error;
     }
     open.hostPath = resolved.hostPath;
@@ -81,9 +83,10 @@ uint16_t host::dos::service::Open(const char* path, uint8_t mode, uint16_t* hand
     return host::dos::AddHandle(open, handle);
 }
 
-// Create (3Ch): a new file, or an existing one emptied, open for reading and writing even when
+// Create (3Ch): a new file, or an existing one replaced, open for reading and writing even when
 // the read-only attribute is given. The volume and directory bits are not file attributes and
-// are dropped.
+// are dropped. The new file is written under a temporary name and takes its name when the handle
+// closes (atomic_file.h); until then every call by name sees it, and the old file stays whole.
 uint16_t host::dos::service::Create(const char* path, uint16_t attributes, uint16_t* handle) {
     ResolvedPath resolved;
     if (uint16_t error = host::dos::Resolve(path, &resolved)) {
@@ -94,32 +97,39 @@ uint16_t host::dos::service::Create(const char* path, uint16_t attributes, uint1
     }
     attributes &= host::dos::STORABLE_ATTRIBUTES;
     bool readOnly = (attributes & DOS_ATTR_READONLY) != 0;
+    // A file of that name still being created counts as the existing file.
+    std::string current = host::dos::OpenFilePathFor(resolved.hostPath);
     struct stat info {};
-    bool existed = lstat(resolved.hostPath.c_str(), &info) == 0;
+    bool existed = lstat(current.c_str(), &info) == 0;
     if (existed && (!S_ISREG(info.st_mode) || host::dos::IsReadOnlyFile(info))) {
         return DOSERR_ACCESS_DENIED;
     }
-    if (existed && host::dos::WriteDeniedByAnOpenHandle(resolved.hostPath)) {
+    if (existed && host::dos::WriteDeniedByAnOpenHandle(current)) {
         return DOSERR_SHARING_VIOLATION;
     }
+    // A replaced file's permissions carry over, with the attribute deciding write permission.
+    mode_t mode = existed ? host::dos::FileModeFor(info.st_mode, readOnly)
+                          : (readOnly ? 0444 : 0666) & host::dos::CreationMask();
     OpenHandle open;
-    mode_t mode = readOnly ? 0444 : 0666;
-    if (uint16_t error = OpenRegular(resolved, O_RDWR | O_CREAT | O_TRUNC, mode, &open.fd)) {
-        return error;
-    }
-    if (existed) {
-        // open() leaves an existing file's permissions alone; the attribute decides them now.
-        fchmod(open.fd, host::dos::FileModeFor(info.st_mode, readOnly));
+    if (int error = host::dos::CreateTemporary(resolved.hostPath, mode, &open.fd, &open.hostPath)) {
+        errno = error;
+        return host::dos::DosErrorFromErrno(error, resolved);
     }
     host::dos::StoreAttributes(open.fd, attributes);
-    open.hostPath = resolved.hostPath;
+    open.finalPath = resolved.hostPath;
     open.canRead = true;
     open.canWrite = true;
-    return host::dos::AddHandle(open, handle);
+    std::string tempPath = open.hostPath;
+    uint16_t error = host::dos::AddHandle(open, handle);
+    if (error != 0) {
+        unlink(tempPath.c_str());
+    }
+    return error;
 }
 
 // Read (3Fh): fewer bytes than asked only at the end of the file.
 uint16_t host::dos::service::Read(uint16_t handle, void* buffer, uint16_t count, uint16_t* done) {
+    host::StopIfSignalled();
     *done = 0;
     OpenHandle* open = host::dos::FindHandle(handle);
     if (open == nullptr) {
@@ -133,6 +143,7 @@ uint16_t host::dos::service::Read(uint16_t handle, void* buffer, uint16_t count,
     while (total < count) {
         ssize_t got = read(open->fd, bytes + total, count - total);
         if (got < 0 && errno == EINTR) {
+            host::StopIfSignalled();
             continue;
         }
         if (got < 0) {
@@ -151,6 +162,7 @@ uint16_t host::dos::service::Read(uint16_t handle, void* buffer, uint16_t count,
 // nothing could be written. A count of 0 cuts the file at the current position, as on DOS.
 uint16_t host::dos::service::Write(uint16_t handle, const void* buffer, uint16_t count,
                                    uint16_t* done) {
+    host::StopIfSignalled();
     *done = 0;
     OpenHandle* open = host::dos::FindHandle(handle);
     if (open == nullptr) {
@@ -171,6 +183,7 @@ uint16_t host::dos::service::Write(uint16_t handle, const void* buffer, uint16_t
     while (total < count) {
         ssize_t put = write(open->fd, bytes + total, count - total);
         if (put < 0 && errno == EINTR) {
+            host::StopIfSignalled();
             continue;
         }
         if (put <= 0) {
@@ -218,7 +231,8 @@ uint16_t host::dos::service::Seek(uint16_t handle, int32_t offset, uint8_t origi
 }
 
 // Close (3Eh): a stamp set on the handle is applied now, after the last write, so that it
-// survives. A failing close (a write the host could not complete) is reported.
+// survives; a created file then takes its name. A failing close (a write the host could not
+// complete, a name that cannot be taken) is reported.
 uint16_t host::dos::service::Close(uint16_t handle) {
     OpenHandle* open = host::dos::FindHandle(handle);
     if (open == nullptr) {
@@ -229,8 +243,15 @@ uint16_t host::dos::service::Close(uint16_t handle) {
         struct timespec times[2] = {{when, 0}, {when, 0}};
         futimens(open->fd, times);
     }
+    // Renamed while the descriptor still holds the lock, so no cleaner takes it for a leftover.
+    int renameError =
+        open->finalPath.empty() ? 0 : host::dos::CommitTemporary(open->hostPath, open->finalPath);
     int result = close(open->fd);
     host::dos::RemoveHandle(handle);
+    if (renameError != 0) {
+        errno = renameError; // for the host's message about the failure
+        return DOSERR_WRITE_FAULT;
+    }
     return result == 0 ? 0 : DOSERR_WRITE_FAULT;
 }
 

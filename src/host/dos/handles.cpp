@@ -1,5 +1,6 @@
 #include "dos/handles.h"
 
+#include "dos/dos_names.h"
 #include "dos/machine_tables.h"
 #include "int21.h"
 
@@ -17,6 +18,19 @@ std::array<std::optional<OpenHandle>, MAX_OPEN_FILES>& Slots() {
     static const bool registered = (RegisterTableReset(CloseAllHandles), true);
     (void)registered;
     return slots;
+}
+
+bool SameName(const std::string& a, const std::string& b) {
+    size_t cutA = a.rfind('/');
+    size_t cutB = b.rfind('/');
+    return cutA == cutB && a.compare(0, cutA, b, 0, cutB) == 0 &&
+           EqualsIgnoringCase(a.substr(cutA + 1), b.substr(cutB + 1));
+}
+
+void Discard(std::optional<OpenHandle>& slot) {
+    unlink(slot->hostPath.c_str());
+    close(slot->fd);
+    slot.reset();
 }
 
 } // namespace
@@ -63,7 +77,36 @@ bool WriteDeniedByAnOpenHandle(const std::string& hostPath) {
     return false;
 }
 
+std::string OpenFilePathFor(const std::string& hostPath) {
+    // The latest create of a name wins, as its close is the last to rename.
+    const OpenHandle* creating = nullptr;
+    for (const auto& slot : Slots()) {
+        if (slot && !slot->finalPath.empty() && SameName(slot->finalPath, hostPath)) {
+            creating = &*slot;
+        }
+    }
+    return creating != nullptr ? creating->hostPath : hostPath;
+}
+
+OpenHandle* CreatingHandleAt(const std::string& tempPath) {
+    for (auto& slot : Slots()) {
+        if (slot && !slot->finalPath.empty() && slot->hostPath == tempPath) {
+            return &*slot;
+        }
+    }
+    return nullptr;
+}
+
+void DiscardCreatedFiles() {
+    for (auto& slot : Slots()) {
+        if (slot && !slot->finalPath.empty()) {
+            Discard(slot);
+        }
+    }
+}
+
 void CloseAllHandles() {
+    DiscardCreatedFiles();
     for (auto& slot : Slots()) {
         if (slot) {
             close(slot->fd);

@@ -12,7 +12,8 @@ constexpr uint16_t MAX_OPEN_FILES = 20;
 
 struct OpenHandle {
     int fd = -1;
-    std::string hostPath;
+    std::string hostPath;  // where the file is now (a temporary name while being created)
+    std::string finalPath; // a created file: the name it takes when the handle closes
     bool canRead = false;
     bool canWrite = false;
     bool readOnlyDrive = false;
@@ -30,7 +31,17 @@ void RemoveHandle(uint16_t handle);
 // True when an open handle on the same file (the same host inode) denies others the right to
 // write it: then no create or open for writing may touch it, as under DOS file sharing.
 bool WriteDeniedByAnOpenHandle(const std::string& hostPath);
-// Closes every descriptor still open, without applying stamps (the machine is going away).
+// The host path under which a file being created lives while its handle is open: its temporary
+// file when hostPath is the name it will take (the last component compared ignoring ASCII
+// case, as DOS compares names), else hostPath itself. So every call by name sees the new file.
+std::string OpenFilePathFor(const std::string& hostPath);
+// The handle that is creating the file now at tempPath, or null.
+OpenHandle* CreatingHandleAt(const std::string& tempPath);
+// Closes the handles of files being created and removes their temporary files: none of them
+// takes its name (the run is ending before they were complete).
+void DiscardCreatedFiles();
+// Closes every descriptor still open, without applying stamps (the machine is going away); files
+// being created are discarded.
 void CloseAllHandles();
 
 } // namespace host::dos

@@ -2,6 +2,8 @@
 // displays and the launcher.
 #include "dos/host_messages.h"
 
+#include "dos/terminal_text.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -87,7 +89,7 @@ struct PathLess {
 };
 
 void Print(const std::string& line) {
-    std::fprintf(stderr, "quorvane: %s\n", line.c_str());
+    std::fprintf(stderr, "quorvane: %s\n", TerminalSafe(line).c_str());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "int21.h"
@@ -14,7 +15,10 @@ struct ExitHooks {
     std::vector<std::function<void(int)>> hooks;
     bool running = false;
     bool throws = false;
+    std::optional<int> replacedCode;
 };
+
+constexpr int LOST_REPORT_EXIT = 2;
 
 ExitHooks& Hooks() {
     static ExitHooks hooks;
@@ -31,6 +35,10 @@ void SetTaskExitThrows(bool throws) {
     Hooks().throws = throws;
 }
 
+void SetTaskExitCode(int code) {
+    Hooks().replacedCode = code;
+}
+
 // The exit code is the low byte, as DOS passes it on (so -1 becomes 255). A hook that ends the
 // task itself does not run the hooks a second time.
 [[noreturn]] void ExitTask(int code) {
@@ -43,10 +51,16 @@ void SetTaskExitThrows(bool throws) {
         }
         if (exit.throws) {
             exit.running = false; // the next run in this process ends through its hooks again
+            exit.replacedCode.reset();
             throw TaskExited{status};
         }
     }
-    std::fflush(nullptr);
+    bool lostReport = std::fflush(nullptr) != 0 || std::ferror(stderr) != 0;
+    if (exit.replacedCode) {
+        status = *exit.replacedCode & 0xFF;
+    } else if (lostReport) {
+        status = LOST_REPORT_EXIT;
+    }
     std::exit(status);
 }
 

@@ -10,6 +10,7 @@
 #include "int21.h"
 #include "kernel/environment.h"
 #include "kernel/global_memory.h"
+#include "kernel/instance_lock.h"
 #include "kernel/machine_state.h"
 
 #include <cerrno>
@@ -17,7 +18,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <sys/file.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -35,34 +35,6 @@ std::string DefaultMachineDir(std::string* error) {
         return {};
     }
     return std::string(home) + "/.local/share/quorvane/drive_c";
-}
-
-void ReleaseInstanceLock() {
-    MachineState& machine = Machine();
-    if (machine.instanceLockFd >= 0) {
-        close(machine.instanceLockFd);
-        machine.instanceLockFd = -1;
-    }
-    machine.anotherInstance = false;
-}
-
-// The lock lives on the image file itself, so its real path is the key whatever name it was
-// started by; a process that dies releases it with its descriptors.
-void TakeInstanceLock(const std::string& imagePath) {
-    ReleaseInstanceLock();
-    if (imagePath.empty()) {
-        return;
-    }
-    int fd = open(imagePath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return;
-    }
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        Machine().instanceLockFd = fd;
-        return;
-    }
-    Machine().anotherInstance = errno == EWOULDBLOCK;
-    close(fd);
 }
 
 bool PrepareDirectory(const std::string& path, const char* what, std::string* error) {

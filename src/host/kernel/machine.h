@@ -34,9 +34,12 @@ void StopMachine();
 // The program file the machine runs: GetModuleFileName gives its DOS path and OpenFile searches
 // its directory. StartMachine sets it from the options; tests may point it elsewhere.
 void SetImagePath(const std::string& hostPath);
-// True when another live process runs the same image: StartMachine tries an advisory lock on
-// the image's real path and holds it until StopMachine or the end of the process.
+// True when another live process runs the same image: StartMachine tries an advisory lock keyed
+// by the image's real path and inode (kernel/instance_lock.h) and holds it until StopMachine or
+// the end of the process.
 bool AnotherInstanceRunning();
+// The process id the other copy wrote into the lock file; 0 when none runs or it is unknown.
+int AnotherInstancePid();
 
 // The host path a DOS path resolves to (for the window system's file dialog and the shell);
 // false when it names no mounted drive.

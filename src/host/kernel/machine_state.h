@@ -10,6 +10,7 @@ struct MachineState {
     std::string environment; // NAME=value\0...\0\0 in the ANSI code page
     int instanceLockFd = -1; // holds the one-copy lock while this process runs the image
     bool anotherInstance = false;
+    int anotherInstancePid = 0; // the process id the other copy wrote; 0: unknown
 };
 
 MachineState& Machine();

@@ -54,8 +54,7 @@ std::string ProgramDirectory() {
 std::string FindFile(const std::string& dosPath) {
     host::dos::ResolvedPath resolved;
     struct stat info {};
-    if (host::dos::Resolve(dosPath, &resolved) != 0 ||
-        stat(resolved.hostPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (host::dos::ResolveExisting(dosPath, &resolved, &info) != 0 || !S_ISREG(info.st_mode)) {
         return {};
     }
     std::string full = host::dos::DosFullPath(resolved);

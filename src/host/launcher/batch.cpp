@@ -3,12 +3,15 @@
 // one image), and their output is passed on in the order the images were given.
 #include "launcher/batch.h"
 
+#include "dos/stop_signals.h"
+#include "dos/terminal_text.h"
 #include "launcher/batch_image.h"
 #include "launcher/batch_options.h"
 #include "launcher/batch_report.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -61,7 +64,15 @@ void PrintReport(const BatchOptions& options, const ImageReport& report) {
     if (options.json) {
         text = RenderJson(report);
     } else if (options.verbosity != Verbosity::Quiet) {
-        text = RenderText(report, options.verbosity);
+        // Line by line, so that the table's own line ends stay and an archive's text is shown.
+        const std::string table = RenderText(report, options.verbosity);
+        for (size_t at = 0; at < table.size();) {
+            size_t end = table.find('\n', at);
+            end = end == std::string::npos ? table.size() : end;
+            text += host::TerminalSafe(table.substr(at, end - at));
+            text += end < table.size() ? "\n" : "";
+            at = end + 1;
+        }
     }
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
@@ -157,7 +168,26 @@ void Reap(Child* child) {
     child->done = true;
 }
 
+constexpr int STOP_POLL_MS = 200;
+
+// A stop signal to this process goes on to every image still running, once; each ends as a
+// stopped run does, and no further image is started.
+bool ForwardStopSignal(std::vector<Child>& children, bool forwarded) {
+    const int signal = host::PendingStopSignal();
+    if (signal == 0 || forwarded) {
+        return forwarded;
+    }
+    for (Child& child : children) {
+        if (child.pid > 0 && !child.done) {
+            kill(child.pid, signal);
+        }
+    }
+    return true;
+}
+
 int RunChildren(const BatchOptions& options, const char* argv0) {
+    host::WatchStopSignals(true);
+    bool forwarded = false;
     const std::string self = SelfPath(argv0);
     std::vector<Child> children(options.images.size());
     size_t started = 0;
@@ -165,7 +195,8 @@ int RunChildren(const BatchOptions& options, const char* argv0) {
     size_t running = 0;
     int worst = EXIT_OK;
     while (printed < children.size()) {
-        while (running < options.jobs && started < children.size()) {
+        while (running < options.jobs && started < children.size() &&
+               host::PendingStopSignal() == 0) {
             const std::string& image = options.images[started];
             Child& child = children[started++];
             if (!Spawn(self, ChildArguments(options, image, OutDirFor(options, image)), &child)) {
@@ -188,7 +219,9 @@ int RunChildren(const BatchOptions& options, const char* argv0) {
                 targets.push_back({&child.err, &child.errText});
             }
         }
-        if (!fds.empty() && poll(fds.data(), fds.size(), -1) > 0) {
+        forwarded = ForwardStopSignal(children, forwarded);
+        // A bounded wait, so that a stop signal that came just before it is passed on soon.
+        if (!fds.empty() && poll(fds.data(), fds.size(), STOP_POLL_MS) > 0) {
             for (size_t i = 0; i < fds.size(); ++i) {
                 if (fds[i].revents != 0) {
                     Drain(targets[i].first, targets[i].second);
@@ -209,8 +242,11 @@ int RunChildren(const BatchOptions& options, const char* argv0) {
             std::fflush(stdout);
             worst = std::max(worst, child.exitCode);
         }
+        if (host::PendingStopSignal() != 0 && running == 0) {
+            break; // the images not started are left alone
+        }
     }
-    return worst;
+    return host::PendingStopSignal() != 0 ? 128 + host::PendingStopSignal() : worst;
 }
 
 } // namespace
@@ -229,6 +265,7 @@ int RunBatch(int argc, char** argv) {
     if (options.images.size() > 1) {
         return RunChildren(options, argv[0]);
     }
+    host::WatchStopSignals(true);
     const std::string& image = options.images.front();
     const bool progress = options.mode != Mode::List && options.verbosity != Verbosity::Quiet &&
                           isatty(STDERR_FILENO);

@@ -15,6 +15,7 @@
 #include "display/factory.h"
 #include "dos/handles.h"
 #include "dos/host_messages.h"
+#include "dos/terminal_text.h"
 #include "kernel/machine.h"
 #include "kernel/machine_state.h"
 #include "launcher/batch_display.h"
@@ -55,6 +56,11 @@ constexpr UINT ICON_MASK = 0xF0;
 constexpr char BROKEN_SUFFIX[] = ".crc-error";
 constexpr auto PROGRESS_INTERVAL = std::chrono::milliseconds(100);
 constexpr int PROGRESS_WIDTH = 30;
+
+// One line on stderr; names and causes from the archive are shown, never sent to the terminal.
+void Say(const std::string& line) {
+    std::fprintf(stderr, "%s\n", host::TerminalSafe(line).c_str());
+}
 
 // A text from a fixed field of the block: at most its size, the terminator not required.
 std::string FieldText(const char* field, size_t size) {
@@ -178,7 +184,7 @@ class ImageRun final : public BatchListener {
 void ImageRun::Fail(int code, const std::string& error) {
     if (!report_.error) {
         report_.error = error;
-        std::fprintf(stderr, "%s: %s\n", report_.image.c_str(), error.c_str());
+        Say(report_.image + ": " + error);
     }
     report_.exitCode = std::max(report_.exitCode, code);
 }
@@ -595,15 +601,13 @@ void ImageRun::MemberFailed(size_t index, const std::string& cause) {
     report_.exitCode = std::max(report_.exitCode, EXIT_MEMBER_FAILED);
     EraseProgress();
     if (options_.mode == Mode::Test) {
-        std::fprintf(stderr, "%s: %s: %s\n", report_.image.c_str(), member.name.c_str(),
-                     cause.c_str());
+        Say(report_.image + ": " + member.name + ": " + cause);
         return;
     }
     if (ctx->outPath[0] == '\0' || !host::ResolveDosPath(ctx->outPath, &member.hostPath)) {
         member.hostPath = member.dosPath.value_or("(no path)");
     }
-    std::fprintf(stderr, "%s: %s -> %s: %s\n", report_.image.c_str(), member.name.c_str(),
-                 member.hostPath.c_str(), cause.c_str());
+    Say(report_.image + ": " + member.name + " -> " + member.hostPath + ": " + cause);
 }
 
 void ImageRun::CommandNotStarted(const host::RunRequest& request) {
@@ -661,7 +665,7 @@ void ImageRun::Progress() {
     const unsigned percent =
         total == 0 ? 0 : static_cast<unsigned>(static_cast<uint64_t>(done) * 100 / total);
     std::fprintf(stderr, "\r[%s] %3u%%  %s\033[K", bar.c_str(), std::min(percent, 100u),
-                 index ? report_.members[*index].name.c_str() : "");
+                 host::TerminalSafe(index ? report_.members[*index].name : "").c_str());
     std::fflush(stderr);
     barShown_ = true;
 }

@@ -1,13 +1,13 @@
 #include "launcher/launcher_messages.h"
 
 #include "dos/host_messages.h"
+#include "dos/terminal_text.h"
 #include "kernel/machine.h"
 
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 
 namespace host::launcher {
 namespace {
@@ -19,7 +19,7 @@ constexpr const char* LAUNCHER_OPTIONS[] = {
 };
 
 void Say(const std::string& line) {
-    std::fprintf(stderr, "quorvane: %s\n", line.c_str());
+    std::fprintf(stderr, "quorvane: %s\n", TerminalSafe(line).c_str());
 }
 
 } // namespace
@@ -54,29 +54,9 @@ void WarnAboutOptionsAfterImage(const std::vector<std::string>& args) {
     }
 }
 
-std::optional<pid_t> InstanceHolderPid(const std::string& imagePath) {
-    struct stat info {};
-    if (stat(imagePath.c_str(), &info) != 0) {
-        return std::nullopt;
-    }
-    // "1: FLOCK  ADVISORY  WRITE 26369 fe:00:10953444 0 EOF"
-    std::ifstream locks("/proc/locks");
-    for (std::string line; std::getline(locks, line);) {
-        std::istringstream fields(line);
-        std::string number, kind, mode, access, device;
-        long pid = 0;
-        if (!(fields >> number >> kind >> mode >> access >> pid >> device) || kind != "FLOCK") {
-            continue;
-        }
-        unsigned devMajor = 0, devMinor = 0;
-        unsigned long long inode = 0;
-        if (std::sscanf(device.c_str(), "%x:%x:%llu", &devMajor, &devMinor, &inode) == 3 &&
-            inode == info.st_ino && devMajor == major(info.st_dev) &&
-            devMinor == minor(info.st_dev) && pid > 0) {
-            return static_cast<pid_t>(pid);
-        }
-    }
-    return std::nullopt;
+std::optional<pid_t> InstanceHolderPid(const std::string&) {
+    int pid = AnotherInstancePid();
+    return pid > 0 ? std::optional<pid_t>(pid) : std::nullopt;
 }
 
 std::string AnotherCopyMessage(std::optional<pid_t> pid) {

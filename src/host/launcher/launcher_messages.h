@@ -19,8 +19,8 @@ bool IsLauncherOption(const std::string& word);
 // it goes to the program's command line, not to the launcher.
 void WarnAboutOptionsAfterImage(const std::vector<std::string>& args);
 
-// The process that holds the one-copy lock on the image (the advisory lock the kernel lists in
-// /proc/locks); none when it cannot be told.
+// The process that runs the image and holds its one-copy lock (the id it wrote into the lock
+// file, kernel/instance_lock.h); none when it cannot be told.
 std::optional<pid_t> InstanceHolderPid(const std::string& imagePath);
 // "another copy of this image is running (process 1234); this one ends", without the name.
 std::string AnotherCopyMessage(std::optional<pid_t> pid);

@@ -2,6 +2,8 @@
 // registers the program's resources, joins ARG... into the command line and runs WINMAIN.
 #include "display/factory.h"
 #include "dos/host_messages.h"
+#include "dos/stop_signals.h"
+#include "dos/terminal_text.h"
 #include "kernel/environment.h"
 #include "kernel/machine.h"
 #include "launcher/batch.h"
@@ -78,7 +80,7 @@ struct Options {
 // The displays' own errors already name the program.
 [[noreturn]] void Fail(const std::string& message) {
     const char* prefix = message.starts_with("quorvane: ") ? "" : "quorvane: ";
-    std::fprintf(stderr, "%s%s\n", prefix, message.c_str());
+    std::fprintf(stderr, "%s%s\n", prefix, host::TerminalSafe(message).c_str());
     std::exit(EXIT_USAGE);
 }
 
@@ -223,6 +225,7 @@ std::unique_ptr<host::Display> MakeDisplay(const Options& options) {
     if (!display) {
         Fail(error.empty() ? "the " + ui + " display is not available" : error);
     }
+    host::WatchStopSignals(ui != "tty"); // the terminal display takes Ctrl+C as Cancel
     return display;
 }
 

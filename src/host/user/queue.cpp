@@ -4,6 +4,7 @@
 #include "user/window_system.h"
 
 #include "dos/machine_tables.h"
+#include "dos/stop_signals.h"
 
 #include <deque>
 
@@ -200,6 +201,7 @@ bool Fetch(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, bool remove, boo
             TakeTimer(msg, hwnd, filterMin, filterMax, remove)) {
             return true;
         }
+        StopIfSignalled();
         InputWait request;
         request.wait = wait;
         request.timerDue = NextTimerDue();

@@ -47,6 +47,14 @@ u16 OpenArchive() {
     return 1;
 }
 
+// A notice or directory member has no file that a failure would leave short, so nothing else
+// stops a huge claimed size there: its data must lie within the image before any of it is read.
+static bool MemberDataInImage() {
+    u32 position = 0;
+    uint64_t end = 0;
+    return FindMemberDataEnd(&position, &end) != 0;
+}
+
 void DecodeCurrentMember() {
     ctx->failed = 0;
     DecodeMemberData();
@@ -58,6 +66,9 @@ static bool ScanMember() {
     checkXor = static_cast<u16>(checkXor ^ c->headerCrc);
     if (!IsNoticeMember()) {
         return SkipMemberData() != 0;
+    }
+    if (!MemberDataInImage()) {
+        return false;
     }
     c->toMemory = SINK_NOTICE;
     c->outFile = NO_FILE;
@@ -86,10 +97,14 @@ static bool ExtractMember() {
     case OUTPUT_EXTRACT:
         break;
     }
-    DecodeCurrentMember();
     if (MemberMethodChar() == DIRECTORY_METHOD) {
+        if (!MemberDataInImage()) {
+            return false;
+        }
+        DecodeCurrentMember();
         return true;
     }
+    DecodeCurrentMember();
     if (IsDirectoryByAttribute() != 0) {
         return CheckDirectoryMember() != 0;
     }

@@ -55,17 +55,26 @@ HeaderResult ReadMemberHeader() {
     return HEADER_MEMBER;
 }
 
-u16 SkipMemberData() {
+u16 FindMemberDataEnd(u32* position, uint64_t* end) {
     SfxContext* c = ctx;
-    // The target is worked out in 64 bits: a packed size of 2^31 or more must not turn into a
-    // backward seek, which would let an archive walk in circles.
-    u32 position = 0;
-    if (DosSeek(c->archiveFile, 0, SEEK_FROM_CURRENT, &position) != 0) {
+    // In 64 bits: a packed size of 2^31 or more must not turn into a backward seek, which would
+    // let an archive walk in circles.
+    if (DosSeek(c->archiveFile, 0, SEEK_FROM_CURRENT, position) != 0) {
         return ReportReadError();
     }
-    const uint64_t target = uint64_t{position} + MemberPackedSize();
-    if (target > c->archiveLength) {
+    *end = uint64_t{*position} + MemberPackedSize();
+    if (*end > c->archiveLength) {
         return ReportDataLost();
+    }
+    return 1;
+}
+
+u16 SkipMemberData() {
+    SfxContext* c = ctx;
+    u32 position = 0;
+    uint64_t target = 0;
+    if (FindMemberDataEnd(&position, &target) == 0) {
+        return 0;
     }
     // A target within the file is less than 2^32 away; relative seeks of at most 2^31 - 1 each.
     uint64_t left = target - position;

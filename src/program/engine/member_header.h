@@ -12,5 +12,9 @@ enum HeaderResult : u8 { HEADER_MEMBER, HEADER_END, HEADER_BAD };
 HeaderResult ReadMemberHeader();
 // The 8-bit sum of the headerSize bytes from offset 2 of a header whose byte 0 is its size.
 u8 HeaderChecksum(const u8* header);
+// Where the current member's data ends, worked out in 64 bits from the archive position; 1 when
+// that end lies within the file, 0 after a reported error ("A part of data is lost" when it lies
+// past the end). Nothing is read.
+u16 FindMemberDataEnd(u32* position, uint64_t* end);
 // Seeks over the current member's data; 1 when done, 0 after a reported error.
 u16 SkipMemberData();

@@ -233,6 +233,30 @@ TEST_F(DamagedArchiveTest, SizesAndOffsetsAtTheirExtremes) {
          1,
          {kReadError},
          {{"D:/OUT/GOOD.TXT", kGoodText}, {"D:/OUT/PART.TXT", PartText()}}},
+        // A notice or directory member that claims more data than the image holds is lost at
+        // once: the notice is never shown, nothing of its data is read.
+        {"a compressed notice claiming 2^31 - 1 bytes packed and unpacked",
+         [](ImageSpec& s) {
+             MemberSpec notice = FixtureMembers("lh6.lzh")[0];
+             notice.name = "!";
+             notice.packedSize = notice.unpackedSize = 0x7FFFFFFFu;
+             s.members.insert(s.members.begin(), notice);
+         },
+         nullptr,
+         0,
+         {kDataLost},
+         kNothing},
+        {"a directory member claiming 2^32 - 1 bytes packed and unpacked",
+         [](ImageSpec& s) {
+             MemberSpec dir = StoredMember("SUB\\", "");
+             dir.method = 'd';
+             dir.packedSize = dir.unpackedSize = 0xFFFFFFFFu;
+             s.members.insert(s.members.begin() + 1, dir);
+         },
+         nullptr,
+         0,
+         {kDataLost},
+         kNothing},
         {"archive offset past the end of the file",
          [](ImageSpec& s) { s.archiveOffsetField = 0x00100000; },
          nullptr,

@@ -1,6 +1,7 @@
 // What the launcher says around a run: the files written, the other copy, words after IMAGE
 // that look like its options, standard input and output for script and transcript, and the
 // errors of its own options.
+#include "kernel/instance_lock.h"
 #include "support/image_writer.h"
 #include "support/run_quorvane.h"
 #include "support/temp_dir.h"
@@ -109,12 +110,11 @@ TEST_F(LauncherMessages, BatchExtractionTakesTheMachinesEnvironment) {
     EXPECT_EQ(ReadFile(dir_ / "dest/X/APP/A.TXT"), "a");
 }
 
+// This process runs the image as far as the one-copy rule goes: it holds the image's lock.
 TEST_F(LauncherMessages, ASecondCopySaysWhichProcessRuns) {
-    int fd = open((dir_ / "setup.exe").c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+    host::TakeInstanceLock((dir_ / "setup.exe").string());
     Shell second = RunShell(dir_, Q() + " --ui script setup.exe");
-    close(fd);
+    host::ReleaseInstanceLock();
     EXPECT_EQ(second.exitCode, 0);
     EXPECT_NE(second.err.find("another copy of this image is running (process " +
                               std::to_string(getpid()) + ")"),

@@ -1,12 +1,14 @@
 // The launcher's own checks: bad input is named in one line and ends with exit code 2 before
 // the program starts.
 #include "base/context.h"
+#include "kernel/instance_lock.h"
 #include "support/image_writer.h"
 #include "support/run_quorvane.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -159,20 +161,84 @@ TEST_F(LauncherRun, ArgumentsBecomeTheCommandLine) {
     EXPECT_EQ(ReadFile(work / "目的" / "A.TXT"), "hi");
 }
 
-// While another process holds the image, a new copy ends at once with 0 and shows nothing.
-TEST_F(LauncherRun, SecondCopyEndsSilently) {
-    int fd = open(image.c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
-    auto second = RunQuorvane(Options());
-    close(fd);
+// While another process runs the image (this one, holding the one-copy lock as a run does), a
+// new copy ends at once with 0, shows nothing, and says on stderr who runs it. The lock is
+// keyed by the real path: another name for the same file counts as the same image.
+TEST_F(LauncherRun, SecondCopyEndsAndNamesTheProcessThatRunsTheImage) {
+    std::filesystem::create_symlink(image, dir / "other-name.exe");
+    host::TakeInstanceLock(image.string());
+    RunOptions options = Options();
+    options.image = dir / "other-name.exe";
+    auto second = RunQuorvane(options);
+    host::ReleaseInstanceLock();
     EXPECT_EQ(second.exitCode, 0);
     EXPECT_TRUE(second.Events("dialog").empty());
     EXPECT_TRUE(second.Events("box").empty());
+    EXPECT_NE(second.stderrText.find("quorvane: another copy of this image is running (process " +
+                                     std::to_string(getpid()) + ")"),
+              std::string::npos)
+        << second.stderrText;
 
     auto alone = RunQuorvane(Options()); // the holder is gone: a normal run
     EXPECT_EQ(alone.exitCode, 1);
     EXPECT_FALSE(alone.Events("dialog").empty());
+    EXPECT_EQ(alone.stderrText.find("another copy"), std::string::npos) << alone.stderrText;
+}
+
+// Whoever can read the image may lock it (here another process with a shared lock, as
+// `flock -s IMAGE` takes it, and this one with an exclusive one): runs are not stopped by that.
+TEST_F(LauncherRun, LocksOnTheImageItselfDoNotStopARun) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t reader = fork();
+    ASSERT_GE(reader, 0);
+    if (reader == 0) {
+        int fd = open(image.c_str(), O_RDONLY);
+        char byte = flock(fd, LOCK_SH) == 0 ? 'y' : 'n';
+        ssize_t written = write(ready[1], &byte, 1);
+        (void)written;
+        pause();
+        _exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    EXPECT_EQ(byte, 'y');
+    auto shared = RunQuorvane(Options());
+    kill(reader, SIGKILL);
+    waitpid(reader, nullptr, 0);
+    close(ready[0]);
+    close(ready[1]);
+    EXPECT_EQ(shared.exitCode, 1) << shared.stderrText;
+    EXPECT_EQ(ReadFile(work / "A.TXT"), "hi");
+
+    std::filesystem::remove(work / "A.TXT");
+    int fd = open(image.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+    auto exclusive = RunQuorvane(Options());
+    close(fd);
+    EXPECT_EQ(exclusive.exitCode, 1) << exclusive.stderrText;
+    EXPECT_EQ(ReadFile(work / "A.TXT"), "hi");
+}
+
+// A transcript that cannot be opened stops the run before the program starts; one that fails
+// while it is written is named once the run is over, and the run's exit code becomes 2.
+TEST_F(LauncherRun, TranscriptThatCannotBeWrittenIsAnError) {
+    RunOptions options = Options();
+    options.options = {"--transcript", (dir / "missing" / "t.jsonl").string()};
+    auto unopened = RunQuorvane(options);
+    EXPECT_EQ(unopened.exitCode, 2);
+    EXPECT_EQ(unopened.stderrText.find('\n'), unopened.stderrText.size() - 1)
+        << "one line: " << unopened.stderrText;
+    EXPECT_NE(unopened.stderrText.find("missing/t.jsonl"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(work / "A.TXT"));
+
+    options.options = {"--transcript", "/dev/full"};
+    auto full = RunQuorvane(options);
+    EXPECT_EQ(full.exitCode, 2);
+    EXPECT_NE(full.stderrText.find("quorvane: cannot write the transcript /dev/full: "),
+              std::string::npos)
+        << full.stderrText;
+    EXPECT_EQ(ReadFile(work / "A.TXT"), "hi"); // the run itself went as usual
 }
 
 TEST_F(LauncherRun, ScriptThatCannotBeUnderstoodStopsBeforeTheProgram) {

@@ -11,8 +11,9 @@ namespace host::tty {
 namespace {
 
 constexpr int ESCAPE_DELAY_MS = 25;
-constexpr int FATAL_SIGNALS[] = {SIGSEGV, SIGBUS,  SIGFPE, SIGILL,
-                                 SIGABRT, SIGTERM, SIGHUP, SIGQUIT};
+// SIGTERM and SIGHUP end the run in order instead (kernel/stop_signals.h): the display then
+// gives the terminal back as on a normal end.
+constexpr int FATAL_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
 
 // What the signal handlers need, kept where they can reach it without allocating.
 struct Saved {

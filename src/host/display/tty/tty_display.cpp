@@ -5,6 +5,8 @@
 #include <curses.h>
 
 #include "display/tty/keys.h"
+#include "dos/stop_signals.h"
+#include "dos/terminal_text.h"
 #include "kernel/machine.h"
 
 namespace host::tty {
@@ -64,7 +66,7 @@ void TtyDisplay::Begin() {
 void TtyDisplay::Finish() {
     terminal_.Stop();
     for (const std::string& note : notes_) {
-        std::fprintf(stderr, "quorvane: %s\n", note.c_str());
+        std::fprintf(stderr, "quorvane: %s\n", TerminalSafe(note).c_str());
     }
     notes_.clear();
 }
@@ -153,6 +155,7 @@ std::optional<InputEvent> TtyDisplay::NextInput(const InputWait& wait) {
         Paint();
     }
     for (;;) {
+        StopIfSignalled();
         if (Terminal::TakeInterrupt()) {
             dropped_ = 0;
             if (std::optional<InputEvent> close = CloseInput(wait.activeDialog)) {
@@ -414,6 +417,7 @@ int16_t TtyDisplay::RunBox(BoxModel box) {
     Paint();
     std::optional<int16_t> answer;
     while (!answer) {
+        StopIfSignalled();
         if (Terminal::TakeInterrupt()) {
             answer = EscapeAnswer(*box_);
             if (answer) {

@@ -1,7 +1,7 @@
 // The program in a real terminal: what a person sees and what their keys do, end to end.
+#include "host/display/tty/tmux_terminal.h"
 #include "support/image_writer.h"
 #include "support/temp_dir.h"
-#include "host/display/tty/tmux_terminal.h"
 
 #include <gtest/gtest.h>
 
@@ -252,6 +252,7 @@ TEST_P(CloseDuringExtraction, RemovesThePartialFileAndRestoresTheTerminal) {
     ASSERT_TRUE(code) << Shown();
     EXPECT_EQ(*code, 1);
     EXPECT_FALSE(fs::exists(work() / "BIG.DAT"));
+    EXPECT_TRUE(fs::is_empty(work())); // nor under a temporary name
     // The line discipline is as the shell left it: canonical input with echo.
     std::string stty = SttyOutput();
     EXPECT_TRUE(std::regex_search(stty, std::regex("(^|\\s)icanon(\\s|$)"))) << stty;
@@ -267,6 +268,45 @@ INSTANTIATE_TEST_SUITE_P(Keys, CloseDuringExtraction, ::testing::Values("Escape"
                          [](const auto& info) {
                              return std::string(info.param[0] == 'E' ? "Escape" : "CtrlC");
                          });
+
+// SIGTERM and SIGHUP while a member is written end the run in order: the display gives the
+// terminal back, says which signal ended the run, the exit code is 128 + the signal, and
+// nothing of the member is left under any name.
+class SignalDuringExtraction : public TerminalDisplay, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SignalDuringExtraction, EndsTheRunWithNothingHalfWritten) {
+    ImageSpec layout;
+    layout.caption = CAPTION;
+    layout.defaultDir = "D:\\";
+    layout.members = testing_support::ReadArchiveMembers(
+        ReadFile(fs::path(QUORVANE_SOURCE_DIR) / "tests/host/display/tty/zeros_1g.lzh"));
+    Start(layout);
+    ASSERT_TRUE(term().WaitFor(CAPTION)) << Shown();
+    term().Keys({"Enter"});
+    static const std::regex running("BIG\\.DAT[\\s\\S]*Extract([1-9][0-9]?)%");
+    ASSERT_TRUE(term().WaitUntil([](const std::string& screen) {
+        return std::regex_search(screen, running);
+    })) << Shown();
+    int pid = term().ProgramPid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(kill(pid, GetParam()), 0);
+
+    std::optional<int> code = term().WaitForExit();
+    ASSERT_TRUE(code) << Shown();
+    EXPECT_EQ(*code, 128 + GetParam());
+    EXPECT_NE(term().LastScreen().find(std::string("stopped by SIG") + sigabbrev_np(GetParam())),
+              std::string::npos)
+        << Shown();
+    for (const fs::directory_entry& entry : fs::directory_iterator(work())) {
+        ADD_FAILURE() << "left in the folder: " << entry.path().filename();
+    }
+    std::string stty = SttyOutput();
+    EXPECT_TRUE(std::regex_search(stty, std::regex("(^|\\s)icanon(\\s|$)"))) << stty;
+    EXPECT_TRUE(std::regex_search(stty, std::regex("(^|\\s)echo(\\s|$)"))) << stty;
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringExtraction, ::testing::Values(SIGTERM, SIGHUP),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 TEST_F(TerminalDisplay, AutoStartWaitsItsTimeOnTheClock) {
     ImageSpec layout = BasicImage();

@@ -1,0 +1,166 @@
+#include "dos/atomic_file.h"
+
+#include "dos/machine_tables.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <set>
+#include <sys/file.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace host::dos {
+namespace {
+
+// Longest host name the file systems we write to take.
+constexpr size_t MAX_NAME = 255;
+// Random names collide only by chance; a handful of tries is plenty.
+constexpr int CREATE_TRIES = 16;
+
+// A table of the machine: StopMachine forgets it with the others.
+struct CleanedDirectoryTable {
+    std::set<std::string> directories;
+};
+
+std::set<std::string>& CleanedDirectories() {
+    return host::MachineTable<CleanedDirectoryTable>().directories;
+}
+
+struct DirCloser {
+    void operator()(DIR* dir) const { closedir(dir); }
+};
+
+uint32_t RandomWord() {
+    uint32_t word = 0;
+    if (getrandom(&word, sizeof word, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof word)) {
+        word = static_cast<uint32_t>(getpid()) * 2654435761u ^ static_cast<uint32_t>(time(nullptr));
+    }
+    return word;
+}
+
+// ".quorvane-<name>-<random>", the name cut (at a UTF-8 boundary) so that the whole fits.
+std::string TemporaryName(const std::string& name) {
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "-%08x", RandomWord());
+    std::string kept = name;
+    size_t room = MAX_NAME - (sizeof TEMPORARY_PREFIX - 1) - std::char_traits<char>::length(suffix);
+    if (kept.size() > room) {
+        size_t cut = room;
+        while (cut > 0 && (static_cast<unsigned char>(kept[cut]) & 0xC0) == 0x80) {
+            --cut;
+        }
+        kept.resize(cut);
+    }
+    return TEMPORARY_PREFIX + kept + suffix;
+}
+
+// Takes the lock, waiting out a cleaner that holds it for a moment.
+bool LockExclusive(int fd) {
+    while (flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void RemoveLeftoversOnce(const std::string& hostDir) {
+    if (CleanedDirectories().insert(hostDir).second) {
+        RemoveLeftovers(hostDir);
+    }
+}
+
+} // namespace
+
+bool NamesOpenFile(int fd, const std::string& path) {
+    struct stat open {};
+    struct stat named {};
+    return fstat(fd, &open) == 0 && lstat(path.c_str(), &named) == 0 &&
+           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+bool IsTemporaryName(const std::string& hostName) {
+    return hostName.starts_with(TEMPORARY_PREFIX);
+}
+
+int CreateTemporary(const std::string& finalPath, mode_t mode, int* fd, std::string* tempPath) {
+    size_t slash = finalPath.rfind('/');
+    std::string dir = slash == 0 ? "/" : finalPath.substr(0, slash);
+    std::string name = finalPath.substr(slash + 1);
+    if (name.size() > MAX_NAME) {
+        return ENAMETOOLONG;
+    }
+    RemoveLeftoversOnce(dir);
+    for (int attempt = 0; attempt < CREATE_TRIES; ++attempt) {
+        std::string path = (dir == "/" ? "/" : dir + "/") + TemporaryName(name);
+        int opened = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (opened < 0) {
+            if (errno == EEXIST) {
+                continue;
+            }
+            return errno;
+        }
+        // Between the open and the lock a cleaner may have taken the file for a leftover and
+        // removed it; then the name no longer leads here and another name is tried.
+        if (!LockExclusive(opened) || !NamesOpenFile(opened, path)) {
+            close(opened);
+            continue;
+        }
+        if (fchmod(opened, mode) != 0) {
+            int error = errno;
+            unlink(path.c_str());
+            close(opened);
+            return error;
+        }
+        *fd = opened;
+        *tempPath = std::move(path);
+        return 0;
+    }
+    return EEXIST;
+}
+
+int CommitTemporary(const std::string& tempPath, const std::string& finalPath) {
+    if (rename(tempPath.c_str(), finalPath.c_str()) == 0) {
+        return 0;
+    }
+    int error = errno;
+    unlink(tempPath.c_str());
+    return error;
+}
+
+void RemoveLeftovers(const std::string& hostDir) {
+    std::unique_ptr<DIR, DirCloser> dir(opendir(hostDir.c_str()));
+    if (!dir) {
+        return;
+    }
+    std::string base = hostDir == "/" ? "/" : hostDir + "/";
+    while (const dirent* entry = readdir(dir.get())) {
+        if (!IsTemporaryName(entry->d_name)) {
+            continue;
+        }
+        std::string path = base + entry->d_name;
+        int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            continue; // another user's, or gone already
+        }
+        struct stat info {};
+        // A live writer holds the lock; only a file nobody holds is a leftover.
+        if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            NamesOpenFile(fd, path)) {
+            unlink(path.c_str());
+        }
+        close(fd);
+    }
+}
+
+void ForgetCleanedDirectories() {
+    CleanedDirectories().clear();
+}
+
+} // namespace host::dos

@@ -1,0 +1,248 @@
+// Runs that are interrupted or overlap, and archive text on its way to stderr: a signal ends the
+// run in order with the old file whole, two runs into one folder leave one whole file, a hard
+// link is replaced and not written through, and control characters never reach stderr raw.
+#include "robustness_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <thread>
+
+namespace robustness {
+namespace {
+
+constexpr uint64_t ONE_GIB = 1ull << 30;
+
+// One member BIG.DAT of a gigabyte of zeros (tests/host/display/tty/zeros_1g.lzh, made with
+// jlha): it takes long enough to decode that a run can be caught while writing it.
+ImageSpec ZerosImage() {
+    ImageSpec desc;
+    desc.defaultDir = "D:\\OUT";
+    desc.members = ReadArchiveMembers(
+        ReadFile(fs::path(QUORVANE_SOURCE_DIR) / "tests/host/display/tty/zeros_1g.lzh"));
+    return desc;
+}
+
+std::vector<std::string> Temporaries(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
+        if (entry.path().filename().string().starts_with(".quorvane-")) {
+            names.push_back(entry.path().filename().string());
+        }
+    }
+    return names;
+}
+
+// Waits until a run has its output file open and written to (a temporary file with data in
+// the folder); false after a minute.
+bool WaitForWriting(const fs::path& dir) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (std::chrono::steady_clock::now() < until) {
+        std::error_code error;
+        for (const fs::directory_entry& entry : fs::directory_iterator(dir, error)) {
+            if (entry.path().filename().string().starts_with(".quorvane-") &&
+                entry.file_size(error) > 0) {
+                return true;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+// True when the file is exactly a gigabyte of zeros.
+bool IsGigabyteOfZeros(const fs::path& path) {
+    std::error_code error;
+    if (fs::file_size(path, error) != ONE_GIB) {
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> block(1 << 20);
+    for (uint64_t left = ONE_GIB; left > 0; left -= block.size()) {
+        if (!in.read(block.data(), static_cast<std::streamsize>(block.size())) ||
+            std::any_of(block.begin(), block.end(), [](char c) { return c != 0; })) {
+            return false;
+        }
+    }
+    return true;
+}
+
+class ReliabilityTest : public RobustnessTest {};
+
+// SIGTERM, SIGHUP and SIGINT in the middle of a member that replaces a file: the run ends as
+// Cancel would, with 128 + the signal, the exit event in the transcript, the old file whole and
+// nothing else in the folder.
+TEST_F(ReliabilityTest, StopSignalsEndTheRunWithTheOldFileWhole) {
+    for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(sigabbrev_np(signal));
+        fs::remove_all(Out(""));
+        fs::create_directories(Out(""));
+        WriteFile(Out("BIG.DAT"), "the old file");
+        RunOptions options;
+        bool caught = false;
+        options.whileRunning = [&](pid_t pid) {
+            caught = WaitForWriting(Out(""));
+            kill(pid, signal);
+        };
+        RunResult run = Run(BuildImage(ZerosImage()), options);
+        EXPECT_TRUE(caught);
+        EXPECT_EQ(run.exitCode, 128 + signal) << run.stderrText;
+        ASSERT_FALSE(run.events.empty());
+        EXPECT_EQ(run.events.back()["event"], "exit");
+        EXPECT_EQ(run.events.back()["code"], std::to_string(128 + signal));
+        EXPECT_NE(run.stderrText.find(std::string("stopped by SIG") + sigabbrev_np(signal)),
+                  std::string::npos)
+            << run.stderrText;
+        EXPECT_EQ(ReadFile(Out("BIG.DAT")), "the old file");
+        EXPECT_TRUE(Temporaries(Out("")).empty());
+    }
+}
+
+// Batch mode stops the same way on SIGINT (as from Ctrl+C in a terminal): one image in this
+// process, and several images at a time, where the signal goes on to each of them.
+TEST_F(ReliabilityTest, BatchModeStopsOnSigintWithNothingHalfWritten) {
+    WriteFile(DriveD() / "ONE.EXE", BuildImage(ZerosImage()));
+    WriteFile(DriveD() / "TWO.EXE", BuildImage(ZerosImage()));
+    const fs::path out = DriveD() / "BATCH";
+    struct Case {
+        const char* what;
+        std::vector<std::string> images;
+        fs::path writing; // the folder where a file is being written
+    } cases[] = {
+        {"one image", {"ONE.EXE"}, out},
+        {"two images at a time", {"ONE.EXE", "TWO.EXE"}, out / "ONE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(out);
+        RunOptions options;
+        options.commandLine = {"-x", "--jobs", "2", "-o", out.string()};
+        for (const std::string& image : c.images) {
+            options.commandLine.push_back((DriveD() / image).string());
+        }
+        bool caught = false;
+        options.whileRunning = [&](pid_t pid) {
+            caught = WaitForWriting(c.writing);
+            kill(pid, SIGINT);
+        };
+        RunResult run = RunQuorvane(options);
+        EXPECT_TRUE(caught);
+        EXPECT_EQ(run.exitCode, 128 + SIGINT) << run.stderrText;
+        EXPECT_NE(run.stderrText.find("stopped by SIGINT"), std::string::npos) << run.stderrText;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(out)) {
+            EXPECT_TRUE(entry.is_directory()) << "left: " << entry.path();
+        }
+    }
+}
+
+// Two images write BIG.DAT into one folder: the first is stopped while it writes, the second
+// runs to its end, then the first goes on. Each run's file is whole when it takes the name, the
+// last to finish wins, and no temporary name remains.
+TEST_F(ReliabilityTest, OverlappingRunsLeaveOneWholeFile) {
+    ImageSpec small;
+    small.defaultDir = "D:\\OUT";
+    small.members = {StoredMember("BIG.DAT", "the second image's file")};
+    const fs::path secondImage = DriveD() / "SECOND.EXE";
+    WriteFile(secondImage, BuildImage(small));
+    fs::create_directories(Out(""));
+
+    RunOptions first;
+    RunResult second;
+    std::string whileFirstWasStopped;
+    first.whileRunning = [&](pid_t pid) {
+        ASSERT_TRUE(WaitForWriting(Out("")));
+        kill(pid, SIGSTOP);
+        RunOptions options;
+        options.image = secondImage;
+        options.machineDir = DriveC();
+        options.workDir = DriveD();
+        second = RunQuorvane(options);
+        whileFirstWasStopped = ReadFile(Out("BIG.DAT"));
+        kill(pid, SIGCONT);
+    };
+    RunResult run = Run(BuildImage(ZerosImage()), first);
+    EXPECT_EQ(second.exitCode, 1) << second.stderrText;
+    EXPECT_EQ(whileFirstWasStopped, "the second image's file");
+    EXPECT_EQ(run.exitCode, 1) << run.stderrText;
+    EXPECT_TRUE(IsGigabyteOfZeros(Out("BIG.DAT")));
+    EXPECT_TRUE(Temporaries(Out("")).empty());
+}
+
+// A second copy of an image that is being extracted ends at once and names the running one.
+TEST_F(ReliabilityTest, SecondCopyNamesTheRunningOne) {
+    RunOptions first;
+    RunResult second;
+    first.whileRunning = [&](pid_t pid) {
+        ASSERT_TRUE(WaitForWriting(Out("")));
+        kill(pid, SIGSTOP);
+        RunOptions options;
+        options.image = DriveD() / "PROGRAM.EXE";
+        options.machineDir = DriveC();
+        options.workDir = DriveD();
+        second = RunQuorvane(options);
+        kill(pid, SIGCONT);
+        EXPECT_NE(
+            second.stderrText.find("quorvane: another copy of this image is running (process " +
+                                   std::to_string(pid) + ")"),
+            std::string::npos)
+            << second.stderrText;
+    };
+    RunResult run = Run(BuildImage(ZerosImage()), first);
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_TRUE(second.Events("dialog").empty());
+    EXPECT_EQ(run.exitCode, 1) << run.stderrText;
+    EXPECT_TRUE(IsGigabyteOfZeros(Out("BIG.DAT")));
+}
+
+// An existing file hard-linked to one outside the drives is replaced by the new file; the file
+// outside keeps its bytes.
+TEST_F(ReliabilityTest, HardLinkedFileIsReplacedNotWrittenThrough) {
+    ImageSpec desc;
+    desc.defaultDir = "D:\\OUT";
+    desc.members = {StoredMember("A.TXT", "from the archive")};
+    fs::create_directories(Out(""));
+    WriteFile(Out("A.TXT"), "someone else's file");
+    const fs::path outside = DriveD().parent_path() / "outside.txt";
+    fs::create_hard_link(Out("A.TXT"), outside);
+    RunResult run = Run(BuildImage(desc));
+    EXPECT_EQ(run.exitCode, 1) << run.stderrText;
+    EXPECT_EQ(ReadFile(Out("A.TXT")), "from the archive");
+    EXPECT_EQ(ReadFile(outside), "someone else's file");
+}
+
+// Escape sequences in the caption, the notice and the command after extraction: stderr shows
+// them as \x1b and never holds the control bytes; the transcript keeps the exact text.
+TEST_F(ReliabilityTest, ControlCharactersReachStderrOnlyAsText) {
+    const std::string hostile = "\x1b]0;t\x07\x1b[2J\x1b[31m";
+    ImageSpec desc;
+    desc.caption = "Cap" + hostile;
+    desc.defaultDir = "D:\\OUT";
+    desc.runCommand = "RUN" + hostile + ".EXE";
+    desc.members = {StoredMember("!", "Notice" + hostile), StoredMember("A.TXT", "a")};
+    RunResult run = Run(BuildImage(desc));
+    EXPECT_EQ(run.stderrText.find('\x1b'), std::string::npos) << run.stderrText;
+    EXPECT_EQ(run.stderrText.find('\x07'), std::string::npos) << run.stderrText;
+    const std::string shown = "\\x1b]0;t\\x07\\x1b[2J\\x1b[31m";
+    EXPECT_NE(run.stderrText.find("[Cap" + shown + "] Notice" + shown), std::string::npos)
+        << run.stderrText;
+    EXPECT_NE(run.stderrText.find("RUN" + shown + ".EXE"), std::string::npos) << run.stderrText;
+    std::vector<Event> boxes = run.Events("box");
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes[0]["caption"], "Cap" + hostile);
+    EXPECT_EQ(boxes[0]["text"], "Notice" + hostile);
+    ASSERT_EQ(run.Events("run").size(), 1u);
+    EXPECT_EQ(run.Events("run")[0]["file"], "RUN" + hostile + ".EXE");
+
+    // Batch mode's table on a terminal the same.
+    RunOptions list;
+    list.commandLine = {"-l", (DriveD() / "PROGRAM.EXE").string()};
+    RunResult listed = RunQuorvane(list);
+    EXPECT_EQ(listed.stdoutText.find('\x1b'), std::string::npos) << listed.stdoutText;
+    EXPECT_NE(listed.stdoutText.find("Cap" + shown), std::string::npos) << listed.stdoutText;
+    EXPECT_NE(listed.stdoutText.find("Notice" + shown), std::string::npos) << listed.stdoutText;
+}
+
+} // namespace
+} // namespace robustness
