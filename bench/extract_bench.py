@@ -118,7 +118,7 @@ def bench(args):
     work = Path(args.work).resolve()
     build = Path(args.build).resolve()
     quorvane = build / "quorvane"
-    builder = build / "tools" / "build" / "quorvane-build"
+    builder = build / "tools" / "imagebuilder" / "quorvane-build"
     for program in (quorvane, builder):
         if not program.exists():
             raise SystemExit(f"missing {program}: build first (scripts/build release)")

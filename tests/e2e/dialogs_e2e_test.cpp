@@ -165,10 +165,23 @@ TEST_F(DialogsEndToEnd, BrowsingForTheDestination) {
     RunResult result = Run("click 104\ndblclick 1121 [TARGET]\nkey Down\nkey Down\nkey Enter\n"
                            "click 1\nclick 1");
     EXPECT_EQ(result.exitCode, 1) << result.stderrText;
-    // The machine keeps a short host name's own case; the edit box shows upper case.
-    EXPECT_EQ(Texts(result, "1088"), (std::vector<std::string>{"D:\\Target", "D:\\Target\\Inner"}));
+    // The machine names folders by their DOS names, in upper case, as the edit box shows them.
+    EXPECT_EQ(Texts(result, "1088"), (std::vector<std::string>{"D:\\TARGET", "D:\\TARGET\\INNER"}));
     EXPECT_EQ(Texts(result, "100").back(), "D:\\TARGET\\INNER");
     EXPECT_EQ(ReadFile(work_ / "Target" / "Inner" / "A.TXT"), "alpha");
+}
+
+// A host folder whose name DOS could not hold is listed and entered by its alias.
+TEST_F(DialogsEndToEnd, BrowsingIntoAnAliasedFolder) {
+    fs::create_directories(work_ / "Folder A");
+    RunResult result = Run("click 104\ndblclick 1121 [FOLDER~1]\nclick 1\nclick 1");
+    EXPECT_EQ(result.exitCode, 1) << result.stderrText;
+    EXPECT_EQ(Texts(result, "1088"), (std::vector<std::string>{"D:\\FOLDER~1"}));
+    EXPECT_EQ(Texts(result, "100").back(), "D:\\FOLDER~1");
+    EXPECT_EQ(ReadFile(work_ / "Folder A" / "A.TXT"), "alpha");
+    for (const Event& box : result.Events("box")) {
+        EXPECT_EQ(box["text"].find("Invalid"), std::string::npos) << box["text"];
+    }
 }
 
 TEST_F(DialogsEndToEnd, TheCommandAfterExtractionStartsOnlyWithConsent) {

@@ -154,13 +154,13 @@ TEST_F(ExtractTest, MemberNamesCannotEscapeTheMachine) {
     EXPECT_EQ(ReadFile(DriveC() / "ESCAPE1.TXT"), "1");
     EXPECT_EQ(ReadFile(DriveD() / "ROOT1.TXT"), "2");
     EXPECT_EQ(ReadFile(DriveD() / "ROOT2.TXT"), "3");
-    EXPECT_EQ(ReadFile(Out("_./_./_./UP.TXT")), "4");
+    EXPECT_EQ(ReadFile(Out("_/_/_/UP.TXT")), "4");
     EXPECT_EQ(ReadFile(DriveD() / "MANY.TXT"), "5");
     EXPECT_EQ(ReadFile(Out("SUB/X.TXT")), "6");
     EXPECT_EQ(ReadFile(Out("E.TXT")), "7");
     EXPECT_EQ(ReadFile(Out(fs::path(u8"\u2015G.TXT"))), "10");
-    EXPECT_EQ(ReadFile(Out("_./_./F.TXT")), "8");
-    EXPECT_EQ(ReadFile(DriveC() / "_./_./CDOT.TXT"), "9");
+    EXPECT_EQ(ReadFile(Out("_/_/F.TXT")), "8");
+    EXPECT_EQ(ReadFile(DriveC() / "_/_/CDOT.TXT"), "9");
 
     EXPECT_FALSE(fs::exists(hostTarget));
     EXPECT_FALSE(fs::exists(Out("AFTER.TXT")));

@@ -4,6 +4,7 @@
 #include "int21.h"
 
 #include "dos/attributes.h"
+#include "dos/directory_cache.h"
 #include "dos/drives.h"
 #include "dos/handles.h"
 
@@ -31,11 +32,16 @@ std::string JoinComponents(const std::vector<std::string>& components) {
 
 } // namespace
 
-// Get attributes (43h, AL 0): success exactly when something of that name exists.
+// Get attributes (43h, AL 0): success exactly when something of that name exists. A device
+// name is no file: nothing of that name is found, so a program goes on to create it.
 uint16_t host::dos::service::GetAttributes(const char* path, uint16_t* attributes) {
     ResolvedPath resolved;
     struct stat info {};
-    if (uint16_t error = host::dos::ResolveExisting(path, &resolved, &info)) {
+    uint16_t error = host::dos::ResolveExisting(path, &resolved, &info);
+    if (resolved.device) {
+        return DOSERR_FILE_NOT_FOUND;
+    }
+    if (error != 0) {
         return error;
     }
     *attributes = host::dos::AttributesOf(resolved.hostPath, info);
@@ -44,11 +50,15 @@ uint16_t host::dos::service::GetAttributes(const char* path, uint16_t* attribute
 
 // Set attributes (43h, AL 1): read-only becomes the file's write permission (a directory's
 // permissions are never touched); the directory and volume bits are not settable and dropped.
+// On a device name it does nothing and succeeds.
 uint16_t host::dos::service::SetAttributes(const char* path, uint16_t attributes) {
     ResolvedPath resolved;
     struct stat info {};
     if (uint16_t error = host::dos::ResolveExisting(path, &resolved, &info)) {
-        return error;
+        return resolved.device ? 0 : error;
+    }
+    if (resolved.device) {
+        return 0;
     }
     if (resolved.drive->readOnly || (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))) {
         return DOSERR_ACCESS_DENIED;
@@ -64,30 +74,33 @@ uint16_t host::dos::service::SetAttributes(const char* path, uint16_t attributes
     return 0;
 }
 
-// Make directory (39h): fails when anything of that name exists, and on a read-only drive.
+// Make directory (39h): fails when anything of that name exists (known from the lookup, so
+// the host is not asked again), on a device name and on a read-only drive.
 uint16_t host::dos::service::MakeDir(const char* path) {
     ResolvedPath resolved;
     if (uint16_t error = host::dos::Resolve(path, &resolved)) {
         return error;
     }
-    if (resolved.drive->readOnly) {
+    if (resolved.drive->readOnly || resolved.exists || resolved.device) {
         return DOSERR_ACCESS_DENIED;
     }
     if (mkdir(resolved.hostPath.c_str(), 0777) != 0) {
         return errno == ENOENT ? DOSERR_PATH_NOT_FOUND
                                : host::dos::DosErrorFromErrno(errno, resolved);
     }
+    host::dos::NoteNewHostEntry(resolved.hostPath, true);
     return 0;
 }
 
-// Delete (41h): files only; a read-only file is refused as DOS refuses it.
+// Delete (41h): files only; a read-only file is refused as DOS refuses it, and so is a device.
 uint16_t host::dos::service::Delete(const char* path) {
     ResolvedPath resolved;
     struct stat info {};
     if (uint16_t error = host::dos::ResolveExisting(path, &resolved, &info)) {
-        return error;
+        return resolved.device ? DOSERR_ACCESS_DENIED : error;
     }
-    if (resolved.drive->readOnly || !S_ISREG(info.st_mode) || host::dos::IsReadOnlyFile(info)) {
+    if (resolved.drive->readOnly || resolved.device || !S_ISREG(info.st_mode) ||
+        host::dos::IsReadOnlyFile(info)) {
         return DOSERR_ACCESS_DENIED;
     }
     if (unlink(resolved.hostPath.c_str()) != 0) {
@@ -97,8 +110,10 @@ uint16_t host::dos::service::Delete(const char* path) {
     // is gone as well, as on DOS, where the create had emptied it.
     if (host::dos::OpenHandle* creating = host::dos::CreatingHandleAt(resolved.hostPath)) {
         unlink(creating->finalPath.c_str());
+        host::dos::NoteEntryRemoved(creating->finalPath);
         creating->finalPath.clear();
     }
+    host::dos::NoteEntryRemoved(resolved.hostPath);
     return 0;
 }
 
@@ -136,19 +151,20 @@ uint16_t host::dos::service::GetCurrentDirectory(uint8_t drive, char* buffer64) 
 }
 
 // Change directory (3Bh): of the drive the path names, which need not be the current one. A
-// directory whose DOS form would not fit the 64-byte query is refused, as DOS refuses it.
+// directory whose DOS form would not fit the 64-byte query is refused, as DOS refuses it. The
+// directory is kept as DOS names (short names), which is what the query gives back.
 uint16_t host::dos::service::ChangeDirectory(const char* path) {
     ResolvedPath resolved;
     if (uint16_t error = host::dos::Resolve(path, &resolved)) {
         return error;
     }
-    struct stat info {};
-    if (stat(resolved.hostPath.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    if (!resolved.exists || !S_ISDIR(resolved.info.st_mode)) {
         return DOSERR_PATH_NOT_FOUND;
     }
-    if (JoinComponents(resolved.components).size() > MAX_CURRENT_DIR) {
+    std::vector<std::string> names = host::dos::DosNames(resolved);
+    if (JoinComponents(names).size() > MAX_CURRENT_DIR) {
         return DOSERR_PATH_NOT_FOUND;
     }
-    resolved.drive->currentDir = resolved.components;
+    resolved.drive->currentDir = std::move(names);
     return 0;
 }

@@ -1,5 +1,8 @@
 #include "dos/dos_names.h"
 
+#include "dos/code_page.h"
+
+#include <algorithm>
 #include <cstring>
 
 namespace host::dos {
@@ -43,9 +46,66 @@ std::string Shorten(const std::string& name, bool sanitize) {
            Cut(name.substr(dot + 1), EXTENSION_LIMIT, sanitize);
 }
 
+// Checks one part of a name: 1..limit bytes, none forbidden, double-byte characters whole.
+bool IsValidPart(const std::string& part, size_t limit) {
+    if (part.empty() || part.size() > limit) {
+        return false;
+    }
+    for (size_t i = 0; i < part.size(); ++i) {
+        auto byte = static_cast<unsigned char>(part[i]);
+        if (IsLeadByte(byte)) {
+            if (i + 1 >= part.size()) {
+                return false;
+            }
+            ++i;
+            continue;
+        }
+        if (IsForbidden(byte)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Bytes of one UTF-8 character starting with this byte (1 for a byte that starts none).
+size_t Utf8Length(unsigned char byte) {
+    if (byte >= 0xF0 && byte <= 0xF4) {
+        return 4;
+    }
+    if (byte >= 0xE0) {
+        return byte <= 0xEF ? 3 : 1;
+    }
+    return byte >= 0xC2 && byte <= 0xDF ? 2 : 1;
+}
+
+// The host text made valid for an alias, each character on its own: ASCII folded, blanks and
+// dots dropped, forbidden bytes and characters without a code page form as '_'.
+std::string MadeValid(const std::string& utf8) {
+    std::string out;
+    for (size_t i = 0; i < utf8.size();) {
+        auto byte = static_cast<unsigned char>(utf8[i]);
+        if (byte < 0x80) {
+            ++i;
+            if (byte == ' ' || byte == '.') {
+                continue;
+            }
+            out += IsForbidden(byte) ? '_' : FoldAscii(static_cast<char>(byte));
+            continue;
+        }
+        size_t length = std::min(Utf8Length(byte), utf8.size() - i);
+        std::string character = utf8.substr(i, length);
+        i += length;
+        std::string ansi = host::Utf8ToAnsi(character);
+        bool converts =
+            !ansi.empty() && host::AnsiToUtf8(ansi) == character && IsValidPart(ansi, ansi.size());
+        out += converts ? ansi : "_";
+    }
+    return out;
+}
+
 } // namespace
 
-bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
         return false;
     }
@@ -75,15 +135,58 @@ std::string SanitizedShortForm(const std::string& name) {
     return Shorten(name, true);
 }
 
-bool IsShortName(const std::string& name) {
-    if (name.empty() || name == "." || name == "..") {
-        return false;
+std::string FoldName(const std::string& ansi) {
+    std::string out = ansi;
+    for (size_t i = 0; i < out.size(); ++i) {
+        if (IsLeadByte(static_cast<unsigned char>(out[i])) && i + 1 < out.size()) {
+            ++i; // the trail byte may look like a letter
+            continue;
+        }
+        out[i] = FoldAscii(out[i]);
     }
-    size_t dot = name.find('.');
-    if (dot != name.rfind('.')) {
-        return false;
+    return out;
+}
+
+bool IsValidDosName(const std::string& ansi) {
+    size_t dot = ansi.find('.');
+    if (dot == std::string::npos) {
+        return IsValidPart(ansi, NAME_LIMIT);
     }
-    return ShortForm(name) == name;
+    return IsValidPart(ansi.substr(0, dot), NAME_LIMIT) &&
+           IsValidPart(ansi.substr(dot + 1), EXTENSION_LIMIT);
+}
+
+AliasStem AliasStemOf(const std::string& hostName) {
+    size_t start = hostName.find_first_not_of('.');
+    std::string name = start == std::string::npos ? std::string() : hostName.substr(start);
+    size_t dot = name.rfind('.');
+    AliasStem stem;
+    stem.base = MadeValid(name.substr(0, dot));
+    if (dot != std::string::npos) {
+        stem.extension = Cut(MadeValid(name.substr(dot + 1)), EXTENSION_LIMIT, false);
+    }
+    if (stem.base.empty()) {
+        stem.base = "_";
+    }
+    return stem;
+}
+
+std::string AliasName(const AliasStem& stem, unsigned number) {
+    std::string tail = "~" + std::to_string(number);
+    size_t room = NAME_LIMIT > tail.size() ? NAME_LIMIT - tail.size() : 1;
+    std::string alias = Cut(stem.base, std::min<size_t>(room, 6), false) + tail;
+    return stem.extension.empty() ? alias : alias + "." + stem.extension;
+}
+
+bool IsDeviceName(const std::string& ansi) {
+    std::string base = FoldName(ansi.substr(0, ansi.find('.')));
+    for (const char* device : {"CON", "PRN", "AUX", "NUL", "COM1", "COM2", "COM3", "COM4", "LPT1",
+                               "LPT2", "LPT3", "CLOCK$"}) {
+        if (base == device) {
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace host::dos

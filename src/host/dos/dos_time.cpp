@@ -1,5 +1,8 @@
 #include "dos/dos_time.h"
 
+#include <cstdlib>
+#include <string>
+
 namespace host::dos {
 
 void ToDosStamp(time_t when, uint16_t* date, uint16_t* time) {
@@ -20,6 +23,22 @@ void ToDosStamp(time_t when, uint16_t* date, uint16_t* time) {
 }
 
 time_t FromDosStamp(uint16_t date, uint16_t time) {
+    // mktime looks at the zone file again on every call (a host call each time), and the members
+    // of an archive mostly share a few stamps: the last conversion is kept, with the zone it was
+    // made in.
+    struct Conversion {
+        bool valid = false;
+        uint16_t date = 0;
+        uint16_t time = 0;
+        std::string zone;
+        time_t result = 0;
+    };
+    static Conversion last;
+    const char* zone = std::getenv("TZ");
+    std::string zoneText = zone == nullptr ? std::string(1, '\0') : std::string(zone);
+    if (last.valid && last.date == date && last.time == time && last.zone == zoneText) {
+        return last.result;
+    }
     struct tm local {};
     local.tm_year = 80 + (date >> 9);
     local.tm_mon = ((date >> 5) & 0x0F) - 1;
@@ -28,7 +47,8 @@ time_t FromDosStamp(uint16_t date, uint16_t time) {
     local.tm_min = (time >> 5) & 0x3F;
     local.tm_sec = (time & 0x1F) * 2;
     local.tm_isdst = -1;
-    return mktime(&local);
+    last = {true, date, time, std::move(zoneText), mktime(&local)};
+    return last.result;
 }
 
 } // namespace host::dos

@@ -3,15 +3,18 @@
 #include "dos/drives.h"
 
 #include "dos/code_page.h"
-#include "dos/directory_listing.h"
+#include "dos/directory_cache.h"
 #include "dos/dos_names.h"
 #include "dos/handles.h"
+#include "dos/host_messages.h"
 #include "dos/machine_tables.h"
 #include "int21.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <sys/stat.h>
 
@@ -25,10 +28,6 @@ struct DriveTable {
 
 DriveTable& Table() {
     return MachineTable<DriveTable>();
-}
-
-bool IsAsciiLetter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
 std::string Join(const std::string& dir, const std::string& name) {
@@ -68,6 +67,7 @@ std::vector<std::string> SplitComponents(const std::string& path) {
 } // namespace
 
 void ResetDrives() {
+    ForgetDirectoryCaches();
     Table().drives.clear();
     Table().current = 0;
 }
@@ -84,6 +84,7 @@ bool MountDrive(char letter, const std::string& hostDir, bool readOnly, std::str
     drive.letter = FoldAscii(letter);
     drive.hostRoot = root;
     drive.readOnly = readOnly;
+    drive.rootInfo = info;
     Table().drives.push_back(std::move(drive));
     return true;
 }
@@ -122,27 +123,198 @@ std::string FollowInsideDrive(const std::string& hostPath, const Drive& drive) {
     return !target.empty() && IsInside(target, drive.hostRoot) ? target : std::string();
 }
 
-std::string MatchEntry(const std::string& hostDir, const std::string& component) {
-    std::string exact = AnsiToUtf8(component);
-    struct stat info {};
-    if (lstat(Join(hostDir, exact).c_str(), &info) == 0) {
-        return exact;
+namespace {
+
+// A component DOS could not hold: a ':' outside a double-byte character.
+bool HasColon(const std::string& part) {
+    for (size_t i = 0; i < part.size(); ++i) {
+        if (IsLeadByte(static_cast<unsigned char>(part[i])) && i + 1 < part.size()) {
+            ++i;
+        } else if (part[i] == ':') {
+            return true;
+        }
     }
-    return MatchInList(ListEntries(hostDir), component);
+    return false;
 }
 
+// "NAME." is "NAME": DOS drops the dots that end a component.
+void DropTrailingDots(std::string* part) {
+    while (!part->empty() && part->back() == '.') {
+        part->pop_back();
+    }
+}
+
+// The entry a missing component names in a directory by case or DOS name, through the
+// directory's cache; empty when none. dirInfo is the directory's lstat when known.
+std::string MatchInDirectory(const std::string& hostDir, const struct stat* dirInfo,
+                             const std::string& component) {
+    DirectoryCache* cache = CachedDirectory(hostDir, dirInfo, CacheUse::Lookup);
+    return cache != nullptr ? cache->Find(component) : std::string();
+}
+
+// The program asks for a new name's attributes and then creates it (and the host's messages look
+// at the name when the first fails). A lookup of the same missing name, made at once with
+// nothing changed by the host in between, takes the first one's result instead of asking the
+// host again.
+struct LastMiss {
+    bool valid = false;
+    std::string dosPath;
+    char drive = 0; // the current drive then, which a path without a drive letter means
+    std::vector<std::string> currentDir;
+    uint64_t changeCount = 0; // the host's change count then (a reset of the drives counts)
+    long long at = 0;
+    ResolvedPath result;
+};
+
+constexpr long long LAST_LOOKUP_LIFETIME_NS = 5'000'000;
+
+LastMiss& TheLastMiss() {
+    static LastMiss last;
+    return last;
+}
+
+long long MonotonicNs() {
+    struct timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
+}
+
+bool TakeLastMiss(const std::string& dosPath, ResolvedPath* out) {
+    LastMiss& last = TheLastMiss();
+    if (!last.valid || last.dosPath != dosPath) {
+        return false;
+    }
+    // The change count first: while it holds, the drive table is the one the result points into.
+    if (HostChangeCount() != last.changeCount ||
+        MonotonicNs() - last.at > LAST_LOOKUP_LIFETIME_NS) {
+        last.valid = false;
+        return false;
+    }
+    const Drive* current = CurrentDrive();
+    if (current == nullptr || current->letter != last.drive ||
+        last.result.drive->currentDir != last.currentDir) {
+        return false;
+    }
+    *out = last.result;
+    return true;
+}
+
+void KeepLastMiss(const std::string& dosPath, const ResolvedPath& result) {
+    LastMiss& last = TheLastMiss();
+    last.valid = !result.exists && result.parentExists && result.lookupErrno == ENOENT &&
+                 !result.device && CurrentDrive() != nullptr;
+    if (!last.valid) {
+        return;
+    }
+    last.dosPath = dosPath;
+    last.drive = CurrentDrive()->letter;
+    last.currentDir = result.drive->currentDir;
+    last.changeCount = HostChangeCount();
+    last.at = MonotonicNs();
+    last.result = result;
+}
+
+// The folder a walk last reached: the program makes a member's folders and then looks at the
+// member, walking the same folders again at once; while the host has changed nothing since,
+// that walk starts there.
+struct LastFolder {
+    bool valid = false;
+    const Drive* drive = nullptr;
+    std::vector<std::string> wanted; // the components that led there
+    std::string hostPath;
+    struct stat info {};
+    std::vector<std::string> components;
+    std::vector<std::string> hostNames;
+    uint64_t changeCount = 0;
+    uint64_t folderChangeCount = 0;
+    long long at = 0;
+};
+
+LastFolder& TheLastFolder() {
+    static LastFolder last;
+    return last;
+}
+
+// The number of leading components the last folder saves the walk of these, and the walk's
+// state after them; 0 when it does not apply.
+size_t StartFromLastFolder(const Drive* drive, const std::vector<std::string>& wanted,
+                           ResolvedPath* out, std::string* current, struct stat* currentInfo) {
+    LastFolder& last = TheLastFolder();
+    if (!last.valid || last.drive != drive || last.folderChangeCount != FolderChangeCount() ||
+        last.wanted.size() > wanted.size() || MonotonicNs() - last.at > LAST_LOOKUP_LIFETIME_NS ||
+        !std::equal(last.wanted.begin(), last.wanted.end(), wanted.begin())) {
+        return 0;
+    }
+    // Files the host made since leave the folder where it is; when one was made in it, the stamp
+    // the host took afterwards is the folder's stamp now.
+    struct timespec restamped {};
+    if (last.changeCount != HostChangeCount() &&
+        OwnRestampSince(last.hostPath, last.changeCount, &restamped)) {
+        last.info.st_mtim = restamped;
+        last.changeCount = HostChangeCount();
+    }
+    *current = last.hostPath;
+    *currentInfo = last.info;
+    out->components = last.components;
+    out->hostNames = last.hostNames;
+    out->existing = last.wanted.size();
+    return last.wanted.size();
+}
+
+void KeepLastFolder(const Drive* drive, const std::vector<std::string>& wanted, size_t depth,
+                    const std::string& hostPath, const struct stat& info, const ResolvedPath& out) {
+    LastFolder& last = TheLastFolder();
+    last.valid = depth > 0 && S_ISDIR(info.st_mode);
+    if (!last.valid) {
+        return;
+    }
+    last.drive = drive;
+    last.wanted.assign(wanted.begin(), wanted.begin() + static_cast<std::ptrdiff_t>(depth));
+    last.hostPath = hostPath;
+    last.info = info;
+    last.components.assign(out.components.begin(),
+                           out.components.begin() + static_cast<std::ptrdiff_t>(depth));
+    last.hostNames.assign(out.hostNames.begin(),
+                          out.hostNames.begin() + static_cast<std::ptrdiff_t>(depth));
+    last.changeCount = HostChangeCount();
+    last.folderChangeCount = FolderChangeCount();
+    last.at = MonotonicNs();
+}
+
+uint16_t ResolveOnHost(const std::string& dosPath, ResolvedPath* out);
+
+} // namespace
+
 uint16_t Resolve(const std::string& dosPath, ResolvedPath* out) {
+    if (TakeLastMiss(dosPath, out)) {
+        return 0;
+    }
+    uint16_t error = ResolveOnHost(dosPath, out);
+    if (error == 0) {
+        KeepLastMiss(dosPath, *out);
+    } else {
+        TheLastMiss().valid = false;
+    }
+    return error;
+}
+
+namespace {
+
+uint16_t ResolveOnHost(const std::string& dosPath, ResolvedPath* out) {
     *out = ResolvedPath();
     std::string rest = dosPath;
     Drive* drive = nullptr;
-    if (rest.size() >= 2 && IsAsciiLetter(rest[0]) && rest[1] == ':') {
+    if (rest.size() >= 2 && rest[1] == ':') {
+        if (!IsAsciiLetter(rest[0])) {
+            return DOSERR_INVALID_DRIVE;
+        }
         drive = FindDrive(rest[0]);
         rest.erase(0, 2);
     } else {
         drive = CurrentDrive();
     }
     if (drive == nullptr) {
-        return DOSERR_PATH_NOT_FOUND;
+        return DOSERR_INVALID_DRIVE;
     }
     out->drive = drive;
 
@@ -161,64 +333,149 @@ uint16_t Resolve(const std::string& dosPath, ResolvedPath* out) {
             }
             continue;
         }
+        DropTrailingDots(&part);
+        if (part.empty() || HasColon(part)) {
+            return DOSERR_PATH_NOT_FOUND;
+        }
         wanted.push_back(std::move(part));
     }
+    out->device = !wanted.empty() && IsDeviceName(wanted.back());
 
+    // Each component is tried as written first (one lstat, which a walk needs anyway); only a
+    // name that is not there asks the directory's cache for another case or a DOS name.
     std::string current = drive->hostRoot;
+    struct stat currentInfo {};
+    size_t start = StartFromLastFolder(drive, wanted, out, &current, &currentInfo);
+    bool haveCurrentInfo = start > 0; // the drive root is stat'ed only when its cache is needed
     bool missing = false; // a component on the way does not exist: the rest is taken as written
+    std::string parent;   // the folder of the last component, once the walk is there
+    struct stat parentInfo {};
     out->parentExists = true;
-    for (size_t i = 0; i < wanted.size(); ++i) {
+    out->exists = true;
+    for (size_t i = start; i < wanted.size(); ++i) {
         const std::string& component = wanted[i];
+        if (i + 1 == wanted.size() && haveCurrentInfo) {
+            parent = current;
+            parentInfo = currentInfo;
+        }
+        std::string name = AnsiToUtf8(component);
         if (missing) {
-            current = Join(current, AnsiToUtf8(component));
+            current = Join(current, name);
             out->components.push_back(component);
+            out->hostNames.push_back(std::move(name));
             out->parentExists = false;
             continue;
         }
-        std::string name = MatchEntry(current, component);
-        if (name.empty()) {
-            name = AnsiToUtf8(component);
-            out->components.push_back(component);
-        } else {
-            out->components.push_back(Utf8ToAnsi(name));
-        }
         std::string candidate = Join(current, name);
         struct stat info {};
-        if (lstat(candidate.c_str(), &info) != 0) {
+        bool found = lstat(candidate.c_str(), &info) == 0;
+        int error = found ? 0 : errno;
+        if (!found && error == ENOENT) {
+            std::string matched =
+                MatchInDirectory(current, haveCurrentInfo ? &currentInfo : nullptr, component);
+            if (!matched.empty() && lstat(Join(current, matched).c_str(), &info) != 0) {
+                // Removed from outside since the cache was stamped: ask a fresh listing.
+                ForgetDirectoryCache(current);
+                matched = MatchInDirectory(current, nullptr, component);
+                if (!matched.empty() && lstat(Join(current, matched).c_str(), &info) != 0) {
+                    matched.clear();
+                }
+            }
+            if (!matched.empty()) {
+                name = std::move(matched);
+                candidate = Join(current, name);
+                found = true;
+            }
+        }
+        out->components.push_back(found ? Utf8ToAnsi(name) : component);
+        out->hostNames.push_back(name);
+        if (!found) {
             missing = true;
+            out->exists = false;
+            out->lookupErrno = error;
             current = candidate;
             continue;
         }
+        ++out->existing;
         if (S_ISLNK(info.st_mode)) {
             candidate = FollowInsideDrive(candidate, *drive);
             if (candidate.empty()) {
                 return DOSERR_ACCESS_DENIED;
             }
+            if (lstat(candidate.c_str(), &info) != 0) {
+                return DOSERR_ACCESS_DENIED;
+            }
         }
-        current = candidate;
+        current = std::move(candidate);
+        currentInfo = info;
+        haveCurrentInfo = true;
     }
     out->hostPath = current;
+    if (out->exists) {
+        // The root itself ("D:", which the program's folder creation tries for every member)
+        // is the mounted directory: no host call.
+        out->info = haveCurrentInfo ? currentInfo : drive->rootInfo;
+        KeepLastFolder(drive, wanted, wanted.size(), current, out->info, *out);
+    } else if (out->parentExists && !parent.empty()) {
+        KeepLastFolder(drive, wanted, wanted.size() - 1, parent, parentInfo, *out);
+    }
     return 0;
 }
+
+} // namespace
 
 uint16_t ResolveExisting(const std::string& dosPath, ResolvedPath* out, struct stat* info) {
     if (uint16_t error = Resolve(dosPath, out)) {
         return error;
     }
-    out->hostPath = OpenFilePathFor(out->hostPath); // a file being created has its name already
-    if (lstat(out->hostPath.c_str(), info) != 0) {
-        return DosErrorFromErrno(errno, *out);
+    // A file being created lives under its temporary name until its handle closes: calls by
+    // name see it there.
+    std::string current = OpenFilePathFor(out->hostPath);
+    if (current != out->hostPath) {
+        out->hostPath = current;
+        out->exists = lstat(current.c_str(), &out->info) == 0;
+        out->lookupErrno = out->exists ? 0 : errno;
     }
+    if (!out->exists) {
+        return DosErrorFromErrno(out->lookupErrno, *out);
+    }
+    *info = out->info;
     return 0;
+}
+
+std::vector<std::string> DosNames(const ResolvedPath& path) {
+    std::vector<std::string> names;
+    std::string dir = path.drive->hostRoot;
+    for (size_t i = 0; i < path.components.size(); ++i) {
+        if (i >= path.existing) {
+            names.push_back(path.components[i]);
+            continue;
+        }
+        names.push_back(DosNameIn(dir, path.hostNames[i]));
+        dir = Join(dir, path.hostNames[i]);
+    }
+    return names;
+}
+
+void NoteNewHostEntry(const std::string& hostPath, bool isDirectory) {
+    std::string dosName = isDirectory ? NoteDirectoryMade(hostPath) : NoteEntryAdded(hostPath);
+    size_t slash = hostPath.rfind('/');
+    std::string name = hostPath.substr(slash + 1);
+    if (dosName.empty() || dosName == FoldName(Utf8ToAnsi(name))) {
+        return;
+    }
+    std::string dosDir = DosPathOfHostPath(slash == 0 ? "/" : hostPath.substr(0, slash));
+    host::NoteAlias(dosDir, name, dosName);
 }
 
 std::string DosFullPath(const ResolvedPath& path) {
     std::string text = std::string(1, path.drive->letter) + ":\\";
-    for (size_t i = 0; i < path.components.size(); ++i) {
+    std::vector<std::string> names = DosNames(path);
+    for (size_t i = 0; i < names.size(); ++i) {
         if (i > 0) {
             text += '\\';
         }
-        text += path.components[i];
+        text += names[i];
     }
     return text;
 }
@@ -267,8 +524,9 @@ std::string DosPathOfHostPath(const std::string& hostPath) {
         if (!relative.empty() && relative[0] == '/') {
             relative.erase(0, 1);
         }
-        // Host paths are UTF-8 and split at '/' only.
+        // Host paths are UTF-8 and split at '/' only; each entry is named by its DOS name.
         std::string dos = std::string(1, drive->letter) + ":\\";
+        std::string dir = drive->hostRoot;
         size_t start = 0;
         while (start < relative.size()) {
             size_t end = relative.find('/', start);
@@ -279,7 +537,9 @@ std::string DosPathOfHostPath(const std::string& hostPath) {
                 if (dos.back() != '\\') {
                     dos += '\\';
                 }
-                dos += Utf8ToAnsi(relative.substr(start, end - start));
+                std::string name = relative.substr(start, end - start);
+                dos += DosNameIn(dir, name);
+                dir = Join(dir, name);
             }
             start = end + 1;
         }

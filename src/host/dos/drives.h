@@ -13,7 +13,8 @@ struct Drive {
     char letter = 0;
     std::string hostRoot; // canonical host directory, no '/' at the end except for "/"
     bool readOnly = false;
-    std::vector<std::string> currentDir; // components (ANSI) below the root
+    std::vector<std::string> currentDir; // components (DOS names) below the root
+    struct stat rootInfo {};             // the root's stat at mount (its type and identity)
 };
 
 // Unmounts everything and closes nothing else; the current drive is unset until one is chosen.
@@ -31,33 +32,45 @@ struct ResolvedPath {
     Drive* drive = nullptr;
     std::string hostPath;                // where the path lands on the host
     std::vector<std::string> components; // the DOS components below the root, as matched (ANSI)
+    std::vector<std::string> hostNames;  // the same components as host names (UTF-8)
+    size_t existing = 0;                 // how many leading components exist on the host
     bool parentExists = false;           // the directory that would hold the last component exists
+    bool exists = false;                 // the path names an existing entry; info is its lstat
+    struct stat info {};
+    int lookupErrno = 0; // why it does not exist (ENOENT, ENOTDIR, ...)
+    bool device = false; // the last component is a DOS device name (NUL, CON.TXT)
 };
 
 // Resolves drive, current directory, '.', '..' and the components as the machine matches them.
-// Returns 0, DOSERR_PATH_NOT_FOUND for a drive that is not mounted, or DOSERR_ACCESS_DENIED when
-// a symbolic link on the way leads outside the drive (or nowhere).
+// Returns 0; DOSERR_INVALID_DRIVE when the path starts with "X:" and X is no letter or names no
+// mounted drive; DOSERR_PATH_NOT_FOUND for a name DOS cannot hold (a ':' in it, or nothing but
+// dots), which is what DOS answered for an invalid name; DOSERR_ACCESS_DENIED when a symbolic
+// link on the way leads outside the drive (or nowhere). Trailing dots of a component are dropped.
 uint16_t Resolve(const std::string& dosPath, ResolvedPath* out);
 
 // Resolve for a path that must name an existing entry; *info receives its lstat.
 uint16_t ResolveExisting(const std::string& dosPath, ResolvedPath* out, struct stat* info);
 
+// The DOS names of the resolved components: each existing entry's short name (its own name in
+// upper case, or its alias), the rest as written.
+std::vector<std::string> DosNames(const ResolvedPath& path);
+
 // The entry itself, or where it leads when it is a symbolic link; empty when the link leads
 // off the drive or nowhere.
 std::string FollowInsideDrive(const std::string& hostPath, const Drive& drive);
 
-// The host entry a component names inside a host directory: exactly, else ignoring ASCII case,
-// else the one entry whose 8.3 form it is. Empty when none matches.
-std::string MatchEntry(const std::string& hostDir, const std::string& component);
+// A new entry the host has just made (a folder, or a created file taking its name): its folder's
+// cache takes it, and when DOS knows it by an alias the host messages say so.
+void NoteNewHostEntry(const std::string& hostPath, bool isDirectory);
 
-// "D:\DIR\FILE": the drive letter and the matched components of a resolved path.
+// "D:\DIR\FILE": the drive letter and the DOS names of a resolved path's components.
 std::string DosFullPath(const ResolvedPath& path);
 
 // The DOS error for an errno of a call on the resolved path.
 uint16_t DosErrorFromErrno(int error, const ResolvedPath& path);
 
-// The DOS path ("D:\DIR\FILE") of a host path that lies on one of the drives, tried in the order
-// D:, C:, then the others; empty when none holds it.
+// The DOS path ("D:\DIR\FILE", made of DOS names) of a host path that lies on one of the
+// drives, tried in the order D:, C:, then the others; empty when none holds it.
 std::string DosPathOfHostPath(const std::string& hostPath);
 
 // The permission bits new files and directories get (the host's umask applied).

@@ -7,12 +7,18 @@
 
 #include "dos/atomic_file.h"
 #include "dos/attributes.h"
+#include "dos/code_page.h"
+#include "dos/directory_cache.h"
+#include "dos/dos_names.h"
 #include "dos/dos_time.h"
 #include "dos/drives.h"
 #include "dos/handles.h"
+#include "dos/host_messages.h"
 #include "dos/stop_signals.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +29,77 @@ using host::dos::ResolvedPath;
 namespace {
 
 constexpr uint8_t ACCESS_MASK = 0x07;
+// Read-ahead of a handle that only reads: the program reads its image in small pieces (a header
+// byte, a 4 KiB block), which would cost a host call each; 32 KiB take eight blocks a call.
+constexpr size_t READ_AHEAD_SIZE = 32 * 1024;
+
+uint16_t BufferedRead(OpenHandle& open, uint8_t* bytes, uint16_t count, uint16_t* done) {
+    uint16_t total = 0;
+    while (total < count) {
+        size_t available = open.readAhead.size() - open.readPos;
+        if (available == 0) {
+            off_t next = open.readStart + static_cast<off_t>(open.readAhead.size());
+            open.readAhead.resize(READ_AHEAD_SIZE);
+            ssize_t got = 0;
+            do {
+                got = read(open.fd, open.readAhead.data(), READ_AHEAD_SIZE);
+            } while (got < 0 && errno == EINTR);
+            if (got < 0) {
+                // Nothing is buffered now; the descriptor is where the old block ended.
+                open.readAhead.clear();
+                open.readStart = next;
+                open.readPos = 0;
+                return DOSERR_READ_FAULT;
+            }
+            open.readAhead.resize(static_cast<size_t>(got));
+            open.readStart = next;
+            open.readPos = 0;
+            if (got == 0) {
+                break;
+            }
+            continue;
+        }
+        size_t take = std::min<size_t>(available, count - total);
+        std::memcpy(bytes + total, open.readAhead.data() + open.readPos, take);
+        open.readPos += take;
+        total = static_cast<uint16_t>(total + take);
+    }
+    *done = total;
+    return 0;
+}
+
+// Seek on a read-ahead handle: inside the buffered block only the DOS position moves.
+uint16_t BufferedSeek(OpenHandle& open, int32_t offset, int whence, uint32_t* position) {
+    off_t here = open.readStart + static_cast<off_t>(open.readPos);
+    off_t base = here;
+    if (whence == SEEK_SET) {
+        base = 0;
+    } else if (whence == SEEK_END) {
+        struct stat info {};
+        if (fstat(open.fd, &info) != 0) {
+            return DOSERR_INVALID_FUNCTION;
+        }
+        base = info.st_size;
+    }
+    off_t target = base + offset;
+    if (target < 0 || target > static_cast<off_t>(UINT32_MAX)) {
+        return DOSERR_INVALID_FUNCTION;
+    }
+    off_t end = open.readStart + static_cast<off_t>(open.readAhead.size());
+    if (target >= open.readStart && target <= end) {
+        open.readPos = static_cast<size_t>(target - open.readStart);
+    } else {
+        if (lseek(open.fd, target, SEEK_SET) != target) {
+            lseek(open.fd, end, SEEK_SET);
+            return DOSERR_INVALID_FUNCTION;
+        }
+        open.readAhead.clear();
+        open.readStart = target;
+        open.readPos = 0;
+    }
+    *position = static_cast<uint32_t>(target);
+    return 0;
+}
 
 // Opens the resolved path and checks that what was opened is a regular file (a FIFO or device
 // swapped in after the check must not be taken for one).
@@ -42,13 +119,31 @@ uint16_t OpenRegular(const ResolvedPath& path, int flags, int* fd) {
     return 0;
 }
 
+// A handle on a DOS device (NUL, CON.TXT, ...): reads give the end of the file and writes are
+// taken and discarded, which is what the host's null device does; no host file is involved.
+uint16_t OpenDevice(const ResolvedPath& path, bool noteIt, uint16_t* handle) {
+    OpenHandle open;
+    open.fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (open.fd < 0) {
+        return DOSERR_TOO_MANY_OPEN_FILES;
+    }
+    open.canRead = true;
+    open.canWrite = true;
+    open.device = true;
+    if (noteIt) {
+        host::NoteDevice(host::dos::DosFullPath(path));
+    }
+    return host::dos::AddHandle(open, handle);
+}
+
 } // namespace
 
 // Open (3Dh): access in bits 0-2 of mode (read, write, both), sharing in bits 4-6. Of the sharing
 // modes, deny-write (and deny-all) is enforced: while such a handle is open, the file cannot be
 // opened for writing or created over, so the program's own file, which the passes hold open
-// that way, is never emptied by a member of the same name. Directories, devices and missing names
-// fail; write access fails on a read-only file or drive.
+// that way, is never emptied by a member of the same name. Directories, host devices and missing
+// names fail; write access fails on a read-only file or drive. A DOS device name (NUL, CON.TXT,
+// in any directory) opens the device.
 uint16_t host::dos::service::Open(const char* path, uint8_t mode, uint16_t* handle) {
     uint8_t access = mode & ACCESS_MASK;
     if (access > DOS_OPEN_READWRITE) {
@@ -56,7 +151,11 @@ uint16_t host::dos::service::Open(const char* path, uint8_t mode, uint16_t* hand
     }
     ResolvedPath resolved;
     struct stat info {};
-    if (uint16_t error = host::dos::ResolveExisting(path, &resolved, &info)) {
+    uint16_t error = host::dos::ResolveExisting(path, &resolved, &info);
+    if (resolved.device) {
+        return OpenDevice(resolved, access != DOS_OPEN_READ, handle);
+    }
+    if (error != 0) {
         return error;
     }
     if (!S_ISREG(info.st_mode)) {
@@ -77,6 +176,7 @@ uint16_t host::dos::service::Open(const char* path, uint8_t mode, uint16_t* hand
     open.hostPath = resolved.hostPath;
     open.canRead = access != DOS_OPEN_WRITE;
     open.canWrite = wantsWrite;
+    open.buffered = !wantsWrite;
     open.readOnlyDrive = resolved.drive->readOnly;
     const uint8_t sharing = mode & DOS_SHARE_MASK;
     open.deniesWrite = sharing == DOS_SHARE_DENY_WRITE || sharing == DOS_SHARE_DENY_ALL;
@@ -87,10 +187,23 @@ uint16_t host::dos::service::Open(const char* path, uint8_t mode, uint16_t* hand
 // the read-only attribute is given. The volume and directory bits are not file attributes and
 // are dropped. The new file is written under a temporary name and takes its name when the handle
 // closes (atomic_file.h); until then every call by name sees it, and the old file stays whole.
+// A DOS device name gives the device (no host file is made); a name DOS cannot hold is refused;
+// both are noted.
 uint16_t host::dos::service::Create(const char* path, uint16_t attributes, uint16_t* handle) {
     ResolvedPath resolved;
     if (uint16_t error = host::dos::Resolve(path, &resolved)) {
+        // A drive letter that is merely not mounted is a failure, not a refused name.
+        bool badDriveName = error == DOSERR_INVALID_DRIVE && !host::dos::IsAsciiLetter(path[0]);
+        if (badDriveName || error == DOSERR_PATH_NOT_FOUND) {
+            std::string shown = path; // as DOS writes it: '/' is never a trail byte
+            std::replace(shown.begin(), shown.end(), '/', '\\');
+            host::NoteRefusedName(shown,
+                                  badDriveName ? "invalid drive" : "not a name DOS can hold");
+        }
         return error;
+    }
+    if (resolved.device) {
+        return OpenDevice(resolved, true, handle);
     }
     if (resolved.drive->readOnly) {
         return DOSERR_ACCESS_DENIED;
@@ -99,8 +212,9 @@ uint16_t host::dos::service::Create(const char* path, uint16_t attributes, uint1
     bool readOnly = (attributes & DOS_ATTR_READONLY) != 0;
     // A file of that name still being created counts as the existing file.
     std::string current = host::dos::OpenFilePathFor(resolved.hostPath);
-    struct stat info {};
-    bool existed = lstat(current.c_str(), &info) == 0;
+    struct stat info = resolved.info;
+    bool existed =
+        current == resolved.hostPath ? resolved.exists : lstat(current.c_str(), &info) == 0;
     if (existed && (!S_ISREG(info.st_mode) || host::dos::IsReadOnlyFile(info))) {
         return DOSERR_ACCESS_DENIED;
     }
@@ -139,6 +253,9 @@ uint16_t host::dos::service::Read(uint16_t handle, void* buffer, uint16_t count,
         return DOSERR_ACCESS_DENIED;
     }
     auto* bytes = static_cast<uint8_t*>(buffer);
+    if (open->buffered) {
+        return BufferedRead(*open, bytes, count, done);
+    }
     uint16_t total = 0;
     while (total < count) {
         ssize_t got = read(open->fd, bytes + total, count - total);
@@ -211,20 +328,28 @@ uint16_t host::dos::service::Seek(uint16_t handle, int32_t offset, uint8_t origi
     if (whence < 0) {
         return DOSERR_INVALID_FUNCTION;
     }
-    off_t base = 0;
-    if (whence == SEEK_CUR) {
-        base = lseek(open->fd, 0, SEEK_CUR);
-    } else if (whence == SEEK_END) {
+    if (open->buffered) {
+        return BufferedSeek(*open, offset, whence, position);
+    }
+    off_t target = -1;
+    if (whence == SEEK_END) {
         struct stat info {};
-        base = fstat(open->fd, &info) == 0 ? info.st_size : -1;
-    }
-    if (base < 0) {
-        return DOSERR_INVALID_FUNCTION;
-    }
-    off_t target = base + offset;
-    if (target < 0 || target > static_cast<off_t>(UINT32_MAX) ||
-        lseek(open->fd, target, SEEK_SET) != target) {
-        return DOSERR_INVALID_FUNCTION;
+        off_t end = fstat(open->fd, &info) == 0 ? info.st_size : -1;
+        target = end < 0 ? -1 : end + offset;
+        if (target < 0 || target > static_cast<off_t>(UINT32_MAX) ||
+            lseek(open->fd, target, SEEK_SET) != target) {
+            return DOSERR_INVALID_FUNCTION;
+        }
+    } else {
+        // One call: the host refuses a position before the start and leaves the old one.
+        target = lseek(open->fd, offset, whence);
+        if (target < 0) {
+            return DOSERR_INVALID_FUNCTION;
+        }
+        if (target > static_cast<off_t>(UINT32_MAX)) {
+            lseek(open->fd, target - offset, SEEK_SET);
+            return DOSERR_INVALID_FUNCTION;
+        }
     }
     *position = static_cast<uint32_t>(target);
     return 0;
@@ -238,7 +363,7 @@ uint16_t host::dos::service::Close(uint16_t handle) {
     if (open == nullptr) {
         return DOSERR_INVALID_HANDLE;
     }
-    if (open->stampPending) {
+    if (open->stampPending && !open->device) {
         time_t when = host::dos::FromDosStamp(open->date, open->time);
         struct timespec times[2] = {{when, 0}, {when, 0}};
         futimens(open->fd, times);
@@ -246,6 +371,10 @@ uint16_t host::dos::service::Close(uint16_t handle) {
     // Renamed while the descriptor still holds the lock, so no cleaner takes it for a leftover.
     int renameError =
         open->finalPath.empty() ? 0 : host::dos::CommitTemporary(open->hostPath, open->finalPath);
+    if (!open->finalPath.empty() && renameError == 0) {
+        // The name is on the host now: its folder's cache takes it (and says when it is an alias).
+        host::dos::NoteNewHostEntry(open->finalPath, false);
+    }
     int result = close(open->fd);
     host::dos::RemoveHandle(handle);
     if (renameError != 0) {

@@ -1,10 +1,11 @@
-// int 21h directory search (4Eh, 4Fh). The search lists a host directory once, keeps the DOS
-// view of its matching entries, and hands them out one call at a time.
+// int 21h directory search (4Eh, 4Fh). The search takes a host directory's entries from the
+// directory cache, under their DOS names (own 8.3 names in upper case, else aliases), keeps the
+// DOS view of the matching ones, and hands them out one call at a time.
 #include "dos/services.h"
 #include "int21.h"
 
 #include "dos/attributes.h"
-#include "dos/directory_listing.h"
+#include "dos/directory_cache.h"
 #include "dos/dos_names.h"
 #include "dos/dos_time.h"
 #include "dos/drives.h"
@@ -106,19 +107,6 @@ FoundEntry Describe(const std::string& dosName, const std::string& hostPath,
     return found;
 }
 
-// The DOS name an entry is listed under: its own name when that is 8.3 already, else its 8.3
-// form; either only when it resolves back to this very entry (else it cannot be named at all).
-std::string ListedName(const std::vector<host::dos::HostEntry>& all,
-                       const host::dos::HostEntry& entry) {
-    for (const std::string& candidate : {entry.ansi, entry.shortForm, entry.sanitizedShort}) {
-        if (host::dos::IsShortName(candidate) &&
-            host::dos::MatchInList(all, candidate) == entry.hostName) {
-            return candidate;
-        }
-    }
-    return {};
-}
-
 void Fill(DosFindData* data, uint32_t id, const FoundEntry& found) {
     std::memset(data, 0, sizeof *data);
     std::memcpy(data->reserved + SEARCH_ID_OFFSET, &id, sizeof id);
@@ -179,10 +167,15 @@ uint16_t host::dos::service::FindFirst(const char* pattern, uint16_t attributes,
             }
         }
     }
-    std::vector<host::dos::HostEntry> all = host::dos::ListEntries(resolved.hostPath);
-    for (const host::dos::HostEntry& entry : all) {
-        std::string dosName = ListedName(all, entry);
-        if (dosName.empty() || !MatchesPattern(namePattern, dosName)) {
+    host::dos::DirectoryCache* cache =
+        host::dos::CachedDirectory(resolved.hostPath, &dirInfo, host::dos::CacheUse::Listing);
+    std::vector<host::dos::DirectoryCache::Listed> all;
+    if (cache != nullptr) {
+        all = cache->List();
+    }
+    for (const host::dos::DirectoryCache::Listed& entry : all) {
+        const std::string& dosName = entry.dosName;
+        if (!MatchesPattern(namePattern, dosName)) {
             continue;
         }
         std::string hostPath =

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <string>
+#include <sys/types.h>
+#include <vector>
 
 namespace host::dos {
 
@@ -18,9 +20,16 @@ struct OpenHandle {
     bool canWrite = false;
     bool readOnlyDrive = false;
     bool deniesWrite = false;  // opened with deny-write or deny-all sharing
+    bool device = false;       // a DOS device (NUL, CON, ...) on the host's null device
     bool stampPending = false; // a DOS stamp waits to be applied when the handle closes
     uint16_t date = 0;
     uint16_t time = 0;
+    // A handle that only reads is read ahead in large blocks: readAhead holds the file's bytes
+    // from readStart on, the descriptor stands at their end, and readPos is the DOS position.
+    bool buffered = false;
+    std::vector<uint8_t> readAhead;
+    size_t readPos = 0;
+    off_t readStart = 0;
 };
 
 // Takes over the descriptor; DOSERR_TOO_MANY_OPEN_FILES (descriptor closed) when all are in use.

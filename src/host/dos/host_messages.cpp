@@ -11,7 +11,9 @@
 #include <memory>
 #include <set>
 #include <unistd.h>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "dos/code_page.h"
 
@@ -29,8 +31,12 @@ struct Messages {
     uint64_t lastListener = 0;
     bool deferred = false;
     std::set<std::pair<std::string, std::string>> notesSeen;
-    std::vector<std::string> kept;              // lines for PrintDeferredMessages
-    std::map<std::string, std::string> written; // DOS path -> host path
+    std::vector<std::string> kept; // lines for PrintDeferredMessages
+    // The files written, kept small however many there are: a hash of each DOS path (so that
+    // a file written twice counts once) and the index of its host folder.
+    std::unordered_map<uint64_t, uint32_t> written;
+    std::vector<std::string> writtenFolders;
+    std::unordered_map<std::string, uint32_t> writtenFolderIndex;
 };
 
 Messages& State() {
@@ -205,17 +211,24 @@ void PrintDeferredMessages() {
 }
 
 void CountWrittenFile(const std::string& dosPath, const std::string& hostPath) {
-    State().written[dosPath] = hostPath;
+    Messages& state = State();
+    std::string folder = ParentOf(hostPath);
+    auto [it, added] = state.writtenFolderIndex.emplace(
+        folder, static_cast<uint32_t>(state.writtenFolders.size()));
+    if (added) {
+        state.writtenFolders.push_back(folder);
+    }
+    state.written[std::hash<std::string>()(dosPath)] = it->second;
 }
 
 void ForgetWrittenFile(const std::string& dosPath) {
-    State().written.erase(dosPath);
+    State().written.erase(std::hash<std::string>()(dosPath));
 }
 
 std::vector<std::string> WrittenFilesSummary() {
     std::map<std::string, size_t, PathLess> perFolder;
-    for (const auto& [dosPath, hostPath] : State().written) {
-        ++perFolder[ParentOf(hostPath)];
+    for (const auto& [dosPath, folder] : State().written) {
+        ++perFolder[State().writtenFolders[folder]];
     }
     // The trees: folders with no other written folder above them, merged pairwise (the closest
     // neighbours first) while there are too many to list.

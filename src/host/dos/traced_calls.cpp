@@ -117,8 +117,8 @@ std::string AccessReason(const Action& action, const ResolvedPath& resolved, int
     if (resolved.drive->readOnly && action.writes) {
         return "the drive is read-only";
     }
-    struct stat info {};
-    if (lstat(resolved.hostPath.c_str(), &info) == 0) {
+    if (resolved.exists) {
+        const struct stat& info = resolved.info; // the lookup's own lstat
         if (action.makesFolder) {
             return "something of that name exists";
         }

@@ -160,6 +160,13 @@ class Display {
     virtual void TaskEnded(int code) { (void)code; }
 };
 
+// A button style that makes a push button, plain or default (the window system and every
+// display tell push buttons from check boxes by this).
+inline bool IsPushButtonStyle(DWORD style) {
+    const DWORD type = style & BS_TYPEMASK;
+    return type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON;
+}
+
 // The index of the item of a list or combo box equal to text (exactly, else ignoring ASCII case
 // when that is unique); -1 when there is none, or no such control.
 int16_t ListFind(HWND hwnd, const std::string& text);
@@ -176,6 +183,8 @@ std::optional<DialogView> ViewDialog(HWND dialog);
 // The control of the topmost shown dialog at a screen position, or that dialog itself when the
 // point is inside it but on no visible control; 0 when the point is outside it.
 HWND WindowAtPoint(int16_t x, int16_t y);
+// An icon resource of any registered module by its id (a window's own icon); null: none.
+const ICONDEF* FindIconResource(WORD id);
 
 // A label as the user sees it: the mnemonic marks removed ('&&' becomes '&'; '&X' and the
 // group 0x1E X 0x1F leave X), and the byte offset of the mnemonic letter in the result (-1:

@@ -113,11 +113,7 @@ void DestroyWindowEntry(HWND hwnd) {
 }
 
 bool IsPushButton(const Window& window) {
-    if (window.kind != WindowKind::Button) {
-        return false;
-    }
-    DWORD type = window.style & BS_TYPEMASK;
-    return type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON;
+    return window.kind == WindowKind::Button && IsPushButtonStyle(window.style);
 }
 
 void NotifyChanged(HWND hwnd) {

@@ -45,10 +45,10 @@ class EscapeTest : public RobustnessTest {
 
 TEST_F(EscapeTest, NamesThatSanitiseToDotsOrNothing) {
     const NameCase cases[] = {
-        {".", {kOpenError}, {}},          // D:/OUT/. is the directory itself
-        {"..", {}, {{"D:/OUT/_.", "x"}}}, // the dot before an empty extension stays
-        {"...", {}, {{"D:/OUT/__.", "x"}}},
-        {".\\..\\...\\F", {}, {{"D:/OUT/_./__./F", "x"}}},
+        {".", {kOpenError}, {}},         // D:/OUT/. is the directory itself
+        {"..", {}, {{"D:/OUT/_", "x"}}}, // "_." on DOS, which drops a trailing dot
+        {"...", {}, {{"D:/OUT/__", "x"}}},
+        {".\\..\\...\\F", {}, {{"D:/OUT/_/__/F", "x"}}},
         {"", {kOpenError}, {}},      // no name: the destination directory
         {"\\", {kOpenError}, {}},    // the root of D:
         {"SUB\\", {kOpenError}, {}}, // a directory name for a file
@@ -57,6 +57,46 @@ TEST_F(EscapeTest, NamesThatSanitiseToDotsOrNothing) {
     for (const NameCase& c : cases) {
         Check(c);
     }
+}
+
+// Names DOS itself refuses or keeps for its devices: a ':' that names no drive or sits inside a
+// name is refused with DOS's own error (the program's Open Error), a trailing dot names the file
+// without it, and every device name (any extension, any folder) takes the data without a file.
+TEST_F(EscapeTest, NamesDosRefusesOrKeepsForDevices) {
+    std::vector<NameCase> cases = {
+        {"1:C.TXT", {kOpenError}, {}},
+        {".:B.TXT", {kOpenError}, {}},
+        {"SUB\\A:B.TXT", {}, {{"D:/OUT/SUB/A_B.TXT", "x"}}}, // the program's own '_' for ':'
+        {"NAME.", {}, {{"D:/OUT/NAME", "x"}}},
+        {"SUB.\\FILE.", {}, {{"D:/OUT/SUB/FILE", "x"}}},
+    };
+    for (const char* device : {"CON", "PRN", "AUX", "NUL", "COM1", "COM2", "COM3", "COM4", "LPT1",
+                               "LPT2", "LPT3", "CLOCK$"}) {
+        cases.push_back({device, {}, {}});
+        cases.push_back({std::string("SUB\\") + device + ".TXT", {}, {}});
+    }
+    cases.push_back({"con.txt", {}, {}});
+    for (const NameCase& c : cases) {
+        Check(c);
+    }
+}
+
+// What the host did with such names shows in the transcript beside the program's own events.
+TEST_F(EscapeTest, DevicesAndRefusedNamesAreNoted) {
+    ImageSpec desc;
+    desc.defaultDir = "D:\\OUT";
+    desc.flags = 0x02;
+    desc.members = {StoredMember("SUB\\NUL.TXT", "x"), StoredMember("1:C.TXT", "y")};
+    RunResult run = Run(BuildImage(desc));
+    std::vector<std::string> notes;
+    for (const Event& note : run.Events("note")) {
+        notes.push_back(note["text"]);
+    }
+    EXPECT_EQ(notes, (std::vector<std::string>{
+                         "D:\\OUT\\SUB\\NUL.TXT is a device: nothing was written to a file",
+                         "refused the name 1:C.TXT: invalid drive"}))
+        << run.stderrText;
+    EXPECT_FALSE(fs::exists(DriveD() / "OUT" / "SUB" / "NUL.TXT"));
 }
 
 TEST_F(EscapeTest, LongNamesAndDeepTrees) {
@@ -89,7 +129,7 @@ TEST_F(EscapeTest, VariablesInNames) {
         {"%WinDir%\\SYSTEM.INI", {}, {{"C:/WINDOWS/SYSTEM.INI", "x"}}},
         {"%SystemDir%\\X.DLL", {}, {{"C:/WINDOWS/SYSTEM/X.DLL", "x"}}},
         {"%ProgramFiles%\\APP\\A.EXE", {}, {{"C:/APP/A.EXE", "x"}}},
-        {"%WORK%\\..\\..\\T.TMP", {}, {{"C:/_./_./T.TMP", "x"}}}, // TEMP and TMP unset: C:\ .
+        {"%WORK%\\..\\..\\T.TMP", {}, {{"C:/_/_/T.TMP", "x"}}}, // TEMP and TMP unset: C:\ .
         {"%Search%\\NONE.DLL", {}, {{"C:/WINDOWS/SYSTEM/NONE.DLL", "x"}}},
         {"%winDir%\\LOWER.INI", {}, {{"D:/OUT/%winDir%/LOWER.INI", "x"}}}, // not a variable
     };
@@ -101,7 +141,7 @@ TEST_F(EscapeTest, VariablesInNames) {
 // TEMP chooses where %WORK% lands; it cannot take a member off the machine's drives.
 TEST_F(EscapeTest, WorkVariableFromTheEnvironment) {
     Check({"%WORK%\\W.TMP", {kOpenError}, {}}, {{"TEMP", "Z:\\TMP"}});
-    Check({"%WORK%\\W.TMP", {}, {{"C:/_./_./W.TMP", "x"}}}, {{"TEMP", "C:\\..\\.."}});
+    Check({"%WORK%\\W.TMP", {}, {{"C:/_/_/W.TMP", "x"}}}, {{"TEMP", "C:\\..\\.."}});
     Check({"%WORK%\\W.TMP", {kOpenError}, {}}, {{"TEMP", std::string(70, 'T')}});
 }
 

@@ -88,14 +88,34 @@ TEST_F(ResourceFaultTest, DestinationThatCannotBeCreated) {
     EXPECT_FALSE(fs::exists("/QVNOWRITE"));
 }
 
-// The program finds its own file through a DOS path of at most 127 bytes. An image deeper than
-// that on Z: cannot be opened: the configuration reads as zeros (default caption) and the scan
-// pass names the cut path.
+// Under a host path of 150 bytes made of long names, the image still has a short DOS path
+// (on Z:, of aliases) and opens and extracts as anywhere else.
+TEST_F(ResourceFaultTest, ImageUnderADeepLongNamedPathOpens) {
+    TempDir outside;
+    fs::path deep = outside.path();
+    while (deep.string().size() < 150) {
+        deep /= "A Long Folder Name";
+    }
+    fs::create_directories(deep);
+    WriteFile(deep / "Setup Program.exe", BuildImage(ThreeMembers()));
+    RunOptions options;
+    options.image = deep / "Setup Program.exe";
+    options.machineDir = DriveC();
+    options.workDir = DriveD();
+    RunResult run = RunQuorvane(options);
+    EXPECT_EQ(run.exitCode, 1) << run.stderrText;
+    EXPECT_TRUE(run.Events("box").empty()) << run.stderrText;
+    EXPECT_FALSE(FilesOnTheDrives().empty());
+}
+
+// The program finds its own file through a DOS path of at most 127 bytes. An image whose DOS
+// path is longer even in short names (every folder already an 8.3 name) cannot be opened on Z:
+// the configuration reads as zeros (default caption) and the scan pass names the cut path.
 TEST_F(ResourceFaultTest, ImageThePassCannotOpen) {
     TempDir outside;
     fs::path deep = outside.path();
     while (deep.string().size() < 140) {
-        deep /= "LONGDIRECTORYNAME";
+        deep /= "LONGDIRS";
     }
     fs::create_directories(deep);
     WriteFile(deep / "SETUP.EXE", BuildImage(ThreeMembers()));
@@ -105,11 +125,16 @@ TEST_F(ResourceFaultTest, ImageThePassCannotOpen) {
     options.workDir = DriveD();
     RunResult run = RunQuorvane(options);
     EXPECT_EQ(run.exitCode, 0) << run.stderrText;
-    std::string dosPath = "Z:" + (deep / "SETUP.EXE").string();
-    std::replace(dosPath.begin(), dosPath.end(), '/', '\\');
     const std::vector<Event> boxes = run.Events("box");
     ASSERT_EQ(boxes.size(), 1u) << run.stderrText;
-    EXPECT_EQ(boxes[0]["text"], "'" + dosPath.substr(0, 127) + "' Open Error    ");
+    // The folders above the test's own are named by their DOS names (TMP\QUORVA~N), which
+    // depend on the host; the cut path keeps 127 bytes of Z:\...\LONGDIRS\LONGDIRS...
+    const std::string text = boxes[0]["text"];
+    const std::string tail = "' Open Error    ";
+    ASSERT_EQ(text.size(), 1 + 127 + tail.size()) << text;
+    EXPECT_EQ(text.substr(0, 4), "'Z:\\");
+    EXPECT_NE(text.find("\\LONGDIRS\\LONGDIRS\\"), std::string::npos) << text;
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
     EXPECT_EQ(boxes[0]["caption"], "Quorvane");
     EXPECT_TRUE(FilesOnTheDrives().empty());
 }

@@ -84,7 +84,7 @@ TEST_F(DosPathTest, RelativePathsFollowTheDrivesCurrentDirectory) {
     ASSERT_EQ(Int21GetCurrentDirectory(3, dir), 0);
     EXPECT_STREQ(dir, "WINDOWS");
     ASSERT_EQ(Int21GetCurrentDirectory(0, dir), 0);
-    EXPECT_STREQ(dir, "sub");
+    EXPECT_STREQ(dir, "SUB");                                // the DOS name of "sub"
     EXPECT_NE(Int21ChangeDirectory("D:\\sub\\file.txt"), 0); // a file is no directory
     EXPECT_NE(Int21SetCurrentDrive(16), 0);                  // Q: is not mounted
     ASSERT_EQ(Int21SetCurrentDrive(2), 0);
@@ -141,7 +141,7 @@ TEST_F(DosPathTest, HostNamesWithoutAnAnsiFormAreStillReached) {
     WriteFile(DriveD() / "\xf0\x9f\x98\x80.txt", "smile");
     DosFindData found{};
     ASSERT_EQ(Int21FindFirst("D:\\*.TXT", 0, &found), 0);
-    EXPECT_STREQ(found.name, "\xf0\x9f\x98\x80.txt");
+    EXPECT_STREQ(found.name, "_~1.TXT"); // an alias: the character has no code page form
     EXPECT_EQ(found.size, 5u);
     EXPECT_EQ(ReadDos(std::string("D:\\") + found.name), "smile");
 }
@@ -209,16 +209,18 @@ std::vector<std::string> Listing(const char* pattern, uint16_t attributes) {
 }
 
 TEST_F(DosPathTest, DirectorySearchListsNamesThatResolveBack) {
-    WriteFile(DriveD() / "LongNameOne.txt", "one"); // both would be LongName.txt: not nameable
+    WriteFile(DriveD() / "LongNameOne.txt", "one"); // both cut to LongName.txt: aliases ~1, ~2
     WriteFile(DriveD() / "LongNameTwo.txt", "two");
     WriteFile(DriveD() / "secret.txt", "s");
     ASSERT_EQ(Int21SetAttributes("D:\\SECRET.TXT", DOS_ATTR_HIDDEN), 0);
     using Names = std::vector<std::string>;
-    EXPECT_EQ(Listing("D:\\*.*", 0), Names{});
-    EXPECT_EQ(Listing("D:\\*.*", DOS_ATTR_DIRECTORY), (Names{"Download/", "sub/"}));
-    EXPECT_EQ(Listing("D:\\*.*", DOS_ATTR_HIDDEN), Names{"secret.txt"});
-    EXPECT_EQ(Listing("D:\\SUB\\*.*", DOS_ATTR_DIRECTORY), (Names{"../", "./", "file.txt"}));
-    EXPECT_EQ(Listing("D:\\SUB\\F?LE.*", 0), Names{"file.txt"});
+    EXPECT_EQ(Listing("D:\\*.*", 0), (Names{"LONGNA~1.TXT", "LONGNA~2.TXT"}));
+    EXPECT_EQ(Listing("D:\\*.*", DOS_ATTR_DIRECTORY),
+              (Names{"DOWNLO~1/", "LONGNA~1.TXT", "LONGNA~2.TXT", "SUB/"}));
+    EXPECT_EQ(Listing("D:\\*.*", DOS_ATTR_HIDDEN),
+              (Names{"LONGNA~1.TXT", "LONGNA~2.TXT", "SECRET.TXT"}));
+    EXPECT_EQ(Listing("D:\\SUB\\*.*", DOS_ATTR_DIRECTORY), (Names{"../", "./", "FILE.TXT"}));
+    EXPECT_EQ(Listing("D:\\SUB\\F?LE.*", 0), Names{"FILE.TXT"});
     EXPECT_EQ(Listing("D:\\SUB\\*.DOC", 0), Names{});
     DosFindData data{};
     EXPECT_EQ(Int21FindFirst("D:\\NOPE\\*.*", 0, &data), DOSERR_PATH_NOT_FOUND);

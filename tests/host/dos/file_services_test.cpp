@@ -180,7 +180,7 @@ TEST_F(FileServicesTest, CurrentDirFormsAndTheSizeLimit) {
     for (int i = 0; i < 7; ++i) {
         fits += "\\AAAAAAA" + std::to_string(i);
     }
-    std::string longer = fits.substr(0, fits.size() - 8) + "AAAAAAAA6"; // one byte more
+    std::string longer = fits.substr(0, fits.size() - 8) + "AAAAAA6.X"; // one byte more
     for (const std::string& dir : {fits, longer}) {
         std::string host;
         ASSERT_TRUE(host::ResolveDosPath(dir.c_str(), &host));

@@ -60,23 +60,27 @@ TEST_F(KernelTest, ModuleFileNameIsTheImagesDosPath) {
     TempDir elsewhere;
     struct Case {
         fs::path image;
-        std::string expected;
+        std::string expected; // empty: a Z: path of DOS names that leads back to the image
     } cases[] = {
-        {DriveD() / "setup.exe", "D:\\setup.exe"},
-        {DriveC() / "Apps" / "x.exe", "C:\\Apps\\x.exe"},
-        {elsewhere.path() / "y.exe", "Z:" + fs::canonical(elsewhere.path()).string() + "\\y.exe"},
+        {DriveD() / "setup.exe", "D:\\SETUP.EXE"},
+        {DriveC() / "Apps" / "x.exe", "C:\\APPS\\X.EXE"},
+        {elsewhere.path() / "y.exe", ""},
     };
     for (Case& c : cases) {
         WriteFile(c.image, "MZ");
         host::SetImagePath(c.image.string());
-        std::string expected = c.expected;
-        for (char& ch : expected) {
-            ch = ch == '/' ? '\\' : ch;
-        }
         char name[128];
         std::memset(name, 'p', sizeof name);
-        EXPECT_EQ(GetModuleFileName(1, name, sizeof name), static_cast<int16_t>(expected.size()));
+        int16_t length = GetModuleFileName(1, name, sizeof name);
+        std::string expected = c.expected.empty() ? std::string(name) : c.expected;
+        EXPECT_EQ(length, static_cast<int16_t>(expected.size()));
         EXPECT_EQ(std::string(name), expected);
+        if (c.expected.empty()) {
+            std::string host;
+            EXPECT_EQ(expected.substr(0, 3), "Z:\\");
+            EXPECT_TRUE(host::ResolveDosPath(name, &host));
+            EXPECT_EQ(host, fs::canonical(c.image).string());
+        }
         char small[6];
         EXPECT_EQ(GetModuleFileName(1, small, sizeof small), 5);
         EXPECT_EQ(std::string(small), expected.substr(0, 5));
@@ -126,8 +130,8 @@ TEST_F(KernelTest, SearchLooksInCurrentWindowsSystemAndProgramDirectories) {
         const char* name;
         const char* found; // null: not found
     } cases[] = {
-        {"NAME.DLL", "C:\\WINDOWS\\SYSTEM\\name.dll"},
-        {"both.dll", "C:\\WINDOWS\\BOTH.DLL"}, // the Windows directory comes first
+        {"NAME.DLL", "C:\\WINDOWS\\SYSTEM\\NAME.DLL"}, // the DOS name of name.dll
+        {"both.dll", "C:\\WINDOWS\\BOTH.DLL"},         // the Windows directory comes first
         {"PROG.DLL", "D:\\PROG.DLL"},
         {"WINDOWS", nullptr}, // a directory is no file
         {"NONE.DLL", nullptr},

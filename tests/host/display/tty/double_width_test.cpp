@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <regex>
@@ -299,8 +300,12 @@ TEST_F(SmallTerminal, TheCauseAndTheSummaryFollowTheRun) {
     std::optional<int> code = term().WaitForExit();
     ASSERT_TRUE(code) << Shown();
     std::string screen = term().LastScreen();
-    EXPECT_NE(screen.find("cause: cannot create D:\\OUT\\README.TXT"), std::string::npos) << screen;
-    EXPECT_NE(screen.find("the file is read-only"), std::string::npos) << screen;
+    // The lines wrap at the terminal's width wherever the image's path puts the break.
+    std::string unwrapped = screen;
+    unwrapped.erase(std::remove(unwrapped.begin(), unwrapped.end(), '\n'), unwrapped.end());
+    EXPECT_NE(unwrapped.find("cause: cannot create D:\\OUT\\README.TXT"), std::string::npos)
+        << screen;
+    EXPECT_NE(unwrapped.find("the file is read-only"), std::string::npos) << screen;
     EXPECT_NE(screen.find("quorvane: wrote no files"), std::string::npos) << screen;
     std::string transcript = ReadFile(dir_ / "t.jsonl");
     EXPECT_NE(transcript.find("{\"event\":\"dialog\",\"template\":\"SfxDialog\""),
