@@ -1,7 +1,7 @@
-#include "kernel/stop_signals.h"
+#include "dos/stop_signals.h"
 
 #include "dos/handles.h"
-#include "kernel/machine.h"
+#include "dos/task_exit.h"
 
 #include <csignal>
 #include <cstdio>
@@ -68,7 +68,7 @@ void StopIfSignalled() {
     const char* name = sigabbrev_np(signal);
     std::string text = name != nullptr ? std::string("SIG") + name : std::to_string(signal);
     std::fprintf(stderr, "quorvane: stopped by %s\n", text.c_str());
-    SetTaskExitThrows(false); // a driver that runs many tasks (batch mode) ends here as well
+    SetTaskExitThrows(false);      // a driver that runs many tasks (batch mode) ends here as well
     SetTaskExitCode(128 + signal); // also when the terminal that went away took stderr with it
     ExitTask(128 + signal);
 }
