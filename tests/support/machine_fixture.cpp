@@ -2,6 +2,7 @@
 
 #include "base/context.h"
 #include "display/factory.h"
+#include "int21.h"
 #include "kernel/machine.h"
 #include "user/display.h"
 
@@ -69,6 +70,18 @@ void NewContext() {
 
 void FreeContext() {
     ReleaseRecord();
+}
+
+std::string MachineTest::ReadDos(const std::string& dosPath) {
+    uint16_t handle = 0;
+    if (Int21Open(dosPath.c_str(), DOS_OPEN_READ, &handle) != 0) {
+        return "(no file)";
+    }
+    char buffer[64] = {};
+    uint16_t done = 0;
+    Int21Read(handle, buffer, sizeof buffer - 1, &done);
+    Int21Close(handle);
+    return std::string(buffer, done);
 }
 
 } // namespace testing_support

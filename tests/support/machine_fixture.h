@@ -25,6 +25,8 @@ class MachineTest : public ::testing::Test {
     std::vector<std::string> Transcript() const;
 
     std::filesystem::path DriveC() const { return root_.path() / "c"; }
+    // The first bytes (up to 63) of a file opened by its DOS path, or "(no file)".
+    static std::string ReadDos(const std::string& dosPath);
 
     // The machine's --env settings, for fixtures that set them before SetUp starts the machine.
     std::vector<std::string> machineEnv;

@@ -35,18 +35,6 @@ class DosPathTest : public MachineTest {
         std::string root = fs::canonical(DriveC().parent_path()).string() + "/";
         return host.rfind(root, 0) == 0 ? host.substr(root.size()) : host;
     }
-
-    std::string ReadDos(const std::string& dosPath) {
-        uint16_t handle = 0;
-        if (Int21Open(dosPath.c_str(), DOS_OPEN_READ, &handle) != 0) {
-            return "(no file)";
-        }
-        char buffer[64] = {};
-        uint16_t done = 0;
-        Int21Read(handle, buffer, sizeof buffer - 1, &done);
-        Int21Close(handle);
-        return std::string(buffer, done);
-    }
 };
 
 TEST_F(DosPathTest, PathFormsLandOnTheirDrive) {

@@ -34,18 +34,6 @@ class ShortNameTest : public MachineTest {
         return names;
     }
 
-    std::string ReadDos(const std::string& dosPath) {
-        uint16_t handle = 0;
-        if (Int21Open(dosPath.c_str(), DOS_OPEN_READ, &handle) != 0) {
-            return "(no file)";
-        }
-        char buffer[64] = {};
-        uint16_t done = 0;
-        Int21Read(handle, buffer, sizeof buffer - 1, &done);
-        Int21Close(handle);
-        return std::string(buffer, done);
-    }
-
     void CreateDos(const std::string& dosPath, const std::string& text) {
         uint16_t handle = 0;
         ASSERT_EQ(Int21Create(dosPath.c_str(), 0, &handle), 0) << dosPath;
