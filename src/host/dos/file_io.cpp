@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,12 +40,12 @@ uint16_t BufferedRead(OpenHandle& open, uint8_t* bytes, uint16_t count, uint16_t
         size_t available = open.readLength - open.readPos;
         if (available == 0) {
             off_t next = open.readStart + static_cast<off_t>(open.readLength);
-            if (open.readAhead.size() < READ_AHEAD_SIZE) {
-                open.readAhead.resize(READ_AHEAD_SIZE);
+            if (!open.readAhead) {
+                open.readAhead = std::make_shared_for_overwrite<uint8_t[]>(READ_AHEAD_SIZE);
             }
             ssize_t got = 0;
             do {
-                got = read(open.fd, open.readAhead.data(), READ_AHEAD_SIZE);
+                got = read(open.fd, open.readAhead.get(), READ_AHEAD_SIZE);
             } while (got < 0 && errno == EINTR);
             open.readStart = next;
             open.readPos = 0;
@@ -60,7 +61,7 @@ uint16_t BufferedRead(OpenHandle& open, uint8_t* bytes, uint16_t count, uint16_t
             continue;
         }
         size_t take = std::min<size_t>(available, count - total);
-        std::memcpy(bytes + total, open.readAhead.data() + open.readPos, take);
+        std::memcpy(bytes + total, open.readAhead.get() + open.readPos, take);
         open.readPos += take;
         total = static_cast<uint16_t>(total + take);
     }

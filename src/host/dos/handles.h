@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -32,9 +33,10 @@ struct OpenHandle {
     uint16_t time = 0;
     // A handle that only reads is read ahead in large blocks: the first readLength bytes of
     // readAhead are the file's bytes from readStart on, the descriptor stands at their end, and
-    // readPos is the DOS position. The block is allocated once and never shrinks.
+    // readPos is the DOS position. The block is allocated at the first read and never cleared
+    // (a handle is copied only into its slot, before it reads).
     bool buffered = false;
-    std::vector<uint8_t> readAhead;
+    std::shared_ptr<uint8_t[]> readAhead;
     size_t readLength = 0;
     size_t readPos = 0;
     off_t readStart = 0;
