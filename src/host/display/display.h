@@ -167,6 +167,8 @@ std::optional<DialogView> ViewDialog(HWND dialog);
 // The control of the topmost shown dialog at a screen position, or that dialog itself when the
 // point is inside it but on no visible control; 0 when the point is outside it.
 HWND WindowAtPoint(int16_t x, int16_t y);
+// An icon resource of any registered module by its id (a window's own icon); null: none.
+const ICONDEF* FindIconResource(WORD id);
 
 // A label as the user sees it: the mnemonic marks removed ('&&' becomes '&'; '&X' and the
 // group 0x1E X 0x1F leave X), and the byte offset of the mnemonic letter in the result (-1:

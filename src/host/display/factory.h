@@ -12,6 +12,7 @@ struct DisplayOptions {
     std::string scriptPath;     // script display: the user's actions; empty: none; "-": stdin
     std::string transcriptPath; // every display: where what is shown is written; "-": stdout
     bool allowRun = false;      // the command after extraction may start host programs
+    int scale = 0;              // graphical display: pixels per pixel of 640 x 480; 0: by screen
 };
 
 // Reads and checks the script before the program starts; null with a one-line error (naming
@@ -20,6 +21,9 @@ std::unique_ptr<Display> MakeScriptDisplay(const DisplayOptions& options, std::s
 // The terminal display (with the transcript the options name); null with an error when it is
 // not available.
 std::unique_ptr<Display> MakeTtyDisplay(const DisplayOptions& options, std::string* error);
+// The graphical display, loaded from its module; null with an error when it was not built, its
+// module or libraries cannot be loaded, or no display server can be opened.
+std::unique_ptr<Display> MakeGuiDisplay(const DisplayOptions& options, std::string* error);
 // Hands the display to the window system for the rest of the run.
 void InstallDisplay(std::unique_ptr<Display> display);
 

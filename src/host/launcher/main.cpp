@@ -26,6 +26,7 @@ namespace {
 constexpr int EXIT_USAGE = 2;
 constexpr HINSTANCE PROGRAM_INSTANCE = 0x0100;
 constexpr HINSTANCE PREVIOUS_INSTANCE = 0x0200; // what a second copy is told
+constexpr int MAX_SCALE = 16;
 
 // The most global memory --memory can give the machine: 4 GiB, all that 32 bits address.
 constexpr uint32_t MAX_MEMORY_KIB = 4u * 1024 * 1024;
@@ -38,7 +39,9 @@ const char USAGE[] =
     "  --machine DIR      host directory of drive C: (default:\n"
     "                     $XDG_DATA_HOME/quorvane/drive_c or ~/.local/share/quorvane/drive_c)\n"
     "  -C, --work DIR     host directory of drive D:, the current drive (default: .)\n"
-    "  --ui tty|script    the display (default: tty on a terminal, else script)\n"
+    "  --ui gui|tty|script  the display (default: gui on a desktop, tty on a terminal,\n"
+    "                     else script)\n"
+    "  --scale N          graphical display: N screen pixels per pixel (default: by screen)\n"
     "  --script FILE      the user's actions for the script display (-: standard input)\n"
     "  --transcript FILE  what is shown, as JSON Lines, with any display (-: standard output)\n"
     "  --memory KIB       global memory of the machine in KiB (at most 4194304)\n"
@@ -126,9 +129,9 @@ Options Parse(int argc, char** argv) {
             name = arg.substr(0, equals);
             value = arg.substr(equals + 1);
         }
-        static const char* const WITH_VALUE[] = {"--machine", "-C",       "--work",
-                                                 "--ui",      "--script", "--transcript",
-                                                 "--memory",  "--env",    "--code-page"};
+        static const char* const WITH_VALUE[] = {"--machine",   "-C",           "--work",   "--ui",
+                                                 "--script",    "--transcript", "--memory", "--env",
+                                                 "--code-page", "--scale"};
         bool known = false;
         for (const char* option : WITH_VALUE) {
             known = known || name == option;
@@ -147,14 +150,23 @@ Options Parse(int argc, char** argv) {
         } else if (name == "-C" || name == "--work") {
             options.machine.workDir = *value;
         } else if (name == "--ui") {
-            if (*value != "tty" && *value != "script") {
-                Fail("--ui takes tty or script, not '" + *value + "'");
+            if (*value != "gui" && *value != "tty" && *value != "script") {
+                Fail("--ui takes gui, tty or script, not '" + *value + "'");
             }
             options.ui = *value;
         } else if (name == "--script") {
             options.display.scriptPath = *value;
         } else if (name == "--transcript") {
             options.display.transcriptPath = *value;
+        } else if (name == "--scale") {
+            bool digits = !value->empty() && value->size() <= 2 &&
+                          value->find_first_not_of("0123456789") == std::string::npos;
+            int scale = digits ? std::stoi(*value) : 0;
+            if (scale < 1 || scale > MAX_SCALE) {
+                Fail("--scale takes a whole number from 1 to " + std::to_string(MAX_SCALE) +
+                     ", not '" + *value + "'");
+            }
+            options.display.scale = scale;
         } else if (name == "--memory") {
             options.machine.memoryKiB = ParseKiB(*value);
         } else if (name == "--env") {
@@ -206,6 +218,14 @@ void CheckImage(const std::string& path) {
 
 std::unique_ptr<host::Display> MakeDisplay(const Options& options) {
     std::string ui = options.ui;
+    std::string error;
+    std::unique_ptr<host::Display> display;
+    if (ui.empty() &&
+        (std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr)) {
+        display = host::MakeGuiDisplay(options.display, &error);
+        ui = display ? "gui" : ""; // no desktop after all: the terminal or the script
+        error.clear();
+    }
     if (ui.empty()) {
         ui = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) ? "tty" : "script";
     }
@@ -213,12 +233,13 @@ std::unique_ptr<host::Display> MakeDisplay(const Options& options) {
         Fail("--transcript - writes to standard output, which the terminal display draws on; "
              "give a file");
     }
-    // Displays that own the terminal say the host's causes and notes after the run.
+    // Displays that own the terminal or the desktop say the host's causes and notes after the run.
     host::SetMessagesDeferred(ui != "script");
-    std::string error;
-    std::unique_ptr<host::Display> display = ui == "tty"
-                                                 ? host::MakeTtyDisplay(options.display, &error)
-                                                 : host::MakeScriptDisplay(options.display, &error);
+    if (!display) {
+        display = ui == "gui"   ? host::MakeGuiDisplay(options.display, &error)
+                  : ui == "tty" ? host::MakeTtyDisplay(options.display, &error)
+                                : host::MakeScriptDisplay(options.display, &error);
+    }
     if (!display) {
         Fail(error.empty() ? "the " + ui + " display is not available" : error);
     }

@@ -44,6 +44,17 @@ const DLGDEF* FindDialogTemplate(HINSTANCE instance, LPCSTR name) {
     return nullptr;
 }
 
+const ICONDEF* FindIconResource(WORD id) {
+    for (const auto& [instance, module] : Resources().modules) {
+        for (WORD i = 0; i < module->iconCount; ++i) {
+            if (module->icons[i].id == id) {
+                return &module->icons[i];
+            }
+        }
+    }
+    return nullptr;
+}
+
 } // namespace host
 
 // Replaces what the instance had before; null forgets it.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <curses.h>
 
+#include "display/run_question.h"
 #include "display/tty/keys.h"
 #include "kernel/machine.h"
 #include "kernel/stop_signals.h"
@@ -34,11 +35,6 @@ std::optional<int16_t> EscapeAnswer(const BoxModel& box) {
 
 wint_t Upper(wint_t ch) {
     return ch >= L'a' && ch <= L'z' ? ch - L'a' + L'A' : ch;
-}
-
-std::string Describe(const RunRequest& request) {
-    return AnsiToUtf8(request.file) + (request.params ? " " + AnsiToUtf8(*request.params) : "") +
-           " in " + AnsiToUtf8(request.dir);
 }
 
 } // namespace
@@ -492,11 +488,8 @@ int16_t TtyDisplay::RunMessageBox(const MessageBoxView& view) {
 
 bool TtyDisplay::ConsentToRun(const RunRequest& request) {
     BoxModel box;
-    box.caption = "quorvane";
-    box.text = "The archive asks to start a command now.\n\nCommand:   " + request.file +
-               (request.params ? " " + *request.params : "") + "\nDirectory: " + request.dir +
-               "\n" + (request.executable ? "Program:   " : "Opens:     ") +
-               Utf8ToAnsi(request.hostPath) + "\n\nStart it?";
+    box.caption = RUN_QUESTION_CAPTION;
+    box.text = RunQuestion(request);
     box.icon = MB_ICONQUESTION;
     box.buttons = {IDYES, IDNO};
     box.focus = 1; // No unless the user says otherwise
@@ -530,13 +523,7 @@ void TtyDisplay::DialogEnded(const std::string&, HWND dialog, int16_t) {
 }
 
 void TtyDisplay::RunReported(const RunRequest& request, bool started) {
-    if (started) {
-        notes_.push_back("started " + Describe(request));
-    } else if (consent_ && !*consent_) {
-        notes_.push_back("not started (declined): " + Describe(request));
-    } else {
-        notes_.push_back("could not start " + Describe(request));
-    }
+    notes_.push_back(RunNote(request, started, consent_));
     consent_.reset();
 }
 

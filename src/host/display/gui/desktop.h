@@ -1,0 +1,102 @@
+// The desktop: the one place that talks to SDL. It owns the host windows, pumps the window
+// system's events and turns them into DesktopEvents, and presents finished pixel buffers. Nothing
+// else in the program sees SDL.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "display/gui/surface.h"
+
+namespace host::gui {
+
+enum class KeyCode {
+    Other,
+    Tab,
+    Enter,
+    Escape,
+    Up,
+    Down,
+    Left,
+    Right,
+    Home,
+    End,
+    Backspace,
+    Delete,
+    Space,
+    Letter, // a letter or digit key: DesktopEvent::letter ('A'-'Z', '0'-'9')
+};
+
+struct DesktopEvent {
+    enum class Kind {
+        Expose,    // a window needs its pixels again
+        Close,     // the user closed a window (its close button, Alt+F4)
+        Minimised, // a window became an icon, or came back
+        Restored,
+        MouseDown, // the left button, at x, y of the window; clicks 2 for a double click
+        MouseUp,
+        MouseMove, // with the left button held
+        Wheel,     // wheel steps, positive away from the user
+        Key,
+        Text, // UTF-8 from the platform's text input (an input method's result included)
+    };
+    Kind kind = Kind::Expose;
+    uint32_t window = 0;
+    int x = 0;
+    int y = 0;
+    int clicks = 1;
+    int wheel = 0;
+    KeyCode key = KeyCode::Other;
+    char letter = 0;
+    bool shift = false;
+    bool alt = false;
+    bool ctrl = false;
+    std::string text;
+};
+
+class Desktop {
+  public:
+    // Opens the display server; null with a one-line error when there is none.
+    static std::unique_ptr<Desktop> Open(std::string* error);
+    ~Desktop();
+    Desktop(const Desktop&) = delete;
+    Desktop& operator=(const Desktop&) = delete;
+
+    int ScreenWidth() const { return screenWidth_; }
+    int ScreenHeight() const { return screenHeight_; }
+    int RefreshRate() const { return refreshRate_; } // frames a second
+
+    // A window with its top left corner at (x, y) of the screen; modalFor (0: none) is the window
+    // it stays above. 0 when it cannot be made.
+    uint32_t Create(const std::string& title, int x, int y, int width, int height,
+                    uint32_t modalFor);
+    void Destroy(uint32_t window);
+    void SetTitle(uint32_t window, const std::string& title);
+    void SetGeometry(uint32_t window, int x, int y, int width, int height);
+    // The window's icon from pixels; transparent marks the pixels left out.
+    void SetIcon(uint32_t window, const Surface& image, Pixel transparent);
+    void Present(uint32_t window, const Surface& pixels);
+    void Raise(uint32_t window);
+    // The next event; waits up to timeoutMs (0: only what is there).
+    std::optional<DesktopEvent> Next(int timeoutMs);
+    // The connection to the display server broke (the server ended or went away): nothing
+    // shows any more and no event will come. Said once on standard error.
+    bool Lost() const;
+    // Why the last call failed (the window system's words).
+    std::string LastError() const;
+
+  private:
+    struct OpenKey {}; // only Open makes a Desktop
+
+  public:
+    explicit Desktop(OpenKey) {}
+
+  private:
+    int screenWidth_ = 640;
+    int screenHeight_ = 480;
+    int refreshRate_ = 60;
+};
+
+} // namespace host::gui

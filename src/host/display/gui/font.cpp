@@ -1,0 +1,239 @@
+#include "display/gui/font.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+
+#include "display/display.h"
+#include "kernel/machine.h"
+
+namespace host::gui {
+namespace {
+
+constexpr char32_t REPLACEMENT = 0xFFFD;
+constexpr char32_t PROBE = 0x65E5; // a kanji: a font with it draws the Japanese texts
+
+bool WideCharacter(char32_t ch) {
+    return (ch >= 0x1100 && ch <= 0x115F) || (ch >= 0x2E80 && ch <= 0xA4CF) ||
+           (ch >= 0xAC00 && ch <= 0xD7A3) || (ch >= 0xF900 && ch <= 0xFAFF) ||
+           (ch >= 0xFE30 && ch <= 0xFE4F) || (ch >= 0xFF00 && ch <= 0xFF60) ||
+           (ch >= 0xFFE0 && ch <= 0xFFE6);
+}
+
+struct FontFile {
+    std::string path;
+    int index = 0;
+    bool japanese = false;
+};
+
+// Asks fontconfig for a font by pattern; none when it has nothing at all.
+std::optional<FontFile> MatchFont(const char* pattern) {
+    FcPattern* wanted = FcNameParse(reinterpret_cast<const FcChar8*>(pattern));
+    if (wanted == nullptr) {
+        return std::nullopt;
+    }
+    FcConfigSubstitute(nullptr, wanted, FcMatchPattern);
+    FcDefaultSubstitute(wanted);
+    FcResult result = FcResultNoMatch;
+    FcPattern* found = FcFontMatch(nullptr, wanted, &result);
+    FcPatternDestroy(wanted);
+    if (found == nullptr) {
+        return std::nullopt;
+    }
+    std::optional<FontFile> file;
+    FcChar8* path = nullptr;
+    if (FcPatternGetString(found, FC_FILE, 0, &path) == FcResultMatch) {
+        file = FontFile{reinterpret_cast<const char*>(path), 0, false};
+        FcPatternGetInteger(found, FC_INDEX, 0, &file->index);
+        FcCharSet* chars = nullptr;
+        if (FcPatternGetCharSet(found, FC_CHARSET, 0, &chars) == FcResultMatch) {
+            file->japanese = FcCharSetHasChar(chars, PROBE) != 0;
+        }
+    }
+    FcPatternDestroy(found);
+    return file;
+}
+
+} // namespace
+
+std::u32string DecodeUtf8(const std::string& utf8) {
+    std::u32string out;
+    size_t i = 0;
+    while (i < utf8.size()) {
+        unsigned char lead = static_cast<unsigned char>(utf8[i]);
+        int extra = lead < 0x80         ? 0
+                    : (lead >> 5) == 6  ? 1
+                    : (lead >> 4) == 14 ? 2
+                    : (lead >> 3) == 30 ? 3
+                                        : -1;
+        char32_t ch = extra == 0   ? lead
+                      : extra == 1 ? lead & 0x1F
+                      : extra == 2 ? lead & 0x0F
+                                   : lead & 0x07;
+        bool valid = extra >= 0 && i + static_cast<size_t>(extra) < utf8.size();
+        for (int k = 1; valid && k <= extra; ++k) {
+            unsigned char next = static_cast<unsigned char>(utf8[i + static_cast<size_t>(k)]);
+            valid = (next & 0xC0) == 0x80;
+            ch = (ch << 6) | (next & 0x3F);
+        }
+        if (!valid) {
+            out.push_back(REPLACEMENT);
+            ++i;
+            continue;
+        }
+        out.push_back(ch);
+        i += static_cast<size_t>(extra) + 1;
+    }
+    return out;
+}
+
+std::u32string AnsiText(const std::string& ansi) {
+    return DecodeUtf8(AnsiToUtf8(ansi));
+}
+
+int CharIndex(const std::string& ansi, size_t byteOffset) {
+    return static_cast<int>(AnsiText(ansi.substr(0, std::min(byteOffset, ansi.size()))).size());
+}
+
+ShownLabel LabelOf(const std::string& ansi, bool noPrefix) {
+    DisplayLabel label = LabelForDisplay(ansi, noPrefix);
+    ShownLabel shown;
+    shown.text = AnsiText(label.text);
+    if (label.mnemonic >= 0) {
+        shown.mnemonic = CharIndex(label.text, static_cast<size_t>(label.mnemonic));
+    }
+    return shown;
+}
+
+std::unique_ptr<Font> Font::Open(int cellHeight, std::string* warning) {
+    auto font = std::make_unique<Font>(cellHeight);
+    if (FcInit() == FcFalse) {
+        *warning = "quorvane: fontconfig cannot be used; texts will not show";
+        return font;
+    }
+    // A fixed-pitch Japanese font keeps half-width characters to the System font's cell of
+    // 8 pixels and full-width ones to two cells, as the templates were laid out for.
+    std::optional<FontFile> file = MatchFont("IPAGothic:lang=ja:spacing=mono");
+    if (!file || !file->japanese) {
+        file = MatchFont(":lang=ja");
+    }
+    bool japanese = file && file->japanese;
+    if (!japanese) {
+        file = MatchFont("monospace");
+    }
+    FcFini(); // the file is found; fontconfig's tables are not needed again
+    bool loaded = file && font->Load(file->path, file->index);
+    if (!japanese) {
+        *warning =
+            std::string("quorvane: no Japanese font found (install fonts-ipafont-gothic); ") +
+            (loaded ? "Japanese texts will not show" : "no font loads: texts will not show");
+    } else if (!loaded) {
+        *warning = "quorvane: cannot load the font " + file->path + "; texts will not show";
+    }
+    return font;
+}
+
+Font::~Font() {
+    if (face_ != nullptr) {
+        FT_Done_Face(static_cast<FT_Face>(face_));
+    }
+    if (library_ != nullptr) {
+        FT_Done_FreeType(static_cast<FT_Library>(library_));
+    }
+}
+
+bool Font::Load(const std::string& file, int index) {
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0) {
+        return false;
+    }
+    library_ = library;
+    FT_Face face = nullptr;
+    if (FT_New_Face(library, file.c_str(), index, &face) != 0) {
+        return false;
+    }
+    face_ = face;
+    if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(cellHeight_)) != 0) {
+        return false;
+    }
+    // The baseline where the font's ascent and descent share the cell in proportion.
+    long ascent = face->size->metrics.ascender;
+    long descent = -face->size->metrics.descender;
+    baseline_ =
+        ascent + descent > 0
+            ? static_cast<int>((ascent * cellHeight_ + (ascent + descent) / 2) / (ascent + descent))
+            : cellHeight_ * 7 / 8;
+    return true;
+}
+
+const Font::Glyph& Font::GlyphOf(char32_t ch) {
+    auto it = glyphs_.find(ch);
+    if (it != glyphs_.end()) {
+        return it->second;
+    }
+    Glyph glyph;
+    glyph.advance = cellHeight_ / (WideCharacter(ch) ? 1 : 2);
+    FT_Face face = static_cast<FT_Face>(face_);
+    if (face != nullptr && FT_Load_Char(face, ch, FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO) == 0) {
+        FT_GlyphSlot slot = face->glyph;
+        if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+            // Strokes one pixel in sixteen heavier: the bold look of the System font.
+            FT_Outline_Embolden(&slot->outline, std::max<FT_Pos>(48, cellHeight_ * 4));
+        }
+        if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) == 0) {
+            const FT_Bitmap& bitmap = slot->bitmap;
+            glyph.left = slot->bitmap_left;
+            glyph.top = slot->bitmap_top;
+            glyph.width = static_cast<int>(bitmap.width);
+            glyph.rows = static_cast<int>(bitmap.rows);
+            glyph.ink.resize(static_cast<size_t>(glyph.width) * static_cast<size_t>(glyph.rows));
+            for (int y = 0; y < glyph.rows; ++y) {
+                const unsigned char* row = bitmap.buffer + y * bitmap.pitch;
+                for (int x = 0; x < glyph.width; ++x) {
+                    bool set = bitmap.pixel_mode == FT_PIXEL_MODE_MONO
+                                   ? (row[x >> 3] & (0x80 >> (x & 7))) != 0
+                                   : row[x] >= 128;
+                    glyph.ink[static_cast<size_t>(y * glyph.width + x)] = set ? 1 : 0;
+                }
+            }
+        }
+        glyph.advance = static_cast<int>((slot->advance.x + 32) >> 6);
+    }
+    return glyphs_.emplace(ch, std::move(glyph)).first->second;
+}
+
+int Font::Advance(char32_t ch) {
+    return GlyphOf(ch).advance;
+}
+
+int Font::Width(const std::u32string& text) {
+    return Width(text, text.size());
+}
+
+int Font::Width(const std::u32string& text, size_t count) {
+    int width = 0;
+    for (size_t i = 0; i < std::min(count, text.size()); ++i) {
+        width += Advance(text[i]);
+    }
+    return width;
+}
+
+int Font::Draw(Surface& surface, int x, int y, const std::u32string& text, Pixel pixel) {
+    for (char32_t ch : text) {
+        const Glyph& glyph = GlyphOf(ch);
+        int left = x + glyph.left;
+        int top = y + baseline_ - glyph.top;
+        for (int row = 0; row < glyph.rows; ++row) {
+            for (int col = 0; col < glyph.width; ++col) {
+                if (glyph.ink[static_cast<size_t>(row * glyph.width + col)] != 0) {
+                    surface.Put(left + col, top + row, pixel);
+                }
+            }
+        }
+        x += glyph.advance;
+    }
+    return x;
+}
+
+} // namespace host::gui

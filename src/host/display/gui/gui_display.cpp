@@ -1,0 +1,711 @@
+#include "display/gui/gui_display.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+#include "display/gui/icons.h"
+#include "display/run_question.h"
+#include "kernel/machine.h"
+#include "kernel/stop_signals.h"
+#include "kernel/terminal_text.h"
+
+namespace host::gui {
+namespace {
+
+constexpr int SCALE_STEP_WIDTH = 800;
+constexpr int SCALE_STEP_HEIGHT = 600;
+constexpr WORD PROGRAM_ICON = 101; // the icon a window of the program shows
+constexpr int WHEEL_STEP = 3;
+// While the program is busy it looks for input at every step of its progress; asking the
+// display server each time would cost more than the extraction, so it is asked at most this often.
+constexpr uint32_t BUSY_PUMP_MS = 10;
+// A wait for input looks at the display server's state at least this often.
+constexpr int WAIT_SLICE_MS = 100;
+
+bool Has(const std::vector<int16_t>& buttons, int16_t id) {
+    return std::find(buttons.begin(), buttons.end(), id) != buttons.end();
+}
+
+// What Escape (or closing the box's window) answers: Cancel, else No, else a lone button.
+std::optional<int16_t> EscapeAnswer(const BoxModel& box) {
+    if (Has(box.buttons, IDCANCEL)) {
+        return IDCANCEL;
+    }
+    if (Has(box.buttons, IDNO)) {
+        return IDNO;
+    }
+    if (box.buttons.size() == 1) {
+        return box.buttons.front();
+    }
+    return std::nullopt;
+}
+
+// The letter that answers a box: the button's mnemonic, or its first letter.
+char ButtonLetter(int16_t id) {
+    std::string text = ButtonText(id);
+    size_t amp = text.find('&');
+    return amp != std::string::npos && amp + 1 < text.size() ? text[amp + 1] : text[0];
+}
+
+const DialogView* FindDialog(const std::vector<DialogView>& dialogs, HWND hwnd) {
+    for (const DialogView& dialog : dialogs) {
+        if (dialog.hwnd == hwnd) {
+            return &dialog;
+        }
+    }
+    return nullptr;
+}
+
+const ControlView* FindControl(const DialogView& dialog, HWND hwnd) {
+    for (const ControlView& control : dialog.controls) {
+        if (control.hwnd == hwnd) {
+            return &control;
+        }
+    }
+    return nullptr;
+}
+
+// The program's icon at the scale, for the windows' own icon.
+std::optional<Surface> ProgramIconImage() {
+    const ICONDEF* icon = FindIconResource(PROGRAM_ICON);
+    if (icon == nullptr || icon->imageCount == 0) {
+        return std::nullopt;
+    }
+    const ICONIMAGEDEF& image = icon->images[0];
+    Surface surface(image.width, image.height, colour::BLACK);
+    DrawIconImage(surface, 0, 0, image, 1);
+    return surface;
+}
+
+} // namespace
+
+int DefaultScale(int screenWidth, int screenHeight) {
+    return std::max(1, std::min(screenWidth / SCALE_STEP_WIDTH, screenHeight / SCALE_STEP_HEIGHT));
+}
+
+GuiDisplay::GuiDisplay(std::unique_ptr<Desktop> desktop, std::unique_ptr<Font> font, int scale)
+    : desktop_(std::move(desktop)), font_(std::move(font)), s_(scale),
+      start_(std::chrono::steady_clock::now()),
+      frameMs_(static_cast<uint32_t>(1000 / std::max(1, desktop_->RefreshRate()))) {}
+
+GuiDisplay::~GuiDisplay() {
+    Finish();
+}
+
+uint32_t GuiDisplay::Now() {
+    auto elapsed = std::chrono::steady_clock::now() - start_;
+    return static_cast<uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+}
+
+int GuiDisplay::OriginX() const {
+    return std::max(0, (desktop_->ScreenWidth() - SCREEN_WIDTH * s_) / 2);
+}
+
+int GuiDisplay::OriginY() const {
+    return std::max(0, (desktop_->ScreenHeight() - SCREEN_HEIGHT * s_) / 2);
+}
+
+void GuiDisplay::SyncWindows(const std::vector<DialogView>& dialogs) {
+    bool closed = false;
+    for (auto it = windows_.begin(); it != windows_.end();) {
+        if (FindDialog(dialogs, it->first) == nullptr) {
+            desktop_->Destroy(it->second.id);
+            it = windows_.erase(it);
+            closed = true;
+        } else {
+            ++it;
+        }
+    }
+    // The keys go back to the window that is now on top, as they would to a modal window's
+    // owner under a window manager.
+    if (closed && !dialogs.empty()) {
+        auto top = windows_.find(dialogs.back().hwnd);
+        if (top != windows_.end()) {
+            desktop_->Raise(top->second.id);
+        }
+    }
+    uint32_t below = 0;
+    for (const DialogView& dialog : dialogs) {
+        Rect bounds = DialogBounds(dialog, s_);
+        // A window that would stick out of the screen is moved in as a whole.
+        int x = std::clamp(OriginX() + dialog.rect.left * s_, 0,
+                           std::max(0, desktop_->ScreenWidth() - bounds.Width()));
+        int y = std::clamp(OriginY() + dialog.rect.top * s_, 0,
+                           std::max(0, desktop_->ScreenHeight() - bounds.Height()));
+        std::string title = AnsiToUtf8(dialog.caption);
+        auto it = windows_.find(dialog.hwnd);
+        if (it == windows_.end()) {
+            uint32_t id = desktop_->Create(title, x, y, bounds.Width(), bounds.Height(), below);
+            if (id == 0) {
+                // Nothing the user could answer would show: the run ends as if Close was chosen,
+                // as when the display server goes away.
+                std::fprintf(stderr,
+                             "quorvane: cannot create a window (%s); ending as if Close was "
+                             "chosen\n",
+                             desktop_->LastError().c_str());
+                windowFailed_ = true;
+                return;
+            }
+            if (std::optional<Surface> icon = ProgramIconImage()) {
+                desktop_->SetIcon(id, *icon, colour::BLACK);
+            }
+            desktop_->Raise(id);
+            it = windows_.emplace(dialog.hwnd, HostWindow{id, title, dialog.rect}).first;
+        }
+        HostWindow& window = it->second;
+        if (window.caption != title) {
+            desktop_->SetTitle(window.id, title);
+            window.caption = title;
+        }
+        RECT& r = window.rect;
+        if (r.left != dialog.rect.left || r.top != dialog.rect.top ||
+            r.right != dialog.rect.right || r.bottom != dialog.rect.bottom) {
+            desktop_->SetGeometry(window.id, x, y, bounds.Width(), bounds.Height());
+            r = dialog.rect;
+        }
+        below = window.id;
+    }
+}
+
+void GuiDisplay::Paint() {
+    if (Unusable()) {
+        return;
+    }
+    dirty_ = false;
+    lastPaint_ = Now();
+    std::vector<DialogView> dialogs = ShownDialogs();
+    SyncWindows(dialogs);
+    for (size_t i = 0; i < dialogs.size(); ++i) {
+        const DialogView& dialog = dialogs[i];
+        auto it = windows_.find(dialog.hwnd);
+        if (it == windows_.end()) {
+            continue;
+        }
+        bool active = !boxOpen_ && i + 1 == dialogs.size() && dialog.enabled;
+        Rect bounds = DialogBounds(dialog, s_);
+        Surface surface(bounds.Width(), bounds.Height());
+        PaintDialog(surface, dialog, active, *font_, s_, state_);
+        desktop_->Present(it->second.id, surface);
+    }
+}
+
+// While the program is busy (an extraction reporting its progress), at most one frame per
+// refresh of the screen.
+void GuiDisplay::PaintIfDue() {
+    if (dirty_ && Now() - lastPaint_ >= frameMs_) {
+        Paint();
+    }
+}
+
+void GuiDisplay::PushKey(WPARAM key, bool shift, bool alt) {
+    InputEvent input;
+    input.kind = InputKind::Key;
+    input.key = key;
+    input.shift = shift;
+    input.alt = alt;
+    Push(std::move(input));
+}
+
+void GuiDisplay::PushClose(HWND dialog) {
+    if (dialog == 0) {
+        return;
+    }
+    InputEvent input;
+    input.kind = InputKind::SysCommand;
+    input.target = dialog;
+    input.command = SC_CLOSE;
+    Push(std::move(input));
+}
+
+// The edit control places its caret with its keys: Home and Right from the start, or Shift with
+// Left or Right from where a drag has got to.
+void GuiDisplay::MoveCaretTo(const ControlView& edit, uint16_t offset, bool select) {
+    if (!select) {
+        PushKey(VK_HOME);
+        dragCaret_ = 0;
+    }
+    int from = CharIndex(edit.text, dragCaret_);
+    int to = CharIndex(edit.text, offset);
+    for (int i = from; i < to; ++i) {
+        PushKey(VK_RIGHT, select);
+    }
+    for (int i = to; i < from; ++i) {
+        PushKey(VK_LEFT, select);
+    }
+    dragCaret_ = offset;
+}
+
+void GuiDisplay::Mouse(const DesktopEvent& event, const DialogView& dialog) {
+    Hit hit = HitTest(dialog, event.x, event.y, s_, state_);
+    const ControlView* control = FindControl(dialog, hit.control);
+    if (event.kind == DesktopEvent::Kind::MouseMove) {
+        if (state_.pressed != 0) {
+            bool inside = hit.control == state_.pressed && hit.part == Hit::Part::Control;
+            dirty_ = dirty_ || inside != state_.pressedInside;
+            state_.pressedInside = inside;
+        } else if (const ControlView* edit = FindControl(dialog, dragging_)) {
+            MoveCaretTo(*edit, EditOffsetAt(dialog, *edit, event.x, *font_, s_, state_), true);
+        }
+        return;
+    }
+    if (event.kind == DesktopEvent::Kind::MouseUp) {
+        dragging_ = 0;
+        if (state_.pressed != 0) {
+            if (state_.pressedInside) {
+                InputEvent click;
+                click.kind = InputKind::Click;
+                click.target = state_.pressed;
+                Push(std::move(click));
+            }
+            state_.pressed = 0;
+            state_.pressedInside = false;
+            dirty_ = true;
+        }
+        return;
+    }
+    // A press. An open drop-down list closes with any press; on its item it also chooses.
+    HWND wasDropped = state_.dropped;
+    if (wasDropped != 0 && hit.part != Hit::Part::DropItem) {
+        state_.dropped = 0;
+        dirty_ = true;
+        if (hit.control == wasDropped) {
+            return; // a press on the field closes the list it opened
+        }
+    }
+    InputEvent click;
+    click.kind = InputKind::Click;
+    click.target = hit.control;
+    switch (hit.part) {
+    case Hit::Part::None:
+        return;
+    case Hit::Part::SystemMenu:
+        PushClose(dialog.hwnd);
+        return;
+    case Hit::Part::DropItem:
+        state_.dropped = 0;
+        dirty_ = true;
+        click.item = static_cast<int16_t>(hit.item);
+        Push(std::move(click));
+        return;
+    case Hit::Part::ScrollUp:
+    case Hit::Part::ScrollDown:
+    case Hit::Part::PageUp:
+    case Hit::Part::PageDown: {
+        int page = control != nullptr ? VisibleItems(dialog, *control, s_) : 1;
+        int step = hit.part == Hit::Part::ScrollUp     ? -1
+                   : hit.part == Hit::Part::ScrollDown ? 1
+                   : hit.part == Hit::Part::PageUp     ? -page
+                                                       : page;
+        state_.listTop[hit.control] += step;
+        dirty_ = true;
+        return;
+    }
+    case Hit::Part::Control:
+        break;
+    }
+    if (control == nullptr || !control->enabled) {
+        return;
+    }
+    int16_t count = static_cast<int16_t>(control->items.size());
+    switch (control->kind) {
+    case WindowKind::Button:
+        if (IsPushButton(*control)) {
+            state_.pressed = control->hwnd; // pushed when the button is let go over it
+            state_.pressedInside = true;
+            dirty_ = true;
+            return;
+        }
+        Push(std::move(click));
+        return;
+    case WindowKind::Edit:
+        Push(std::move(click));
+        MoveCaretTo(*control, EditOffsetAt(dialog, *control, event.x, *font_, s_, state_), false);
+        dragging_ = control->hwnd;
+        return;
+    case WindowKind::ListBox:
+        click.item = hit.item >= 0 ? static_cast<int16_t>(hit.item) : count;
+        if (hit.item >= 0 && event.clicks >= 2) {
+            click.kind = InputKind::DoubleClick;
+        }
+        Push(std::move(click));
+        return;
+    case WindowKind::ComboBox:
+        click.item = control->selected >= 0 ? control->selected : count;
+        Push(std::move(click));
+        state_.dropped = control->hwnd;
+        dirty_ = true;
+        return;
+    case WindowKind::Static:
+    case WindowKind::Dialog:
+        return;
+    }
+}
+
+void GuiDisplay::Key(const DesktopEvent& event, const InputWait& wait) {
+    if (state_.dropped != 0 && (event.key == KeyCode::Escape || event.key == KeyCode::Enter)) {
+        state_.dropped = 0; // closes the open list, nothing more
+        dirty_ = true;
+        return;
+    }
+    if (event.ctrl && event.key == KeyCode::Letter && event.letter == 'C') {
+        state_.dropped = 0;
+        PushClose(wait.activeDialog);
+        return;
+    }
+    if (event.key == KeyCode::Letter) {
+        if (event.alt) {
+            swallowText_ = std::string(1, event.letter);
+            PushKey(static_cast<WPARAM>(event.letter), event.shift, true);
+        }
+        return; // plain letters come as text
+    }
+    static constexpr std::pair<KeyCode, WPARAM> KEYS[] = {
+        {KeyCode::Tab, VK_TAB},        {KeyCode::Enter, VK_RETURN},  {KeyCode::Escape, VK_ESCAPE},
+        {KeyCode::Up, VK_UP},          {KeyCode::Down, VK_DOWN},     {KeyCode::Left, VK_LEFT},
+        {KeyCode::Right, VK_RIGHT},    {KeyCode::Home, VK_HOME},     {KeyCode::End, VK_END},
+        {KeyCode::Backspace, VK_BACK}, {KeyCode::Delete, VK_DELETE}, {KeyCode::Space, VK_SPACE},
+    };
+    for (const auto& [code, vk] : KEYS) {
+        if (code == event.key) {
+            if (code == KeyCode::Space) {
+                swallowText_ = " "; // the key makes its own character
+            }
+            PushKey(vk, event.shift);
+        }
+    }
+}
+
+void GuiDisplay::Handle(const DesktopEvent& event, const InputWait& wait) {
+    if (event.kind == DesktopEvent::Kind::Key) {
+        swallowText_.clear();
+    }
+    if (event.kind == DesktopEvent::Kind::Expose) {
+        dirty_ = true;
+        return;
+    }
+    if (event.kind == DesktopEvent::Kind::Text) {
+        bool swallowed =
+            !swallowText_.empty() &&
+            (event.text == swallowText_ ||
+             (event.text.size() == 1 && std::toupper(event.text[0]) == swallowText_[0]));
+        swallowText_.clear();
+        if (!swallowed) {
+            InputEvent input;
+            input.kind = InputKind::Text;
+            input.text = Utf8ToAnsi(event.text);
+            Push(std::move(input));
+        }
+        return;
+    }
+    if (event.kind == DesktopEvent::Kind::Key) {
+        Key(event, wait);
+        return;
+    }
+    // The rest belongs to a window: only the topmost dialog's takes input.
+    std::vector<DialogView> dialogs = ShownDialogs();
+    const DialogView* dialog = nullptr;
+    for (const auto& [hwnd, window] : windows_) {
+        if (window.id == event.window) {
+            dialog = FindDialog(dialogs, hwnd);
+        }
+    }
+    if (dialog == nullptr || dialog->hwnd != wait.activeDialog) {
+        return;
+    }
+    switch (event.kind) {
+    case DesktopEvent::Kind::Close:
+        state_.dropped = 0;
+        PushClose(dialog->hwnd);
+        return;
+    case DesktopEvent::Kind::Minimised:
+    case DesktopEvent::Kind::Restored: {
+        InputEvent input;
+        input.kind = InputKind::SysCommand;
+        input.target = dialog->hwnd;
+        input.command = event.kind == DesktopEvent::Kind::Minimised ? SC_MINIMIZE : SC_RESTORE;
+        Push(std::move(input));
+        return;
+    }
+    case DesktopEvent::Kind::Wheel:
+        for (const ControlView& control : dialog->controls) {
+            if (control.visible && control.kind == WindowKind::ListBox &&
+                ControlRect(*dialog, control, s_).Contains(event.x, event.y)) {
+                state_.listTop[control.hwnd] -= event.wheel * WHEEL_STEP;
+                dirty_ = true;
+            }
+        }
+        return;
+    default:
+        Mouse(event, *dialog);
+        return;
+    }
+}
+
+std::optional<InputEvent> GuiDisplay::NextInput(const InputWait& wait) {
+    for (;;) {
+        StopIfSignalled();
+        if (Unusable()) {
+            return LostInput(wait);
+        }
+        if (!pending_.empty()) {
+            InputEvent input = std::move(pending_.front());
+            pending_.pop_front();
+            return input;
+        }
+        if (wait.wait && dirty_) {
+            Paint();
+        } else {
+            PaintIfDue();
+        }
+        if (!wait.wait) {
+            uint32_t now = Now();
+            if (now - lastPump_ < BUSY_PUMP_MS) {
+                return std::nullopt;
+            }
+            lastPump_ = now;
+        }
+        int timeout = 0;
+        if (wait.wait) {
+            timeout = WAIT_SLICE_MS;
+            if (wait.timerDue) {
+                int32_t left = static_cast<int32_t>(*wait.timerDue - Now());
+                if (left <= 0) {
+                    return std::nullopt;
+                }
+                timeout = std::min(timeout, static_cast<int>(left));
+            }
+        }
+        std::optional<DesktopEvent> event = desktop_->Next(timeout);
+        if (event) {
+            Handle(*event, wait);
+            continue;
+        }
+        if (!wait.wait) {
+            return std::nullopt;
+        }
+    }
+}
+
+// With the display server gone the user can do nothing more: every window that waits for
+// input is closed, and a busy program is told so once (a running extraction then cancels).
+std::optional<InputEvent> GuiDisplay::LostInput(const InputWait& wait) {
+    pending_.clear();
+    state_ = PaintState{};
+    if (wait.activeDialog == 0 || (!wait.wait && closedWhenLost_ == wait.activeDialog)) {
+        return std::nullopt;
+    }
+    closedWhenLost_ = wait.activeDialog;
+    PushClose(wait.activeDialog);
+    InputEvent close = std::move(pending_.front());
+    pending_.clear();
+    return close;
+}
+
+std::optional<int16_t> GuiDisplay::BoxKey(BoxModel& box, const DesktopEvent& event) const {
+    size_t count = box.buttons.size();
+    switch (event.key) {
+    case KeyCode::Tab:
+        box.focus = (box.focus + (event.shift ? count - 1 : 1)) % count;
+        return std::nullopt;
+    case KeyCode::Left:
+    case KeyCode::Up:
+        box.focus = (box.focus + count - 1) % count;
+        return std::nullopt;
+    case KeyCode::Right:
+    case KeyCode::Down:
+        box.focus = (box.focus + 1) % count;
+        return std::nullopt;
+    case KeyCode::Enter:
+    case KeyCode::Space:
+        return box.buttons[box.focus];
+    case KeyCode::Escape:
+        return EscapeAnswer(box);
+    case KeyCode::Letter:
+        if (event.ctrl && event.letter == 'C') {
+            return EscapeAnswer(box);
+        }
+        for (int16_t id : box.buttons) {
+            if (event.letter == ButtonLetter(id)) {
+                return id;
+            }
+        }
+        return std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
+int16_t GuiDisplay::RunBox(BoxModel box) {
+    if (box.buttons.empty()) {
+        return IDOK;
+    }
+    box.focus = std::min(box.focus, box.buttons.size() - 1);
+    if (Unusable()) {
+        return EscapeAnswer(box).value_or(box.buttons[box.focus]); // as if closed
+    }
+    state_.dropped = 0;
+    state_.pressed = 0;
+    boxOpen_ = true;
+    Paint(); // the owner shows inactive while the box is open
+    BoxLayout layout = LayoutBox(box, *font_, s_);
+    std::vector<DialogView> dialogs = ShownDialogs();
+    uint32_t owner = dialogs.empty() || windows_.count(dialogs.back().hwnd) == 0
+                         ? 0
+                         : windows_[dialogs.back().hwnd].id;
+    uint32_t window =
+        desktop_->Create(AnsiToUtf8(box.caption), OriginX() + layout.x * s_,
+                         OriginY() + layout.y * s_, layout.width, layout.height, owner);
+    if (window == 0) {
+        boxOpen_ = false;
+        return box.buttons[box.focus]; // a box that cannot show takes its default button
+    }
+    if (std::optional<Surface> icon = ProgramIconImage()) {
+        desktop_->SetIcon(window, *icon, colour::BLACK);
+    }
+    desktop_->Raise(window);
+    std::optional<int16_t> answer;
+    bool paint = true;
+    while (!answer) {
+        if (paint) {
+            Surface surface(layout.width, layout.height);
+            PaintBox(surface, box, layout, true, *font_, s_);
+            desktop_->Present(window, surface);
+            paint = false;
+        }
+        StopIfSignalled();
+        if (Unusable()) {
+            answer = EscapeAnswer(box).value_or(box.buttons[box.focus]);
+            break;
+        }
+        std::optional<DesktopEvent> event = desktop_->Next(WAIT_SLICE_MS);
+        if (!event) {
+            continue;
+        }
+        switch (event->kind) {
+        case DesktopEvent::Kind::Text:
+            swallowText_.clear();
+            break;
+        case DesktopEvent::Kind::Expose:
+            if (event->window == window) {
+                paint = true;
+            } else {
+                Paint(); // the windows below keep their pictures
+            }
+            break;
+        case DesktopEvent::Kind::Close:
+            if (event->window == window) {
+                answer = EscapeAnswer(box);
+            }
+            break;
+        case DesktopEvent::Kind::Key:
+            answer = BoxKey(box, *event);
+            if (event->key == KeyCode::Letter || event->key == KeyCode::Space) {
+                // The platform's text for the key follows; it must not reach the dialog.
+                swallowText_ = event->key == KeyCode::Space ? " " : std::string(1, event->letter);
+            }
+            paint = true;
+            break;
+        case DesktopEvent::Kind::MouseDown:
+        case DesktopEvent::Kind::MouseMove:
+        case DesktopEvent::Kind::MouseUp: {
+            if (event->window != window) {
+                break; // the owner takes no input while the box is open
+            }
+            int at = BoxButtonAt(layout, event->x, event->y);
+            if (event->kind == DesktopEvent::Kind::MouseDown && at >= 0) {
+                box.pressed = at;
+                box.focus = static_cast<size_t>(at);
+            } else if (event->kind == DesktopEvent::Kind::MouseUp) {
+                if (box.pressed >= 0 && at == box.pressed) {
+                    answer = box.buttons[static_cast<size_t>(at)];
+                }
+                box.pressed = -1;
+            }
+            paint = true;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    desktop_->Destroy(window);
+    boxOpen_ = false;
+    if (owner != 0) {
+        desktop_->Raise(owner); // the keys go back to the owner
+    }
+    Paint();
+    return *answer;
+}
+
+int16_t GuiDisplay::RunMessageBox(const MessageBoxView& view) {
+    BoxModel box;
+    box.caption = view.caption;
+    box.text = view.text;
+    box.icon = BoxIconOf(view.style);
+    box.buttons = view.buttons;
+    auto at = std::find(view.buttons.begin(), view.buttons.end(), view.defaultButton);
+    box.focus = at == view.buttons.end() ? 0 : static_cast<size_t>(at - view.buttons.begin());
+    return RunBox(std::move(box));
+}
+
+bool GuiDisplay::ConsentToRun(const RunRequest& request) {
+    BoxModel box;
+    box.caption = RUN_QUESTION_CAPTION;
+    box.text = RunQuestion(request);
+    box.icon = BoxIcon::Question;
+    box.buttons = {IDYES, IDNO};
+    box.focus = 1; // No unless the user says otherwise
+    consent_ = RunBox(std::move(box)) == IDYES;
+    return *consent_;
+}
+
+void GuiDisplay::DialogShown(const DialogView& dialog) {
+    state_.Forget(dialog);
+    Paint();
+}
+
+void GuiDisplay::TextSet(const DialogView&, int16_t, const std::string&, bool) {
+    dirty_ = true;
+    PaintIfDue();
+}
+
+void GuiDisplay::DialogChanged(HWND) {
+    dirty_ = true;
+}
+
+void GuiDisplay::DialogEnded(const std::string&, HWND dialog, int16_t) {
+    if (state_.dropped != 0 && ViewDialog(dialog) == std::nullopt) {
+        state_.dropped = 0;
+    }
+    Paint();
+}
+
+void GuiDisplay::RunReported(const RunRequest& request, bool started) {
+    notes_.push_back(RunNote(request, started, consent_));
+    consent_.reset();
+}
+
+void GuiDisplay::TaskEnded(int) {
+    Finish();
+}
+
+void GuiDisplay::Finish() {
+    if (finished_) {
+        return;
+    }
+    finished_ = true;
+    for (const auto& [hwnd, window] : windows_) {
+        if (!Unusable()) {
+            desktop_->Destroy(window.id);
+        }
+    }
+    windows_.clear();
+    for (const std::string& note : notes_) {
+        std::fprintf(stderr, "quorvane: %s\n", TerminalSafe(note).c_str());
+    }
+    notes_.clear();
+}
+
+} // namespace host::gui
