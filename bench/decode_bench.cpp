@@ -19,12 +19,12 @@
 
 #include <unistd.h>
 
+#include "base/context.h"
 #include "decode/crc_sink.h"
 #include "decode/member_decoder.h"
 #include "engine/member_header.h"
 #include "kernel/machine.h"
 #include "platform/files.h"
-#include "startup/context.h"
 
 namespace {
 
@@ -63,15 +63,7 @@ std::string ReadAll(const fs::path& path) {
 }
 
 bool NewRecord() {
-    ctx = static_cast<SfxContext*>(AllocBlock(sizeof(SfxContext)));
-    if (ctx == nullptr) {
-        return false;
-    }
-    ctx->windowHandle = GlobalAlloc(GMEM_DDESHARE | GMEM_ZEROINIT | GMEM_MOVEABLE, WINDOW_SIZE);
-    ctx->window = static_cast<u8*>(GlobalLock(ctx->windowHandle));
-    ctx->archiveFile = NO_FILE;
-    ctx->outFile = NO_FILE;
-    return ctx->window != nullptr;
+    return CreateRecord() != 0;
 }
 
 // Decodes the members of the archive at DOS path dosName, each into D:\OUT.BIN, all of them or
@@ -89,13 +81,7 @@ bool NewRecord() {
     while (ok && ReadMemberHeader() == HEADER_MEMBER) {
         std::strcpy(ctx->outPath, "D:\\OUT.BIN");
         DosCreate(ctx->outPath, 0x20, &ctx->outFile);
-        ctx->crc = 0;
-        ctx->inPos = 0xFFFF;
-        if (MemberMethodChar() == '0') {
-            CopyStored(MemberUnpackedSize());
-        } else {
-            DecodeMember();
-        }
+        DecodeMemberData();
         DosClose(ctx->outFile);
         ctx->outFile = NO_FILE;
         ok = ctx->crc == ctx->headerCrc;

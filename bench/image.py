@@ -7,13 +7,27 @@ there unchanged, and the block's flags are cleared (no check word, no auto-start
 passes "-n").
 """
 
+import re
 import struct
 import subprocess
 import tempfile
 from pathlib import Path
 
-CONFIG_OFFSET = 512
-FLAGS_OFFSET = CONFIG_OFFSET + 279
+FORMAT_HEADER = Path(__file__).resolve().parent.parent / "src" / "format" / "image_format.h"
+
+
+def format_constants(header=FORMAT_HEADER):
+    """The integer constants of the image format header, by name: the header is the one home of
+    the format, so the numbers are read from it rather than written out again here."""
+    pattern = re.compile(r"^\s*constexpr\s+[\w:]+\s+(\w+)\s*=\s*(0[xX][0-9A-Fa-f]+|\d+)\s*;",
+                         re.MULTILINE)
+    return {name: int(value, 0) for name, value in pattern.findall(Path(header).read_text())}
+
+
+_FORMAT = format_constants()
+CONFIG_OFFSET = _FORMAT["CONFIG_OFFSET"]
+ARCHIVE_OFFSET_FIELD = CONFIG_OFFSET + _FORMAT["CFG_ARCHIVE_OFFSET"]
+FLAGS_OFFSET = CONFIG_OFFSET + _FORMAT["CFG_FLAGS"]
 
 
 def program_part(builder):
@@ -24,7 +38,7 @@ def program_part(builder):
         subprocess.run([str(builder), "-q", "--method", "lh0", "-C", str(directory), "X",
                         "-o", str(image)], check=True)
         data = bytearray(image.read_bytes())
-    (archive_offset,) = struct.unpack_from("<I", data, CONFIG_OFFSET)
+    (archive_offset,) = struct.unpack_from("<I", data, ARCHIVE_OFFSET_FIELD)
     if not CONFIG_OFFSET < archive_offset <= len(data):
         raise ValueError(f"implausible archiveOffset {archive_offset}")
     part = data[:archive_offset]

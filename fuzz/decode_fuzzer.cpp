@@ -75,14 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
         Check(DosCreate(c->outPath, ATTR_ARCHIVE, &c->outFile) == 0, "no output file");
     }
-    c->inPos = 0xFFFF;
-    const bool returned = machine.Run([&] {
-        if (method == '0') {
-            CopyStored(unpacked);
-        } else {
-            DecodeMember();
-        }
-    });
+    const bool returned = machine.Run([&] { DecodeMemberData(); });
     const std::filesystem::path outHost = machine.DriveD() / "OUT.BIN";
 
     if (!returned) {

@@ -1,9 +1,9 @@
 #include "fuzz_machine.h"
 
-#include "display/display.h"
 #include "display/factory.h"
 #include "dos/handles.h"
 #include "kernel/global_memory.h"
+#include "user/display.h"
 
 #include <csignal>
 #include <cstdio>
@@ -120,20 +120,9 @@ bool FuzzMachine::Start(const std::string& image) {
     ShownBoxes().clear();
     exitCode_ = -1;
 
+    ClearSettings();
     hInstance = PROGRAM_INSTANCE;
-    hIcon = 0;
-    autoStart = 0;
-    dirFromCmdLine = 0;
-    overwriteAll = 0;
-    keepNewer = 0;
-    checkXor = 0;
-    ctx = static_cast<SfxContext*>(AllocBlock(sizeof(SfxContext)));
-    Check(ctx != nullptr, "no memory for the record");
-    ctx->archiveFile = NO_FILE;
-    ctx->outFile = NO_FILE;
-    ctx->windowHandle = GlobalAlloc(GMEM_DDESHARE | GMEM_ZEROINIT | GMEM_MOVEABLE, WINDOW_SIZE);
-    Check(ctx->windowHandle != 0, "no memory for the window");
-    ctx->window = static_cast<u8*>(GlobalLock(ctx->windowHandle));
+    Check(CreateRecord() != 0, "no memory for the record and the window");
     GetModuleFileName(hInstance, ctx->archivePath, sizeof ctx->archivePath);
     return true;
 }
@@ -142,10 +131,7 @@ void FuzzMachine::Finish() {
     if (ctx != nullptr) {
         Check(ctx->archiveFile == NO_FILE, "the archive file was left open");
         Check(ctx->outFile == NO_FILE, "an output file was left open");
-        GlobalUnlock(ctx->windowHandle);
-        GlobalFree(ctx->windowHandle);
-        FreeBlock(ctx);
-        ctx = nullptr;
+        ReleaseRecord();
     }
     Check(host::GlobalBlocksInUse() == 0, "a memory block was not released");
     for (uint16_t h = host::dos::FIRST_FILE_HANDLE;

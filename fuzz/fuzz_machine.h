@@ -4,8 +4,8 @@
 // the task's end turned into an exception so that one process can run the program many times.
 #pragma once
 
+#include "base/context.h"
 #include "kernel/machine.h"
-#include "startup/context.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -10,12 +10,11 @@
 // unchanged, and every file left on the drives must be a member that was written whole: its CRC is
 // the CRC field of some header in the input. A partial file that survived a fatal error would fail
 // that.
+#include "base/errors.h"
 #include "engine/archive_pass.h"
-#include "engine/errors.h"
 #include "fuzz_machine.h"
 #include "image_limits.h"
-#include "paths/dir_variables.h"
-#include "startup/config.h"
+#include "startup/winmain.h"
 
 #include <cstring>
 #include <fstream>
@@ -108,15 +107,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     keepNewer = (driverFlags & FLAG_KEEP_NEWER) != 0 ? 1 : 0;
 
     machine.Run([&] {
-        LoadConfig();
-        overwriteAll = (ctx->config.flags & SFX_OVERWRITE_ALL) != 0 ? 1 : 0;
+        ReadSettings();
         if (ProcessArchive(0, PASS_SCAN) == 0) {
             return;
         }
         Check(ctx->archiveFile == NO_FILE, "the scan pass left the archive open");
         // The proposed destination as start-up settles it; one that does not fit the
         // destination box is not taken.
-        ExpandDirVariable(ctx->config.defaultDir, sizeof ctx->config.defaultDir, "");
+        ProposeDestination();
         if (strnlen(ctx->config.defaultDir, DEST_DIR_SIZE) >= DEST_DIR_SIZE) {
             ctx->config.defaultDir[0] = '\0';
         }

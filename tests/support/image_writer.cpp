@@ -4,14 +4,17 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "image_format.h"
+
 namespace testing_support {
 
 namespace {
 
-constexpr size_t kConfigOffset = 512;
-constexpr size_t kConfigSize = 281;
+using namespace image_format;
+
 constexpr size_t kStubOffset = 794; // CS:IP 0011:000A, relative to the load image at 512
-constexpr uint8_t kCheckWordFlag = 0x04;
+// The block is followed by a 0 byte, and the stub starts right behind that.
+static_assert(CONFIG_OFFSET + CONFIG_SIZE + 1 == kStubOffset);
 
 void PutU16(std::string& out, size_t at, uint16_t value) {
     out[at] = static_cast<char>(value & 0xFF);
@@ -110,7 +113,7 @@ uint16_t MemberCrc(const MemberSpec& member) {
 }
 
 std::string PackedBytes(const MemberSpec& member) {
-    if (member.method == '0' && member.packed.empty()) {
+    if (member.method == METHOD_STORED && member.packed.empty()) {
         return member.data;
     }
     return member.packed;
@@ -138,9 +141,9 @@ std::string BuildMember(const MemberSpec& member) {
         throw std::invalid_argument("member name longer than 255 bytes");
     }
     const std::string packed = PackedBytes(member);
-    std::string out(2, '\0'); // size and checksum, filled in below
+    std::string out(HDR_METHOD, '\0'); // size and checksum, filled in below
     out += member.method5 ? member.method5->substr(0, 5) : std::string("-lh") + member.method + "-";
-    out.resize(7, '\0');
+    out.resize(HDR_PACKED_SIZE, '\0');
     AppendU32(out, member.packedSize ? *member.packedSize : static_cast<uint32_t>(packed.size()));
     AppendU32(out, member.unpackedSize ? *member.unpackedSize
                                        : static_cast<uint32_t>(member.data.size()));
@@ -153,22 +156,22 @@ std::string BuildMember(const MemberSpec& member) {
     AppendU16(out, MemberCrc(member));
     out += member.extension;
 
-    const size_t naturalSize = out.size() - 2;
-    if (!member.headerSize && naturalSize > 255) {
+    const size_t naturalSize = out.size() - HDR_METHOD;
+    if (!member.headerSize && naturalSize > HDR_MAX_SIZE_BYTE) {
         throw std::invalid_argument("member header longer than 257 bytes");
     }
     const uint8_t headerSize =
         member.headerSize ? *member.headerSize : static_cast<uint8_t>(naturalSize);
-    out[0] = static_cast<char>(headerSize);
+    out[HDR_SIZE] = static_cast<char>(headerSize);
     out += packed;
 
     // The sum covers headerSize bytes from offset 2, as a reader sees them: with an overridden
     // size that may include bytes of the member's data.
     uint8_t sum = 0;
-    for (size_t i = 2; i < 2 + size_t{headerSize} && i < out.size(); ++i) {
+    for (size_t i = HDR_METHOD; i < HDR_METHOD + size_t{headerSize} && i < out.size(); ++i) {
         sum = static_cast<uint8_t>(sum + static_cast<unsigned char>(out[i]));
     }
-    out[1] = static_cast<char>(member.headerSum ? *member.headerSum : sum);
+    out[HDR_SUM] = static_cast<char>(member.headerSum ? *member.headerSum : sum);
     return out;
 }
 
@@ -189,7 +192,7 @@ std::string BuildImage(const ImageSpec& layout) {
         image.resize(archiveOffset, '\0');
     }
 
-    if (layout.flags & kCheckWordFlag) {
+    if (layout.flags & SFX_CHECK_WORD) {
         uint16_t check = 0;
         for (const MemberSpec& member : layout.members) {
             check ^= MemberCrc(member);
@@ -205,15 +208,15 @@ std::string BuildImage(const ImageSpec& layout) {
     image += layout.trailer;
 
     PutDosHeader(image, programEnd, neOffset);
-    PutU32(image, kConfigOffset + 0, layout.archiveOffsetField.value_or(archiveOffset));
-    PutString(image, kConfigOffset + 4, 41, layout.caption);
-    PutString(image, kConfigOffset + 45, 41, layout.dirLabel);
-    PutString(image, kConfigOffset + 86, 66, layout.defaultDir);
-    PutString(image, kConfigOffset + 152, 127, layout.runCommand);
-    image[kConfigOffset + 279] = static_cast<char>(layout.flags);
-    image[kConfigOffset + 280] = static_cast<char>(layout.attrMode);
-    static_assert(kConfigOffset + kConfigSize == 793, "the block ends where the 0 byte stands");
-    image[793] = '\0';
+    PutU32(image, CONFIG_OFFSET + CFG_ARCHIVE_OFFSET,
+           layout.archiveOffsetField.value_or(archiveOffset));
+    PutString(image, CONFIG_OFFSET + CFG_CAPTION, CAPTION_ROOM, layout.caption);
+    PutString(image, CONFIG_OFFSET + CFG_DIR_LABEL, DIR_LABEL_ROOM, layout.dirLabel);
+    PutString(image, CONFIG_OFFSET + CFG_DEFAULT_DIR, DEFAULT_DIR_ROOM, layout.defaultDir);
+    PutString(image, CONFIG_OFFSET + CFG_RUN_COMMAND, RUN_COMMAND_ROOM, layout.runCommand);
+    image[CONFIG_OFFSET + CFG_FLAGS] = static_cast<char>(layout.flags);
+    image[CONFIG_OFFSET + CFG_ATTR_MODE] = static_cast<char>(layout.attrMode);
+    image[CONFIG_OFFSET + CONFIG_SIZE] = '\0'; // the 0 byte behind the block
     return image;
 }
 
@@ -246,32 +249,34 @@ std::vector<MemberSpec> ReadArchiveMembers(const std::string& archive) {
     std::vector<MemberSpec> members;
     size_t at = 0;
     while (at < archive.size() && archive[at] != '\0') {
-        const size_t headerLength = static_cast<unsigned char>(archive[at]) + size_t{2};
-        if (at + headerLength > archive.size() || headerLength < 24) {
+        const size_t headerLength = static_cast<unsigned char>(archive[at]) + size_t{HDR_METHOD};
+        // The shortest header: the fixed fields, an empty name and the CRC.
+        constexpr size_t shortest = HDR_NAME + HDR_CRC_SIZE;
+        if (at + headerLength > archive.size() || headerLength < shortest) {
             throw std::runtime_error("truncated member header");
         }
         const std::string header = archive.substr(at, headerLength);
-        const size_t nameLength = static_cast<unsigned char>(header[21]);
-        if (24 + nameLength > headerLength) {
+        const size_t nameLength = static_cast<unsigned char>(header[HDR_NAME_LENGTH]);
+        if (shortest + nameLength > headerLength) {
             throw std::runtime_error("member name runs past its header");
         }
         MemberSpec member;
-        member.method = header[5];
-        member.name = header.substr(22, nameLength);
-        member.crc = U16(header, 22 + nameLength);
-        member.extension = header.substr(24 + nameLength);
-        const uint32_t packedSize = U32(header, 7);
-        member.unpackedSize = U32(header, 11);
-        member.dosTime = U16(header, 15);
-        member.dosDate = U16(header, 17);
-        member.attribute = static_cast<uint8_t>(header[19]);
-        member.level = static_cast<uint8_t>(header[20]);
+        member.method = header[HDR_METHOD_CHAR];
+        member.name = header.substr(HDR_NAME, nameLength);
+        member.crc = U16(header, HDR_NAME + nameLength);
+        member.extension = header.substr(shortest + nameLength);
+        const uint32_t packedSize = U32(header, HDR_PACKED_SIZE);
+        member.unpackedSize = U32(header, HDR_UNPACKED_SIZE);
+        member.dosTime = U16(header, HDR_DOS_TIME);
+        member.dosDate = U16(header, HDR_DOS_DATE);
+        member.attribute = static_cast<uint8_t>(header[HDR_ATTRIBUTE]);
+        member.level = static_cast<uint8_t>(header[HDR_LEVEL]);
         at += headerLength;
         if (at + packedSize > archive.size()) {
             throw std::runtime_error("member data runs past the archive");
         }
         member.packed = archive.substr(at, packedSize);
-        if (member.method == '0') {
+        if (member.method == METHOD_STORED) {
             member.data = member.packed;
         }
         at += packedSize;

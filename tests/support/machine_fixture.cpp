@@ -1,9 +1,9 @@
 #include "support/machine_fixture.h"
 
-#include "display/display.h"
+#include "base/context.h"
 #include "display/factory.h"
 #include "kernel/machine.h"
-#include "startup/context.h"
+#include "user/display.h"
 
 #include <fstream>
 
@@ -34,6 +34,7 @@ void MachineTest::UseScript(const std::string& script) {
     host::DisplayOptions options;
     options.scriptPath = scriptPath.string();
     options.transcriptPath = transcript_.string();
+    options.mainDialog = "SfxDialog"; // as the launcher names it
     std::string error;
     std::unique_ptr<host::Display> display = host::MakeScriptDisplay(options, &error);
     if (display) {
@@ -62,32 +63,12 @@ std::vector<std::string> MachineTest::Transcript() const {
 
 void NewContext() {
     FreeContext();
-    hInstance = 0;
-    hIcon = 0;
-    autoStart = 0;
-    dirFromCmdLine = 0;
-    overwriteAll = 0;
-    keepNewer = 0;
-    checkXor = 0;
-    ctx = static_cast<SfxContext*>(AllocBlock(sizeof(SfxContext)));
-    ASSERT_NE(ctx, nullptr) << "no memory for the context record";
-    ctx->windowHandle = GlobalAlloc(GMEM_DDESHARE | GMEM_ZEROINIT | GMEM_MOVEABLE, WINDOW_SIZE);
-    ASSERT_NE(ctx->windowHandle, 0) << "no memory for the window";
-    ctx->window = static_cast<u8*>(GlobalLock(ctx->windowHandle));
-    ctx->archiveFile = NO_FILE;
-    ctx->outFile = NO_FILE;
+    ClearSettings();
+    ASSERT_NE(CreateRecord(), 0) << "no memory for the record and the window";
 }
 
 void FreeContext() {
-    if (ctx == nullptr) {
-        return;
-    }
-    if (ctx->windowHandle != 0) {
-        GlobalUnlock(ctx->windowHandle);
-        GlobalFree(ctx->windowHandle);
-    }
-    FreeBlock(ctx);
-    ctx = nullptr;
+    ReleaseRecord();
 }
 
 } // namespace testing_support

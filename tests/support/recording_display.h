@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "display/display.h"
+#include "user/display.h"
 
 namespace testing_support {
 

@@ -8,6 +8,8 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "support/json_lines.h"
+
 namespace testing_support {
 
 struct RunOptions {
@@ -26,16 +28,6 @@ struct RunOptions {
     // Called with the launcher's process id while it runs (beside the reading of its output),
     // to signal it, say; the run is waited for once this returns.
     std::function<void(pid_t)> whileRunning;
-};
-
-// One transcript event: its flat fields as text ("null" for null, numbers as written), and the
-// "items" object of dialog events.
-struct Event {
-    std::map<std::string, std::string> fields;
-    std::map<std::string, std::string> items;
-    std::string raw;
-    const std::string& operator[](const std::string& key) const;
-    bool has(const std::string& key) const { return fields.count(key) != 0; }
 };
 
 struct RunResult {

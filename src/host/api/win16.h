@@ -1,6 +1,6 @@
 // The Windows 3.1 services this machine offers to the program: KERNEL, USER, GDI, COMMDLG and
 // SHELL, with their Windows names, 16-bit types and constants. The program sees the machine only
-// through this header and host/int21.h; everything behind them is host code.
+// through this header, int21.h and program.h; everything behind them is host code.
 #pragma once
 
 #include <cstdint>
@@ -108,16 +108,13 @@ struct ICONDEF {
     WORD imageCount;
 };
 
+// All resources of one module, as the program hands them to its loader (program.h).
 struct MODULERESOURCES {
     const DLGDEF* dialogs;
     WORD dialogCount;
     const ICONDEF* icons;
     WORD iconCount;
 };
-
-// The loader makes a module's resources known for its instance handle; DialogBox, LoadIcon and
-// the common dialog's templates look them up there.
-void RegisterModuleResources(HINSTANCE hInstance, const MODULERESOURCES* resources);
 
 // ---- KERNEL ------------------------------------------------------------------------------------
 
@@ -314,6 +311,7 @@ constexpr DWORD ES_LEFT = 0x0000;
 constexpr DWORD ES_UPPERCASE = 0x0008;
 constexpr DWORD ES_AUTOHSCROLL = 0x0080;
 constexpr DWORD ES_OEMCONVERT = 0x0400;
+constexpr DWORD BS_TYPEMASK = 0x000F; // the button's type: the low four bits of its style
 constexpr DWORD BS_PUSHBUTTON = 0x0000;
 constexpr DWORD BS_DEFPUSHBUTTON = 0x0001;
 constexpr DWORD BS_AUTOCHECKBOX = 0x0003;
@@ -472,6 +470,20 @@ struct OPENFILENAME {
     HOOKPROC16 lpfnHook;
     LPCSTR lpTemplateName;
 };
+
+// Control ids of the common dialogs' templates, as Windows' dlgs.h names them: a custom template
+// for GetOpenFileName uses these ids for the controls the dialog fills and reads.
+constexpr int16_t psh15 = 1038; // Help
+constexpr int16_t chx1 = 1040;  // Read only
+constexpr int16_t stc1 = 1088;  // the current directory
+constexpr int16_t stc2 = 1089;  // "List Files of Type:"
+constexpr int16_t stc3 = 1090;  // "File Name:"
+constexpr int16_t stc4 = 1091;  // "Drives:"
+constexpr int16_t lst1 = 1120;  // the file list
+constexpr int16_t lst2 = 1121;  // the directory list
+constexpr int16_t cmb1 = 1136;  // the file types
+constexpr int16_t cmb2 = 1137;  // the drive list
+constexpr int16_t edt1 = 1152;  // the file name
 
 // Structure size the program passes: the Windows 3.1 layout of the request.
 constexpr DWORD OPENFILENAME_SIZE_WIN31 = 72;

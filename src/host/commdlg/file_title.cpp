@@ -3,11 +3,11 @@
 
 #include <cstring>
 
+#include "dos/dos_names.h"
+
 namespace {
 
-bool IsLeadByte(unsigned char byte) {
-    return (byte >= 0x80 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFD);
-}
+using host::dos::IsLeadByte;
 
 } // namespace
 

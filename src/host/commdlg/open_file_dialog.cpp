@@ -13,11 +13,11 @@
 namespace host {
 namespace {
 
-constexpr int16_t ID_CURRENT_DIR = 1088; // stc1
-constexpr int16_t ID_DIRECTORIES = 1121; // lst2
-constexpr int16_t ID_DRIVES = 1137;      // cmb2
-constexpr int16_t ID_HELP = 1038;        // psh15
-constexpr int16_t ID_READ_ONLY = 1040;   // chx1
+constexpr int16_t ID_CURRENT_DIR = stc1;
+constexpr int16_t ID_DIRECTORIES = lst2;
+constexpr int16_t ID_DRIVES = cmb2;
+constexpr int16_t ID_HELP = psh15;
+constexpr int16_t ID_READ_ONLY = chx1;
 
 uint8_t DriveNumber(char letter) {
     return static_cast<uint8_t>(std::toupper(static_cast<unsigned char>(letter)) - 'A');

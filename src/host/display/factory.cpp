@@ -7,19 +7,8 @@
 
 #include "display/recorded_display.h"
 #include "display/script_display.h"
-#include "kernel/machine.h"
-#include "user/window_system.h"
 
 namespace host {
-namespace {
-
-std::unique_ptr<Display>& Installed() {
-    static std::unique_ptr<Display> display;
-    return display;
-}
-
-} // namespace
-
 std::unique_ptr<Display> MakeScriptDisplay(const DisplayOptions& options, std::string* error) {
     std::string script;
     if (options.scriptPath == "-") {
@@ -48,32 +37,9 @@ std::unique_ptr<Display> MakeScriptDisplay(const DisplayOptions& options, std::s
     if (!transcript && !options.transcriptPath.empty()) {
         return nullptr;
     }
-    auto display =
-        std::make_unique<ScriptDisplay>(std::move(actions), transcript.get(), options.allowRun);
+    auto display = std::make_unique<ScriptDisplay>(std::move(actions), transcript.get(),
+                                                   options.allowRun, options.mainDialog);
     return WithTranscript(std::move(display), std::move(transcript));
-}
-
-// The first installation also hooks the end of the task, so that the display hears of it on
-// every path.
-void InstallDisplay(std::unique_ptr<Display> display) {
-    static bool hooked = false;
-    if (!hooked) {
-        hooked = true;
-        AddTaskExitHook([](int code) {
-            if (Installed()) {
-                Installed()->TaskEnded(code);
-            }
-        });
-    }
-    Installed() = std::move(display);
-}
-
-Display& CurrentDisplay() {
-    if (!Installed()) {
-        std::string ignored;
-        Installed() = MakeScriptDisplay(DisplayOptions{}, &ignored);
-    }
-    return *Installed();
 }
 
 } // namespace host

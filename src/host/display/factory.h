@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "display/display.h"
+#include "user/display.h"
 
 namespace host {
 
@@ -12,7 +12,11 @@ struct DisplayOptions {
     std::string scriptPath;     // script display: the user's actions; empty: none; "-": stdin
     std::string transcriptPath; // every display: where what is shown is written; "-": stdout
     bool allowRun = false;      // the command after extraction may start host programs
-    int scale = 0;              // graphical display: pixels per pixel of 640 x 480; 0: by screen
+    // Script display: the program's main dialog. Once the script has ended, the first time a
+    // dialog waits with no timer armed it gets Enter if it is this one (so an empty script
+    // accepts the proposed destination), and Escape otherwise. The launcher names it.
+    std::string mainDialog;
+    int scale = 0; // graphical display: pixels per pixel of 640 x 480; 0: by screen
 };
 
 // Reads and checks the script before the program starts; null with a one-line error (naming
@@ -24,7 +28,5 @@ std::unique_ptr<Display> MakeTtyDisplay(const DisplayOptions& options, std::stri
 // The graphical display, loaded from its module; null with an error when it was not built, its
 // module or libraries cannot be loaded, or no display server can be opened.
 std::unique_ptr<Display> MakeGuiDisplay(const DisplayOptions& options, std::string* error);
-// Hands the display to the window system for the rest of the run.
-void InstallDisplay(std::unique_ptr<Display> display);
 
 } // namespace host

@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "display/script.h"
-#include "kernel/host_messages.h"
+#include "dos/host_messages.h"
+#include "dos/terminal_text.h"
 #include "kernel/machine.h"
-#include "kernel/terminal_text.h"
 
 namespace host {
 namespace {

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "display/display.h"
 #include "display/factory.h"
 #include "display/transcript.h"
+#include "user/display.h"
 
 namespace host {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "display/display.h"
+#include "user/display.h"
 
 namespace host {
 

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "dos/terminal_text.h"
 #include "kernel/machine.h"
-#include "kernel/terminal_text.h"
-#include "user/window_system.h"
 
 namespace host {
 namespace {
@@ -49,8 +48,9 @@ std::string OneLine(const std::string& utf8) {
 } // namespace
 
 ScriptDisplay::ScriptDisplay(std::vector<ScriptAction> actions, Transcript* transcript,
-                             bool allowRun)
-    : actions_(std::move(actions)), transcript_(transcript), allowRun_(allowRun) {}
+                             bool allowRun, std::string mainDialog)
+    : actions_(std::move(actions)), transcript_(transcript), allowRun_(allowRun),
+      mainDialog_(std::move(mainDialog)) {}
 
 void ScriptDisplay::Advance() {
     ++head_;
@@ -182,8 +182,8 @@ std::optional<InputEvent> ScriptDisplay::AfterTheEnd(const InputWait& wait) {
     input.key = VK_ESCAPE;
     if (!endWaitSeen_) {
         endWaitSeen_ = true;
-        Window* dialog = FindWindow(wait.activeDialog);
-        if (dialog != nullptr && dialog->templateName == "SfxDialog") {
+        std::optional<DialogView> dialog = ViewDialog(wait.activeDialog);
+        if (dialog && !mainDialog_.empty() && dialog->templateName == mainDialog_) {
             input.key = VK_RETURN;
         }
     }

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "display/display.h"
 #include "display/factory.h"
 #include "display/script.h"
 #include "display/transcript.h"
+#include "user/display.h"
 
 namespace host {
 
@@ -21,7 +21,10 @@ constexpr int SCRIPT_ERROR_EXIT = 2;
 class ScriptDisplay : public Display {
   public:
     // transcript: where script errors are written too (null: none); it outlives the display.
-    ScriptDisplay(std::vector<ScriptAction> actions, Transcript* transcript, bool allowRun);
+    // mainDialog: the template whose first wait after the end of the script gets Enter (see
+    // DisplayOptions); empty: every such wait gets Escape.
+    ScriptDisplay(std::vector<ScriptAction> actions, Transcript* transcript, bool allowRun,
+                  std::string mainDialog);
 
     uint32_t Now() override { return now_; }
     std::optional<InputEvent> NextInput(const InputWait& wait) override;
@@ -46,6 +49,7 @@ class ScriptDisplay : public Display {
     size_t head_ = 0;
     Transcript* transcript_ = nullptr;
     bool allowRun_ = false;
+    std::string mainDialog_;
     uint32_t now_ = 0;
     std::optional<uint32_t> waitUntil_; // the end of the wait at the head, once reached
     bool endWaitSeen_ = false;          // the first wait after the end of the script is over

@@ -1,6 +1,7 @@
 #include "dos/atomic_file.h"
 
 #include "dos/drives.h"
+#include "dos/machine_tables.h"
 
 #include <cerrno>
 #include <climits>
@@ -23,9 +24,13 @@ constexpr size_t MAX_NAME = 255;
 // Random names collide only by chance; a handful of tries is plenty.
 constexpr int CREATE_TRIES = 16;
 
+// A table of the machine: StopMachine forgets it with the others.
+struct CleanedDirectoryTable {
+    std::set<std::string> directories;
+};
+
 std::set<std::string>& CleanedDirectories() {
-    static std::set<std::string> directories;
-    return directories;
+    return host::MachineTable<CleanedDirectoryTable>().directories;
 }
 
 struct DirCloser {

@@ -1,8 +1,8 @@
 #include "dos/directory_cache.h"
 
 #include "dos/atomic_file.h"
+#include "dos/code_page.h"
 #include "dos/dos_names.h"
-#include "kernel/machine.h"
 
 #include <algorithm>
 #include <ctime>

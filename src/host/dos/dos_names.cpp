@@ -1,6 +1,6 @@
 #include "dos/dos_names.h"
 
-#include "kernel/machine.h"
+#include "dos/code_page.h"
 
 #include <algorithm>
 #include <cstring>
@@ -104,10 +104,6 @@ std::string MadeValid(const std::string& utf8) {
 }
 
 } // namespace
-
-bool IsLeadByte(unsigned char byte) {
-    return (byte >= 0x80 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFD);
-}
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {

@@ -7,8 +7,13 @@
 
 namespace host::dos {
 
-// Lead bytes of a double-byte character, the same ranges the program steps over.
-bool IsLeadByte(unsigned char byte);
+// Lead bytes of a double-byte character, the same ranges the program steps over (Shift-JIS as
+// the program counts them). The one test of the host: DOS names, the kernel's and USER's string
+// routines, the common dialog and the edit control all step over a character whole by it. The
+// conversion code page may be chosen by option; these rules do not change with it.
+inline bool IsLeadByte(unsigned char byte) {
+    return (byte >= 0x80 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFD);
+}
 inline bool IsAsciiLetter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }

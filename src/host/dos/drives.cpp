@@ -2,12 +2,13 @@
 // root, and a symbolic link is followed only when it leads to a place inside the same drive.
 #include "dos/drives.h"
 
+#include "dos/code_page.h"
 #include "dos/directory_cache.h"
 #include "dos/dos_names.h"
 #include "dos/handles.h"
+#include "dos/host_messages.h"
+#include "dos/machine_tables.h"
 #include "int21.h"
-#include "kernel/host_messages.h"
-#include "kernel/machine.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -26,8 +27,7 @@ struct DriveTable {
 };
 
 DriveTable& Table() {
-    static DriveTable table;
-    return table;
+    return MachineTable<DriveTable>();
 }
 
 std::string Join(const std::string& dir, const std::string& name) {

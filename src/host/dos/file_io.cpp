@@ -7,14 +7,14 @@
 
 #include "dos/atomic_file.h"
 #include "dos/attributes.h"
+#include "dos/code_page.h"
 #include "dos/directory_cache.h"
 #include "dos/dos_names.h"
 #include "dos/dos_time.h"
 #include "dos/drives.h"
 #include "dos/handles.h"
-#include "kernel/host_messages.h"
-#include "kernel/machine.h"
-#include "kernel/stop_signals.h"
+#include "dos/host_messages.h"
+#include "dos/stop_signals.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -9,6 +9,7 @@
 #include "dos/dos_names.h"
 #include "dos/dos_time.h"
 #include "dos/drives.h"
+#include "dos/machine_tables.h"
 
 #include <algorithm>
 #include <cstring>
@@ -41,8 +42,7 @@ struct SearchTable {
 };
 
 SearchTable& Searches() {
-    static SearchTable table;
-    return table;
+    return host::MachineTable<SearchTable>();
 }
 
 // One part of an 8.3 pattern against the same part of a name: '*' fills the rest with '?', '?'

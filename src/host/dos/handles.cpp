@@ -1,6 +1,7 @@
 #include "dos/handles.h"
 
 #include "dos/dos_names.h"
+#include "dos/machine_tables.h"
 #include "int21.h"
 
 #include <array>
@@ -13,6 +14,9 @@ namespace {
 
 std::array<std::optional<OpenHandle>, MAX_OPEN_FILES>& Slots() {
     static std::array<std::optional<OpenHandle>, MAX_OPEN_FILES> slots;
+    // Open handles hold host descriptors: the reset closes them rather than forgetting them.
+    static const bool registered = (RegisterTableReset(CloseAllHandles), true);
+    (void)registered;
     return slots;
 }
 

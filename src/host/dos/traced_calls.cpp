@@ -5,12 +5,12 @@
 #include "int21.h"
 
 #include "dos/attributes.h"
+#include "dos/code_page.h"
 #include "dos/dos_names.h"
 #include "dos/drives.h"
 #include "dos/handles.h"
+#include "dos/host_messages.h"
 #include "dos/services.h"
-#include "kernel/host_messages.h"
-#include "kernel/machine.h"
 
 #include <cerrno>
 #include <cstring>

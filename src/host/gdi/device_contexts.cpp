@@ -1,6 +1,9 @@
 // Device contexts: the machine paints nothing itself, but a context remembers its window and
 // its mapping mode, which is what the program relies on.
-#include "user/window_system.h"
+#include "gdi/device_contexts.h"
+
+#include "dos/machine_tables.h"
+#include "kernel/handle_table.h"
 
 #include <map>
 
@@ -18,8 +21,7 @@ struct ContextTable {
 };
 
 ContextTable& Contexts() {
-    static ContextTable table;
-    return table;
+    return MachineTable<ContextTable>();
 }
 
 DeviceContext* FindContext(HDC hdc) {
@@ -31,11 +33,10 @@ DeviceContext* FindContext(HDC hdc) {
 
 HDC CreatePaintContext(HWND hwnd) {
     ContextTable& table = Contexts();
-    while (table.next == 0 || table.contexts.count(table.next) != 0) {
-        ++table.next;
+    const HDC hdc = AllocateHandle(table.contexts, table.next);
+    if (hdc != 0) {
+        table.contexts[hdc] = {hwnd, MM_TEXT};
     }
-    HDC hdc = table.next++;
-    table.contexts[hdc] = {hwnd, MM_TEXT};
     return hdc;
 }
 

@@ -1,7 +1,9 @@
 // KERNEL's global memory: a handle table of blocks with flags and lock counts, drawn from a budget
 // so that "out of memory" can be reached on purpose (--memory).
 #include "kernel/global_memory.h"
-#include "kernel/host_messages.h"
+#include "dos/host_messages.h"
+#include "dos/machine_tables.h"
+#include "kernel/handle_table.h"
 #include "win16.h"
 
 #include <cstdint>
@@ -29,12 +31,11 @@ struct GlobalHeap {
     std::map<uintptr_t, HGLOBAL> byAddress; // start address -> handle, for GlobalHandle
     uint64_t budget = 0;                    // 0: unlimited
     uint64_t used = 0;
-    HGLOBAL lastHandle = 0;
+    HGLOBAL nextHandle = 1;
 };
 
 GlobalHeap& Heap() {
-    static GlobalHeap heap;
-    return heap;
+    return MachineTable<GlobalHeap>();
 }
 
 Block* FindBlock(HGLOBAL handle) {
@@ -45,13 +46,7 @@ Block* FindBlock(HGLOBAL handle) {
 // The next unused nonzero handle; 0 when all 65535 are taken.
 HGLOBAL NextHandle() {
     GlobalHeap& heap = Heap();
-    for (unsigned tries = 0; tries < 0xFFFF; ++tries) {
-        heap.lastHandle = static_cast<HGLOBAL>(heap.lastHandle + 1);
-        if (heap.lastHandle != 0 && heap.blocks.count(heap.lastHandle) == 0) {
-            return heap.lastHandle;
-        }
-    }
-    return 0;
+    return AllocateHandle(heap.blocks, heap.nextHandle);
 }
 
 } // namespace
@@ -62,7 +57,7 @@ void ResetGlobalMemory(uint64_t budgetBytes) {
     heap.byAddress.clear();
     heap.budget = budgetBytes;
     heap.used = 0;
-    heap.lastHandle = 0;
+    heap.nextHandle = 1;
 }
 
 size_t GlobalBlocksInUse() {

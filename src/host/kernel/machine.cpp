@@ -2,14 +2,14 @@
 // and the one-copy lock.
 #include "kernel/machine.h"
 
-#include "dos/atomic_file.h"
+#include "dos/code_page.h"
 #include "dos/drives.h"
 #include "dos/handles.h"
+#include "dos/host_messages.h"
+#include "dos/machine_tables.h"
 #include "int21.h"
-#include "kernel/code_page.h"
 #include "kernel/environment.h"
 #include "kernel/global_memory.h"
-#include "kernel/host_messages.h"
 #include "kernel/instance_lock.h"
 #include "kernel/machine_state.h"
 
@@ -102,10 +102,9 @@ bool StartMachine(const MachineOptions& options, std::string* error) {
 }
 
 void StopMachine() {
+    // Open files first, while the drives they were opened on are still known; then every table.
     dos::CloseAllHandles();
-    dos::ForgetCleanedDirectories();
-    dos::ResetDrives();
-    ResetGlobalMemory(0);
+    ResetMachineTables();
     ReleaseInstanceLock();
     Machine().imagePath.clear();
     Machine().environment.assign(2, '\0');

@@ -7,6 +7,11 @@
 #include <string>
 #include <vector>
 
+// The task's end and the code page conversion live in dos/, below the kernel; the machine's
+// users have always found them here.
+#include "dos/code_page.h"
+#include "dos/task_exit.h"
+
 namespace host {
 
 struct MachineOptions {
@@ -21,7 +26,9 @@ struct MachineOptions {
 // Mounts the drives (creating C:\WINDOWS, C:\WINDOWS\SYSTEM and C:\WINDOWS\TEMP when missing), sets
 // up the kernel's memory, environment and module; false with a one-line error when it cannot.
 bool StartMachine(const MachineOptions& options, std::string* error);
-// Releases what StartMachine set up (tests start a fresh machine per case).
+// Releases what StartMachine set up and returns every table of the machine (drives, handles,
+// searches, memory, windows, queue, resources, device contexts) to its state at start; tests
+// start a fresh machine per case.
 void StopMachine();
 
 // The program file the machine runs: GetModuleFileName gives its DOS path and OpenFile searches
@@ -33,29 +40,6 @@ void SetImagePath(const std::string& hostPath);
 bool AnotherInstanceRunning();
 // The process id the other copy wrote into the lock file; 0 when none runs or it is unknown.
 int AnotherInstancePid();
-
-// Hooks run when the task ends, on every path (the program's return and Int21Exit alike), in the
-// order they were added; they receive the exit code.
-void AddTaskExitHook(std::function<void(int)> hook);
-// Runs the hooks once and ends the process with the code. Messages that could not be written to
-// stderr make it 2: the run's report was lost.
-[[noreturn]] void ExitTask(int code);
-// For a hook that finds the run's record incomplete (a transcript write failed), and for a stop
-// by a signal: the process ends with this code instead (a lost stderr does not change it); the
-// hooks still receive the task's own.
-void SetTaskExitCode(int code);
-
-// For drivers that run the program many times in one process (the fuzz targets): while set,
-// ExitTask runs the hooks and then throws TaskExited instead of ending the process, so that the
-// driver can catch it, stop the machine and go on with the next run. Off by default.
-struct TaskExited {
-    int code; // the low byte of the task's exit code
-};
-void SetTaskExitThrows(bool throws);
-
-// Code page conversion at the host boundary; bytes that do not convert are kept as they are.
-std::string AnsiToUtf8(const std::string& ansi);
-std::string Utf8ToAnsi(const std::string& utf8);
 
 // The host path a DOS path resolves to (for the window system's file dialog and the shell);
 // false when it names no mounted drive.

@@ -1,6 +1,7 @@
 // KERNEL's OpenFile and _lclose: deleting a file, and searching for one along the Windows path.
 #include "win16.h"
 
+#include "dos/dos_names.h"
 #include "dos/drives.h"
 #include "int21.h"
 #include "kernel/machine_state.h"
@@ -21,7 +22,7 @@ bool HasDirectoryPart(const std::string& name) {
     }
     for (size_t i = 0; i < name.size(); ++i) {
         auto byte = static_cast<unsigned char>(name[i]);
-        if ((byte >= 0x80 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFD)) {
+        if (host::dos::IsLeadByte(byte)) {
             ++i;
         } else if (byte == '\\' || byte == '/') {
             return true;

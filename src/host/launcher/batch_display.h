@@ -2,7 +2,7 @@
 // owns the display, and nothing is ever started.
 #pragma once
 
-#include "display/display.h"
+#include "user/display.h"
 
 #include <chrono>
 

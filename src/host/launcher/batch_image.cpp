@@ -14,22 +14,24 @@
 
 #include "display/factory.h"
 #include "dos/handles.h"
-#include "kernel/host_messages.h"
+#include "dos/host_messages.h"
+#include "dos/terminal_text.h"
 #include "kernel/machine.h"
 #include "kernel/machine_state.h"
-#include "kernel/terminal_text.h"
 #include "launcher/batch_display.h"
 
+#include "base/context.h"
+#include "base/errors.h"
 #include "decode/crc_sink.h"
+#include "decode/member_decoder.h"
 #include "engine/archive_pass.h"
-#include "engine/errors.h"
 #include "engine/member_header.h"
 #include "engine/member_output.h"
 #include "paths/dir_variables.h"
 #include "paths/string_helpers.h"
 #include "platform/files.h"
 #include "startup/config.h"
-#include "startup/context.h"
+#include "ui/progress.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -585,6 +587,9 @@ bool ImageRun::OpenRecord() {
     dirFromCmdLine = 0;
     GetModuleFileName(hInstance, ctx->archivePath, sizeof ctx->archivePath);
     LoadConfig();
+    // The decoder reports each block through the program's progress report, whose message pump
+    // is where the progress bar is drawn (BatchDisplay::NextInput).
+    progressHook = ShowProgress;
     return true;
 }
 

@@ -1,8 +1,8 @@
 #include "launcher/launcher_messages.h"
 
-#include "kernel/host_messages.h"
+#include "dos/host_messages.h"
+#include "dos/terminal_text.h"
 #include "kernel/machine.h"
-#include "kernel/terminal_text.h"
 
 #include <cstdio>
 #include <fstream>

@@ -1,15 +1,16 @@
 // The launcher: quorvane [OPTION...] IMAGE [ARG...]. It builds the machine, chooses the display,
 // registers the program's resources, joins ARG... into the command line and runs WINMAIN.
-#include "display/display.h"
 #include "display/factory.h"
+#include "dos/host_messages.h"
+#include "dos/stop_signals.h"
+#include "dos/terminal_text.h"
 #include "kernel/environment.h"
-#include "kernel/host_messages.h"
 #include "kernel/machine.h"
-#include "kernel/stop_signals.h"
-#include "kernel/terminal_text.h"
 #include "launcher/batch.h"
 #include "launcher/launcher_messages.h"
 #include "program.h"
+#include "user/display.h"
+#include "user/module_resources.h"
 
 #include <csignal>
 #include <cstdio>
@@ -26,6 +27,8 @@ namespace {
 constexpr int EXIT_USAGE = 2;
 constexpr HINSTANCE PROGRAM_INSTANCE = 0x0100;
 constexpr HINSTANCE PREVIOUS_INSTANCE = 0x0200; // what a second copy is told
+// The program's main dialog, which the script display accepts once an empty script has ended.
+constexpr char MAIN_DIALOG_TEMPLATE[] = "SfxDialog";
 constexpr int MAX_SCALE = 16;
 
 // The most global memory --memory can give the machine: 4 GiB, all that 32 bits address.
@@ -259,6 +262,7 @@ int main(int argc, char** argv) {
         return quorvane::batch::RunBatch(argc, argv);
     }
     Options options = Parse(argc, argv);
+    options.display.mainDialog = MAIN_DIALOG_TEMPLATE;
     CheckImage(options.machine.imagePath);
     host::launcher::WarnAboutOptionsAfterImage(options.args);
     std::string error;

@@ -1,6 +1,6 @@
 #include "user/box_cause.h"
 
-#include "kernel/host_messages.h"
+#include "dos/host_messages.h"
 #include "kernel/machine.h"
 
 namespace host {

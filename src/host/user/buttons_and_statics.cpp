@@ -5,7 +5,7 @@ namespace host {
 namespace {
 
 void Click(Window& button) {
-    if ((button.style & 0x0F) == BS_AUTOCHECKBOX) {
+    if ((button.style & BS_TYPEMASK) == BS_AUTOCHECKBOX) {
         button.checked = !button.checked;
         NotifyChanged(button.hwnd);
     }
@@ -31,8 +31,9 @@ LRESULT ButtonProc(Window& button, UINT message, WPARAM wParam, LPARAM lParam) {
         if (!IsPushButton(button)) {
             return DLGC_BUTTON;
         }
-        return DLGC_BUTTON | ((button.style & 0x0F) == BS_DEFPUSHBUTTON ? DLGC_DEFPUSHBUTTON
-                                                                        : DLGC_UNDEFPUSHBUTTON);
+        return DLGC_BUTTON |
+               ((button.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON ? DLGC_DEFPUSHBUTTON
+                                                                 : DLGC_UNDEFPUSHBUTTON);
     case WM_LBUTTONDOWN:
         SetFocus(button.hwnd);
         return 0;

@@ -35,6 +35,26 @@ WindowKind KindOfClass(LPCSTR className) {
     return WindowKind::Static;
 }
 
+// The procedure of each built-in class; the window keeps it, so that sending a message needs no
+// knowledge of the classes.
+WindowProc ClassProcOf(WindowKind kind) {
+    switch (kind) {
+    case WindowKind::Dialog:
+        return DialogWindowProc;
+    case WindowKind::Static:
+        return StaticProc;
+    case WindowKind::Button:
+        return ButtonProc;
+    case WindowKind::Edit:
+        return EditProc;
+    case WindowKind::ListBox:
+        return ListBoxProc;
+    case WindowKind::ComboBox:
+        return ComboBoxProc;
+    }
+    return StaticProc;
+}
+
 bool CanTakeFocus(const Window& control) {
     return control.visible && control.enabled && control.kind != WindowKind::Static;
 }
@@ -179,7 +199,7 @@ DisplayLabel LabelForDisplay(const std::string& text, bool noPrefix) {
     for (size_t i = 0; i < text.size(); ++i) {
         unsigned char byte = static_cast<unsigned char>(text[i]);
         bool hasNext = i + 1 < text.size();
-        if (IsDbcsLeadByte(byte) && hasNext) {
+        if (dos::IsLeadByte(byte) && hasNext) {
             label.text += text.substr(i, 2);
             ++i;
         } else if (byte == '&' && !noPrefix && hasNext) {
@@ -213,7 +233,11 @@ LRESULT DialogWindowProc(Window& dialog, UINT message, WPARAM wParam, LPARAM lPa
 }
 
 int16_t RunModalDialog(const DLGDEF& dialogTemplate, HWND owner, DialogProc proc, LPARAM init) {
-    Window& dialog = CreateWindowEntry(WindowKind::Dialog);
+    Window* created = CreateWindowEntry(WindowKind::Dialog, ClassProcOf(WindowKind::Dialog));
+    if (created == nullptr) {
+        return -1;
+    }
+    Window& dialog = *created;
     HWND hwnd = dialog.hwnd;
     dialog.templateName = dialogTemplate.name != nullptr ? dialogTemplate.name : "";
     dialog.style = dialogTemplate.style;
@@ -236,7 +260,13 @@ int16_t RunModalDialog(const DLGDEF& dialogTemplate, HWND owner, DialogProc proc
     bool haveDefault = false;
     for (WORD i = 0; i < dialogTemplate.itemCount; ++i) {
         const DLGITEMDEF& item = dialogTemplate.items[i];
-        Window& control = CreateWindowEntry(KindOfClass(item.className));
+        const WindowKind kind = KindOfClass(item.className);
+        Window* createdControl = CreateWindowEntry(kind, ClassProcOf(kind));
+        if (createdControl == nullptr) {
+            DestroyWindowEntry(hwnd);
+            return -1;
+        }
+        Window& control = *createdControl;
         control.parent = hwnd;
         control.id = item.id;
         control.style = item.style;
@@ -250,7 +280,7 @@ int16_t RunModalDialog(const DLGDEF& dialogTemplate, HWND owner, DialogProc proc
             SetText(control.hwnd, item.text != nullptr ? item.text : "");
         }
         if (!haveDefault && control.kind == WindowKind::Button &&
-            (item.style & 0x0F) == BS_DEFPUSHBUTTON) {
+            (item.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) {
             FindWindow(hwnd)->defId = item.id;
             haveDefault = true;
         }

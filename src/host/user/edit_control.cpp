@@ -20,7 +20,7 @@ uint16_t NextCharacter(const std::string& text, uint16_t at) {
     if (at >= text.size()) {
         return static_cast<uint16_t>(text.size());
     }
-    bool pair = IsDbcsLeadByte(static_cast<unsigned char>(text[at])) && at + 1u < text.size();
+    bool pair = dos::IsLeadByte(static_cast<unsigned char>(text[at])) && at + 1u < text.size();
     return static_cast<uint16_t>(at + (pair ? 2 : 1));
 }
 
@@ -117,7 +117,7 @@ void Char(Window& edit, WPARAM wParam) {
         Erase(edit, true);
     } else if (byte < 0x20 || byte == 0x7F) {
         return; // Enter, Tab and Escape belong to the dialog
-    } else if (IsDbcsLeadByte(byte)) {
+    } else if (dos::IsLeadByte(byte)) {
         edit.edit.pendingLead = byte;
     } else {
         Type(edit, std::string(1, static_cast<char>(byte)));

@@ -129,14 +129,6 @@ void ListSetSelection(HWND hwnd, int16_t index) {
     NotifyChanged(hwnd);
 }
 
-std::optional<std::string> ListSelectedText(HWND hwnd) {
-    Window* list = FindWindow(hwnd);
-    if (list == nullptr || list->list.selected < 0) {
-        return std::nullopt;
-    }
-    return list->list.items[static_cast<size_t>(list->list.selected)];
-}
-
 int16_t ListFind(HWND hwnd, const std::string& text) {
     Window* list = FindWindow(hwnd);
     if (list == nullptr) {

@@ -3,7 +3,8 @@
 // nothing else is waiting.
 #include "user/window_system.h"
 
-#include "kernel/stop_signals.h"
+#include "dos/machine_tables.h"
+#include "dos/stop_signals.h"
 
 #include <deque>
 
@@ -31,8 +32,7 @@ struct Queue {
 };
 
 Queue& TheQueue() {
-    static Queue queue;
-    return queue;
+    return MachineTable<Queue>();
 }
 
 bool Matches(const MSG& msg, HWND hwnd, UINT filterMin, UINT filterMax) {
@@ -225,28 +225,6 @@ void RemoveTimersOf(HWND hwnd) {
 
 using host::FindWindow;
 using host::Window;
-
-LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    Window* window = FindWindow(hwnd);
-    if (window == nullptr) {
-        return 0;
-    }
-    switch (window->kind) {
-    case host::WindowKind::Dialog:
-        return host::DialogWindowProc(*window, message, wParam, lParam);
-    case host::WindowKind::Static:
-        return host::StaticProc(*window, message, wParam, lParam);
-    case host::WindowKind::Button:
-        return host::ButtonProc(*window, message, wParam, lParam);
-    case host::WindowKind::Edit:
-        return host::EditProc(*window, message, wParam, lParam);
-    case host::WindowKind::ListBox:
-        return host::ListBoxProc(*window, message, wParam, lParam);
-    case host::WindowKind::ComboBox:
-        return host::ComboBoxProc(*window, message, wParam, lParam);
-    }
-    return 0;
-}
 
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (FindWindow(hwnd) == nullptr) {

@@ -4,6 +4,10 @@
 #include <cstring>
 #include <map>
 
+#include "dos/machine_tables.h"
+#include "kernel/handle_table.h"
+#include "user/module_resources.h"
+
 namespace host {
 namespace {
 
@@ -19,8 +23,7 @@ struct ResourceTable {
 };
 
 ResourceTable& Resources() {
-    static ResourceTable table;
-    return table;
+    return MachineTable<ResourceTable>();
 }
 
 const MODULERESOURCES* ModuleOf(HINSTANCE instance) {
@@ -76,11 +79,10 @@ HICON LoadIcon(HINSTANCE hInstance, LPCSTR iconName) {
     for (WORD i = 0; i < module->iconCount; ++i) {
         if (module->icons[i].id == id) {
             host::ResourceTable& table = host::Resources();
-            while (table.nextIcon == 0 || table.icons.count(table.nextIcon) != 0) {
-                ++table.nextIcon;
+            const HICON handle = host::AllocateHandle(table.icons, table.nextIcon);
+            if (handle != 0) {
+                table.icons[handle] = {hInstance, id};
             }
-            HICON handle = table.nextIcon++;
-            table.icons[handle] = {hInstance, id};
             return handle;
         }
     }

@@ -1,6 +1,8 @@
 // USER's string routines: formatting, comparison and the double-byte backward step.
 #include "win16.h"
 
+#include "dos/dos_names.h"
+
 #include <cstdarg>
 #include <cstring>
 #include <string>
@@ -9,10 +11,7 @@ namespace {
 
 constexpr size_t WSPRINTF_LIMIT = 1024; // the Windows routine writes at most 1 KiB
 
-// The machine's ANSI code page is Shift-JIS; these are its lead bytes as the program counts them.
-bool IsDbcsLead(unsigned char byte) {
-    return (byte >= 0x80 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFD);
-}
+using host::dos::IsLeadByte;
 
 void AppendPadded(std::string& out, const std::string& text, int width, bool leftAlign, char pad) {
     int fill = width - static_cast<int>(text.size());
@@ -136,7 +135,7 @@ LPSTR AnsiPrev(LPCSTR start, LPCSTR current) {
     const char* previous = start;
     while (p < current) {
         previous = p;
-        if (IsDbcsLead(static_cast<unsigned char>(*p)) && p + 1 < current && p[1] != '\0') {
+        if (IsLeadByte(static_cast<unsigned char>(*p)) && p + 1 < current && p[1] != '\0') {
             p += 2;
         } else {
             p += 1;
@@ -148,7 +147,7 @@ LPSTR AnsiPrev(LPCSTR start, LPCSTR current) {
 LPSTR AnsiUpper(LPSTR str) {
     for (char* p = str; *p != '\0'; ++p) {
         unsigned char byte = static_cast<unsigned char>(*p);
-        if (IsDbcsLead(byte) && p[1] != '\0') {
+        if (IsLeadByte(byte) && p[1] != '\0') {
             ++p;
         } else if (byte >= 'a' && byte <= 'z') {
             *p = static_cast<char>(byte - 'a' + 'A');

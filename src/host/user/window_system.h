@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "display/display.h"
+#include "dos/dos_names.h"
+#include "gdi/device_contexts.h"
+#include "user/display.h"
 #include "win16.h"
 
 namespace host {
@@ -31,11 +33,16 @@ struct ListState {
     int16_t selected = -1;
 };
 
+struct Window;
+// The procedure of a window class (the dialog's, or a control's); SendMessage calls it.
+using WindowProc = LRESULT (*)(Window& window, UINT message, WPARAM wParam, LPARAM lParam);
+
 struct Window {
     HWND hwnd = 0;
     WindowKind kind = WindowKind::Static;
-    HWND parent = 0; // controls: their dialog
-    HWND owner = 0;  // dialogs: the owner window (0: none)
+    WindowProc classProc = nullptr; // set by the dialog manager, which creates every window
+    HWND parent = 0;                // controls: their dialog
+    HWND owner = 0;                 // dialogs: the owner window (0: none)
     int16_t id = 0;
     DWORD style = 0;
     std::string text;
@@ -62,9 +69,9 @@ struct Window {
     bool spacePressed = false;
 };
 
-// Creates an empty window of the kind (a dialog goes on top of the dialog stack) and removes
-// one with its controls.
-Window& CreateWindowEntry(WindowKind kind);
+// Creates an empty window of the kind with its class's procedure (a dialog goes on top of the
+// dialog stack; null when no handle is left) and removes one with its controls.
+Window* CreateWindowEntry(WindowKind kind, WindowProc classProc);
 void DestroyWindowEntry(HWND hwnd);
 // Drops the timers of a window that goes away.
 void RemoveTimersOf(HWND hwnd);
@@ -78,8 +85,8 @@ HWND TopDialog();
 // A window and all its ancestors are enabled (input reaches it).
 bool AcceptsInput(HWND hwnd);
 
-// The display everything is shown on; a headless script display with an empty script until
-// one is installed.
+// The display everything is shown on, as InstallDisplay set it (user/display.h); ending the
+// process with an internal error when none was installed.
 Display& CurrentDisplay();
 
 // Looks up a dialog template of the instance; null when it has none of that name (or id).
@@ -105,8 +112,6 @@ int16_t ListAddString(HWND hwnd, const std::string& item);
 void ListReset(HWND hwnd);
 void ListSetSelection(HWND hwnd, int16_t index);
 std::optional<std::string> ListSelectedText(HWND hwnd);
-// The index of the item equal to text (exactly, else ignoring ASCII case when that is unique).
-int16_t ListFind(HWND hwnd, const std::string& text);
 
 // The window procedures of the built-in classes.
 LRESULT DialogWindowProc(Window& dialog, UINT message, WPARAM wParam, LPARAM lParam);
@@ -124,15 +129,5 @@ char MnemonicOf(const std::string& text, bool noPrefix);
 
 // True for a push button (plain or default).
 bool IsPushButton(const Window& window);
-
-// Device contexts of painting (host/gdi): one per BeginPaint, with its mapping mode.
-HDC CreatePaintContext(HWND hwnd);
-void ReleasePaintContext(HDC hdc);
-HWND PaintContextWindow(HDC hdc); // 0 for an unknown context
-
-// The machine's double-byte lead bytes (Shift-JIS as the program counts them).
-inline bool IsDbcsLeadByte(unsigned char byte) {
-    return (byte >= 0x80 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFD);
-}
 
 } // namespace host

@@ -2,6 +2,9 @@
 // the views the displays read.
 #include "user/window_system.h"
 
+#include "dos/machine_tables.h"
+#include "kernel/handle_table.h"
+
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -17,8 +20,7 @@ struct WindowTable {
 };
 
 WindowTable& Table() {
-    static WindowTable table;
-    return table;
+    return MachineTable<WindowTable>();
 }
 
 bool IsChildOf(HWND child, HWND dialog) {
@@ -62,21 +64,32 @@ bool AcceptsInput(HWND hwnd) {
     return FindWindow(hwnd) != nullptr;
 }
 
-Window& CreateWindowEntry(WindowKind kind) {
-    WindowTable& table = Table();
-    while (table.nextHandle == 0 || table.windows.count(table.nextHandle) != 0) {
-        ++table.nextHandle;
+// Beside the window table rather than with the list controls: GetWindowText of a combo box and
+// the views need it, and the table stays below the controls.
+std::optional<std::string> ListSelectedText(HWND hwnd) {
+    Window* list = FindWindow(hwnd);
+    if (list == nullptr || list->list.selected < 0) {
+        return std::nullopt;
     }
-    HWND hwnd = table.nextHandle++;
+    return list->list.items[static_cast<size_t>(list->list.selected)];
+}
+
+Window* CreateWindowEntry(WindowKind kind, WindowProc classProc) {
+    WindowTable& table = Table();
+    const HWND hwnd = AllocateHandle(table.windows, table.nextHandle);
+    if (hwnd == 0) {
+        return nullptr;
+    }
     auto window = std::make_unique<Window>();
     window->hwnd = hwnd;
     window->kind = kind;
+    window->classProc = classProc;
     Window& entry = *window;
     table.windows.emplace(hwnd, std::move(window));
     if (kind == WindowKind::Dialog) {
         table.dialogs.push_back(hwnd);
     }
-    return entry;
+    return &entry;
 }
 
 void DestroyWindowEntry(HWND hwnd) {
@@ -100,11 +113,7 @@ void DestroyWindowEntry(HWND hwnd) {
 }
 
 bool IsPushButton(const Window& window) {
-    if (window.kind != WindowKind::Button) {
-        return false;
-    }
-    DWORD type = window.style & 0x0F;
-    return type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON;
+    return window.kind == WindowKind::Button && IsPushButtonStyle(window.style);
 }
 
 void NotifyChanged(HWND hwnd) {
@@ -160,7 +169,7 @@ void CheckDefaultButton(Window& dialog, HWND focus) {
         }
         bool isDefault = focusOnButton ? child == focus : control->id == dialog.defId;
         control->style =
-            (control->style & ~DWORD{0x0F}) | (isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+            (control->style & ~BS_TYPEMASK) | (isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
     }
 }
 
@@ -204,7 +213,7 @@ std::optional<DialogView> ViewDialog(HWND hwnd) {
         item.visible = control.visible;
         item.focused = Table().focus == child;
         item.isDefault =
-            control.kind == WindowKind::Button && (control.style & 0x0F) == BS_DEFPUSHBUTTON;
+            control.kind == WindowKind::Button && (control.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
         item.checked = control.checked;
         item.items = control.list.items;
         item.selected = control.list.selected;
@@ -480,3 +489,12 @@ bool IsDialogChild(HWND child, HWND dialog) {
     return IsChildOf(child, dialog);
 }
 } // namespace host
+
+// Calls the procedure of the window's class at once; 0 for a window that does not exist.
+LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    Window* window = FindWindow(hwnd);
+    if (window == nullptr || window->classProc == nullptr) {
+        return 0;
+    }
+    return window->classProc(*window, message, wParam, lParam);
+}

@@ -1,6 +1,6 @@
 #include "decode/bit_input.h"
 
-#include "engine/errors.h"
+#include "base/errors.h"
 #include "platform/files.h"
 
 i16 RefillInputBuffer(i16 handle, u32 want) {

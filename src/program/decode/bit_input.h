@@ -8,7 +8,7 @@
 // symbol; only the refill of inBuf and the fatal read error are out of line.
 #pragma once
 
-#include "startup/context.h"
+#include "base/context.h"
 
 // Refills inBuf from the start with min(want, 4096) bytes; -1 when the read fails (inPos is then
 // left alone), else the first byte. A short read is not noticed: the rest of inBuf keeps its old

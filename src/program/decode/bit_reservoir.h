@@ -15,7 +15,7 @@
 #include <bit>
 #include <cstring>
 
-#include "startup/context.h"
+#include "base/context.h"
 
 struct BitReservoir {
     // The next `avail` bits of the stream, first bit at bit 63; all bits below them are 0.

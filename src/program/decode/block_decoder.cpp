@@ -1,14 +1,30 @@
 #include "decode/block_decoder.h"
 
-#include "decode/decode_table.h"
-#include "engine/errors.h"
+#include <iterator>
 
-// The methods differ only in the size of the position code: "-lh4-" and "-lh5-" send 14 position
-// symbols with a 4-bit count, "-lh6-" and "-lh7-" (and directory entries) 17 with a 5-bit count.
-constexpr u16 NP_SMALL = 14;
-constexpr u16 PBIT_SMALL = 4;
-constexpr u16 NP_LARGE = 17;
-constexpr u16 PBIT_LARGE = 5;
+#include "base/errors.h"
+#include "decode/decode_table.h"
+
+// The methods differ only in the size of the position code, whose parameters the image format
+// gives. The decoder bounds the position symbols by the count field's width rather than by the
+// method: every method with a 5-bit count ("-lh6-" as well as "-lh7-") may send up to the 17
+// symbols the tables are sized for. A character that names no compressed method (a directory
+// entry that claims data) is read like the largest method, the format's last.
+constexpr const image_format::MethodParameters& LARGEST_METHOD =
+    image_format::COMPRESSED_METHODS[std::size(image_format::COMPRESSED_METHODS) - 1];
+
+// The most position symbols any method with a count field of this width sends.
+constexpr u16 PositionSymbolBound(u8 positionBits) {
+    u16 bound = 0;
+    for (const image_format::MethodParameters& m : image_format::COMPRESSED_METHODS) {
+        if (m.positionBits == positionBits && m.positionSymbols > bound) {
+            bound = m.positionSymbols;
+        }
+    }
+    return bound;
+}
+static_assert(PositionSymbolBound(LARGEST_METHOD.positionBits) <= 17,
+              "a position symbol below 17 has at most 15 extra bits, which the look-ahead holds");
 
 // The code-length code: a 5-bit count, and 2 bits of zero run right after the third length.
 constexpr u16 CLEN_COUNT_BITS = 5;
@@ -23,13 +39,11 @@ constexpr u8 LITLEN_COUNT_BITS = 9;
 }
 
 void InitBlockDecoder(u16 methodChar) {
-    if (methodChar >= '6') {
-        ctx->np = NP_LARGE;
-        ctx->pbit = PBIT_LARGE;
-    } else {
-        ctx->np = NP_SMALL;
-        ctx->pbit = PBIT_SMALL;
-    }
+    const image_format::MethodParameters* method =
+        image_format::FindMethod(static_cast<char>(methodChar));
+    const u8 positionBits = (method != nullptr ? *method : LARGEST_METHOD).positionBits;
+    ctx->np = PositionSymbolBound(positionBits);
+    ctx->pbit = positionBits;
     ctx->bitBuf = 0;
     ctx->subBitBuf = 0;
     ctx->bitCount = 0;

@@ -6,9 +6,9 @@
 // decoders work on a BitReservoir and are inline: the window loop calls them for every symbol.
 #pragma once
 
+#include "base/context.h"
 #include "decode/bit_input.h"
 #include "decode/bit_reservoir.h"
-#include "startup/context.h"
 
 void InitBlockDecoder(u16 methodChar);
 // Reads the next block header: its size into blockLeft and its three codes.

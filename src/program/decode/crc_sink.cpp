@@ -1,6 +1,6 @@
 #include "decode/crc_sink.h"
 
-#include "engine/errors.h"
+#include "base/errors.h"
 #include "platform/files.h"
 
 void BuildCrcTable(u16 polynomial) {

@@ -1,7 +1,7 @@
 // CRC-16/ARC and the output sink.
 #pragma once
 
-#include "startup/context.h"
+#include "base/context.h"
 
 constexpr u16 CRC_POLYNOMIAL = 0xA001;
 

@@ -1,6 +1,6 @@
 #include "decode/decode_table.h"
 
-#include "engine/errors.h"
+#include "base/errors.h"
 
 // Lengths that cannot form a code end the run: the data is damaged, and nothing decoded from it
 // could be trusted.

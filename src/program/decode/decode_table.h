@@ -1,7 +1,7 @@
 // Canonical Huffman codes as lookup tables with trees for the long codes.
 #pragma once
 
-#include "startup/context.h"
+#include "base/context.h"
 
 // Builds table (2^tablebits entries) and tree nodes from nchar code lengths; ends the run with
 // "Bad table" when the lengths do not fill the code space.

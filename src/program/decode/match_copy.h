@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "startup/context.h"
+#include "base/context.h"
 
 // Moves of 2, 4 and 8 bytes that read all their bytes before writing any.
 template <typename Word>

@@ -2,20 +2,28 @@
 
 #include <cstring>
 
+#include "base/errors.h"
+#include "base/member_fields.h"
 #include "decode/bit_reservoir.h"
 #include "decode/block_decoder.h"
 #include "decode/crc_sink.h"
 #include "decode/match_copy.h"
-#include "engine/errors.h"
-#include "engine/member_header.h"
 #include "platform/files.h"
-#include "ui/progress.h"
 
 // The window is one 64 KiB ring: every position is a u16 and wraps by itself. Output leaves it one
 // 32 KiB half at a time; a match may run up to 255 bytes past the end of the half being filled,
 // into the other half, which has been emitted already and is emitted next, with those bytes.
 constexpr u8 SPACE = 0x20;
 constexpr u16 MATCH_LENGTH_BIAS = 253; // symbol 256 is a match of 3 bytes
+
+ProgressHook progressHook;
+
+// Tells the hook how far the member's output has come, when there is a file and a hook.
+static void ReportProgress(u32 done, u32 total) {
+    if (ctx->outFile != NO_FILE && progressHook != nullptr) {
+        progressHook(done, total);
+    }
+}
 
 static void FlushHalf(u16 flushStart, u16 length) {
     EmitBlock(ctx->window + flushStart, length, ctx->outFile);
@@ -84,9 +92,7 @@ void DecodeMember() {
         FlushHalf(flushStart, HALF_WINDOW);
         flushStart = static_cast<u16>(flushStart + HALF_WINDOW);
         halfRoom += HALF_WINDOW;
-        if (c->outFile != NO_FILE) {
-            ShowProgress(c->outCount, origSize);
-        }
+        ReportProgress(c->outCount, origSize);
     }
     SaveReservoir(&r);
     c->winPos = winPos;
@@ -95,9 +101,7 @@ void DecodeMember() {
     const u16 pending = static_cast<u16>(HALF_WINDOW - halfRoom);
     if (pending != 0) {
         FlushHalf(flushStart, pending);
-        if (c->outFile != NO_FILE) {
-            ShowProgress(origSize, origSize);
-        }
+        ReportProgress(origSize, origSize);
     }
 }
 
@@ -117,8 +121,16 @@ void CopyStored(u32 size) {
         }
         EmitBlock(c->window, chunk, c->outFile);
         remaining -= chunk;
-        if (c->outFile != NO_FILE) {
-            ShowProgress(total - remaining, total);
-        }
+        ReportProgress(total - remaining, total);
+    }
+}
+
+void DecodeMemberData() {
+    ctx->crc = 0;
+    ctx->inPos = IN_BUF_EMPTY;
+    if (MemberMethodChar() == image_format::METHOD_STORED) {
+        CopyStored(MemberUnpackedSize());
+    } else {
+        DecodeMember();
     }
 }

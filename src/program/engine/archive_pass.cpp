@@ -1,20 +1,20 @@
 #include "engine/archive_pass.h"
 
+#include <cstring>
+
+#include "base/errors.h"
 #include "decode/crc_sink.h"
 #include "decode/member_decoder.h"
-#include "engine/errors.h"
 #include "engine/member_header.h"
 #include "engine/member_output.h"
+#include "engine/run_command.h"
 #include "platform/files.h"
-#include "ui/run_command.h"
 
-constexpr u8 STORED_METHOD = '0';
-constexpr u8 DIRECTORY_METHOD = 'd';
+constexpr u8 DIRECTORY_METHOD = image_format::METHOD_DIRECTORY;
 
 // The member whose name is exactly "!" carries the notice text of the scan pass.
 static bool IsNoticeMember() {
-    const char* name = MemberName();
-    return name[0] == '!' && name[1] == '\0';
+    return std::strcmp(MemberName(), image_format::NOTICE_NAME) == 0;
 }
 
 u16 OpenArchive() {
@@ -56,15 +56,8 @@ static bool MemberDataInImage() {
 }
 
 void DecodeCurrentMember() {
-    SfxContext* c = ctx;
-    c->crc = 0;
-    c->inPos = 0xFFFF;
-    c->failed = 0;
-    if (MemberMethodChar() == STORED_METHOD) {
-        CopyStored(MemberUnpackedSize());
-    } else {
-        DecodeMember();
-    }
+    ctx->failed = 0;
+    DecodeMemberData();
 }
 
 // The scan pass's part of one member; false leaves the member loop.

@@ -1,27 +1,18 @@
 #include "engine/member_header.h"
 
-#include "engine/errors.h"
+#include "base/errors.h"
 #include "platform/files.h"
 
 // Bytes of a header with nothing behind its name: the fixed fields before the name, and the CRC.
 constexpr u16 HDR_FIXED_BEFORE_NAME = HDR_NAME;
-constexpr u16 HDR_CRC_SIZE = 2;
+using image_format::HDR_CRC_SIZE;
 
+// "-lhX-" with X one of the methods the format knows (stored, directory or compressed).
 static bool IsSupportedMethod(const u8* method) {
     if (method[0] != '-' || method[1] != 'l' || method[2] != 'h' || method[4] != '-') {
         return false;
     }
-    switch (method[3]) {
-    case '0':
-    case '4':
-    case '5':
-    case '6':
-    case '7':
-    case 'd':
-        return true;
-    default:
-        return false;
-    }
+    return image_format::IsKnownMethod(static_cast<char>(method[3]));
 }
 
 u8 HeaderChecksum(const u8* header) {
@@ -37,7 +28,8 @@ HeaderResult ReadMemberHeader() {
     SfxContext* c = ctx;
     u8* const header = c->header;
     u16 done = 0;
-    if (DosRead(c->archiveFile, header, 1, &done) != 0 || done != 1 || header[HDR_SIZE] == 0) {
+    if (DosRead(c->archiveFile, header, 1, &done) != 0 || done != 1 ||
+        header[HDR_SIZE] == image_format::ARCHIVE_END) {
         return HEADER_END;
     }
     // headerSize + 1 is at most 256, which lands exactly at the end of the 257-byte buffer.

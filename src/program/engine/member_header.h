@@ -1,21 +1,8 @@
 // The level-0 member header, held as read in ctx->header and read in place.
 #pragma once
 
-#include "startup/context.h"
-
-// Offsets of the header fields from its first byte.
-constexpr u16 HDR_SIZE = 0;
-constexpr u16 HDR_SUM = 1;
-constexpr u16 HDR_METHOD = 2;
-constexpr u16 HDR_METHOD_CHAR = 5;
-constexpr u16 HDR_PACKED_SIZE = 7;
-constexpr u16 HDR_UNPACKED_SIZE = 11;
-constexpr u16 HDR_DOS_TIME = 15;
-constexpr u16 HDR_DOS_DATE = 17;
-constexpr u16 HDR_ATTRIBUTE = 19;
-constexpr u16 HDR_LEVEL = 20;
-constexpr u16 HDR_NAME_LENGTH = 21;
-constexpr u16 HDR_NAME = 22;
+#include "base/context.h"
+#include "base/member_fields.h"
 
 enum HeaderResult : u8 { HEADER_MEMBER, HEADER_END, HEADER_BAD };
 
@@ -31,37 +18,3 @@ u8 HeaderChecksum(const u8* header);
 u16 FindMemberDataEnd(u32* position, uint64_t* end);
 // Seeks over the current member's data; 1 when done, 0 after a reported error.
 u16 SkipMemberData();
-
-inline u16 HeaderU16(u16 offset) {
-    return static_cast<u16>(ctx->header[offset] | (ctx->header[offset + 1] << 8));
-}
-inline u32 HeaderU32(u16 offset) {
-    return static_cast<u32>(HeaderU16(offset)) | (static_cast<u32>(HeaderU16(offset + 2)) << 16);
-}
-inline u8 MemberMethodChar() {
-    return ctx->header[HDR_METHOD_CHAR];
-}
-inline u32 MemberPackedSize() {
-    return HeaderU32(HDR_PACKED_SIZE);
-}
-inline u32 MemberUnpackedSize() {
-    return HeaderU32(HDR_UNPACKED_SIZE);
-}
-inline u16 MemberDosTime() {
-    return HeaderU16(HDR_DOS_TIME);
-}
-inline u16 MemberDosDate() {
-    return HeaderU16(HDR_DOS_DATE);
-}
-inline u8 MemberAttribute() {
-    return ctx->header[HDR_ATTRIBUTE];
-}
-inline u8 MemberNameLength() {
-    return ctx->header[HDR_NAME_LENGTH];
-}
-// The member's name, NUL-terminated in place once the header has been validated.
-inline char* MemberName() {
-    return reinterpret_cast<char*>(&ctx->header[HDR_NAME]);
-}
-// Room the name may use in place, from its first byte to the end of the header buffer.
-constexpr u16 MEMBER_NAME_ROOM = HEADER_BUF_SIZE - HDR_NAME;

@@ -2,17 +2,17 @@
 // replaced, and afterwards its stamp, its close and its CRC verdict.
 #include "engine/member_output.h"
 
+#include "base/controls.h"
+#include "base/errors.h"
 #include "decode/crc_sink.h"
-#include "engine/errors.h"
 #include "engine/member_header.h"
 #include "paths/output_paths.h"
 #include "paths/string_helpers.h"
 #include "platform/files.h"
-#include "ui/controls.h"
 
 namespace {
 
-constexpr char DIRECTORY_METHOD = 'd';
+constexpr char DIRECTORY_METHOD = image_format::METHOD_DIRECTORY;
 constexpr UINT OVERWRITE_QUESTION_STYLE = MB_YESNOCANCEL | MB_ICONQUESTION; // 0x23
 
 // DOS stamps order by date, then time: the order of date * 65536 + time.

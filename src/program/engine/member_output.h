@@ -1,7 +1,8 @@
 // Turning a member into its file or directory, before and after its decoding.
 #pragma once
 
-#include "startup/context.h"
+#include "base/context.h"
+#include "base/messages.h"
 
 enum OutputDecision : u8 { OUTPUT_EXTRACT, OUTPUT_SKIP, OUTPUT_STOP };
 enum OverwriteAnswer : u8 { OVERWRITE_YES, OVERWRITE_NO, OVERWRITE_CANCEL };
@@ -25,6 +26,3 @@ u16 ReadFileStamp(const char* path, u16* date, u16* time);
 // Stamps, closes and checks the output file; 1 on success, 0 after a reported failure (the file
 // has been deleted).
 u16 CloseMemberOutput();
-
-inline constexpr const char MSG_OVERWRITE[] = "Overwritting OK?";
-inline constexpr const char EXTRACT_ZERO[] = "Extract0%";

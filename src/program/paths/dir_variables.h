@@ -1,7 +1,7 @@
 // Directory variables at the start of a path.
 #pragma once
 
-#include "startup/context.h"
+#include "base/context.h"
 
 constexpr u16 EXPAND_BUF_SIZE = 68;
 constexpr u16 DIR_QUERY_SIZE = 66;

@@ -2,7 +2,7 @@
 // 8.3 form of every component, the directories along the path and the short form for the dialog.
 #include "paths/output_paths.h"
 
-#include "engine/member_header.h"
+#include "base/member_fields.h"
 #include "paths/dir_variables.h"
 #include "paths/string_helpers.h"
 #include "platform/files.h"

@@ -1,7 +1,7 @@
 // Output paths: composition, 8.3 names, directories and the display form.
 #pragma once
 
-#include "startup/context.h"
+#include "base/context.h"
 
 constexpr u16 MAKE_DIR_PREFIX_SIZE = 128;
 constexpr u16 DISPLAY_WIDTH = 32;

@@ -1,7 +1,7 @@
 // In-place operations on ANSI byte strings that step over double-byte characters whole.
 #pragma once
 
-#include "startup/context.h"
+#include "base/context.h"
 
 bool IsLeadByte(u8 byte);
 // The first byte of s found in set, double-byte characters skipped; null when none.

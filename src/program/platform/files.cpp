@@ -3,6 +3,7 @@
 #include "platform/files.h"
 
 #include "int21.h"
+#include "win16.h"
 
 namespace {
 

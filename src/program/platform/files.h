@@ -2,7 +2,10 @@
 // (or 0xFFFF where a service has no code of its own). Handles are DOS handles; -1 is none.
 #pragma once
 
-#include "startup/context.h"
+#include "platform/types.h"
+
+// The handle of no file: what a failed open leaves, and what a closed handle field holds.
+constexpr i16 NO_FILE = -1;
 
 constexpr u16 DOS_FAILURE = 0xFFFF;
 constexpr u8 DOS_READ_DENY_WRITE = 0x20; // the only open mode the program uses

@@ -1,7 +1,7 @@
 // Splitting the command line into tokens.
 #pragma once
 
-#include "startup/context.h"
+#include "base/context.h"
 
 constexpr u16 MAX_TOKENS = 1024;
 

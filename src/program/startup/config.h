@@ -1,7 +1,7 @@
 // Reading the configuration block from the program's own file.
 #pragma once
 
-#include "startup/context.h"
+#include "base/context.h"
 
 // Fills ctx->config from offset 512 of archivePath, supplies the default caption and takes over
 // a destination from the command line (waiting in msgBuf when dirFromCmdLine is 1).

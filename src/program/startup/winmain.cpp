@@ -3,9 +3,9 @@
 #include "startup/winmain.h"
 
 #include "engine/archive_pass.h"
-#include "program.h"
 #include "paths/dir_variables.h"
 #include "platform/files.h"
+#include "program.h"
 #include "startup/command_line.h"
 #include "startup/config.h"
 #include "ui/main_dialog.h"
@@ -39,28 +39,7 @@ void ReadCommandLineOptions(char** tokens, u16 count) {
     }
 }
 
-int16_t WINMAIN(HINSTANCE instance, HINSTANCE previousInstance, LPSTR cmdLine, int16_t) {
-    // 1-2: a second copy ends silently.
-    if (previousInstance != 0) {
-        return 0;
-    }
-    hInstance = instance;
-
-    // 3-4: the record, then the window.
-    if (CreateRecord() == 0) {
-        ShowOutOfMemory();
-        return 0;
-    }
-
-    // 5-6: the command line.
-    char** tokens = nullptr;
-    u16 count = SplitCommandLine(cmdLine != nullptr ? cmdLine : "", &tokens);
-    dirFromCmdLine = 0;
-    autoStart = AUTO_START_NO_CHOICE;
-    ReadCommandLineOptions(tokens, count);
-    FreeTokens(tokens, count);
-
-    // 7-10: the program's own file, its configuration and the settings that follow from it.
+void ReadSettings() {
     GetModuleFileName(hInstance, ctx->archivePath, sizeof ctx->archivePath);
     LoadConfig();
     overwriteAll = (ctx->config.flags & SFX_OVERWRITE_ALL) != 0 ? 1 : 0;
@@ -71,25 +50,53 @@ int16_t WINMAIN(HINSTANCE instance, HINSTANCE previousInstance, LPSTR cmdLine, i
     } else {
         autoStart = (ctx->config.flags & SFX_AUTO_START) != 0 ? 1 : 0;
     }
+}
 
-    // 11: the scan pass, before any window exists.
+// An expansion that would not fit leaves the directory as it was.
+void ProposeDestination() {
+    ExpandDirVariable(ctx->config.defaultDir, sizeof ctx->config.defaultDir, "");
+    if (ctx->config.defaultDir[0] == '\0') {
+        GetCurrentDir(ctx->config.defaultDir, DEST_DIR_SIZE);
+    }
+}
+
+int16_t WINMAIN(HINSTANCE instance, HINSTANCE previousInstance, LPSTR cmdLine, int16_t) {
+    // A second copy ends silently.
+    if (previousInstance != 0) {
+        return 0;
+    }
+    hInstance = instance;
+
+    // The record, then the window; without either there is nothing to run on.
+    if (CreateRecord() == 0) {
+        ShowOutOfMemory();
+        return 0;
+    }
+
+    // The command line: its options and a destination.
+    char** tokens = nullptr;
+    u16 count = SplitCommandLine(cmdLine != nullptr ? cmdLine : "", &tokens);
+    dirFromCmdLine = 0;
+    autoStart = AUTO_START_NO_CHOICE;
+    ReadCommandLineOptions(tokens, count);
+    FreeTokens(tokens, count);
+
+    ReadSettings();
+
+    // The scan pass, before any window exists; a failure or a declined notice ends the run.
     if (ProcessArchive(0, PASS_SCAN) == 0) {
         ReleaseRecord();
         return 0;
     }
 
-    // 12-13: the proposed destination. An expansion that would not fit leaves it as it was.
-    ExpandDirVariable(ctx->config.defaultDir, sizeof ctx->config.defaultDir, "");
-    if (ctx->config.defaultDir[0] == '\0') {
-        GetCurrentDir(ctx->config.defaultDir, DEST_DIR_SIZE);
-    }
+    ProposeDestination();
 
-    // 14: the main dialog; extraction happens inside it.
+    // The main dialog; extraction happens inside it.
     FARPROC dialogProc = MakeProcInstance(reinterpret_cast<FARPROC>(SfxDlgProc), hInstance);
     int16_t result = DialogBox(hInstance, "SfxDialog", 0, reinterpret_cast<DLGPROC>(dialogProc));
     FreeProcInstance(dialogProc);
 
-    // 15: release and return the dialog's result.
+    // Release, and return the dialog's result.
     ReleaseRecord();
     return result;
 }

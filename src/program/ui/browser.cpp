@@ -2,8 +2,8 @@
 // whose hook takes the dialog's current directory as the answer when the OK button is pressed.
 #include "ui/browser.h"
 
+#include "base/controls.h"
 #include "platform/files.h"
-#include "ui/controls.h"
 
 namespace {
 

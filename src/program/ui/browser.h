@@ -1,7 +1,7 @@
 // The directory browser.
 #pragma once
 
-#include "startup/context.h"
+#include "base/context.h"
 
 // Nonzero when the user accepted a directory, which then stands in outPath.
 i16 BrowseForDirectory(HWND owner);

@@ -2,13 +2,15 @@
 // pass from OK (the button, Enter or the auto-start timer); Close cancels a running pass.
 #include "ui/main_dialog.h"
 
+#include "base/controls.h"
+#include "base/messages.h"
+#include "decode/member_decoder.h"
 #include "engine/archive_pass.h"
 #include "ui/browser.h"
-#include "ui/controls.h"
+#include "ui/progress.h"
 
 namespace {
 
-constexpr char INVALID_DIRECTORY_TEXT[] = "Invalid Directory Name     ";
 constexpr i16 DEST_DIR_LIMIT = 65;
 
 void OpenDialog(HWND hDlg) {
@@ -47,7 +49,7 @@ bool HasBlank(const char* text) {
 BOOL StartExtraction(HWND hDlg) {
     GetDlgItemText(hDlg, IDC_DEST_DIR, ctx->destDir, DEST_DIR_SIZE);
     if (HasBlank(ctx->destDir)) {
-        MessageBox(hDlg, INVALID_DIRECTORY_TEXT, ctx->config.caption, MB_ICONEXCLAMATION);
+        MessageBox(hDlg, MSG_INVALID_DIRECTORY, ctx->config.caption, MB_ICONEXCLAMATION);
         return FALSE;
     }
     EnableWindow(GetDlgItem(hDlg, IDOK), FALSE);
@@ -56,6 +58,7 @@ BOOL StartExtraction(HWND hDlg) {
     SetFocus(GetDlgItem(hDlg, IDCANCEL));
     SendDlgItemMessage(hDlg, IDCANCEL, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
     ctx->extracting = 1;
+    progressHook = ShowProgress;
     ProcessArchive(hDlg, PASS_EXTRACT);
     EndDialog(hDlg, 1);
     return TRUE;

@@ -1,6 +1,6 @@
 // The main dialog SfxDialog.
 #pragma once
 
-#include "startup/context.h"
+#include "base/context.h"
 
 BOOL SfxDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);

@@ -1,8 +1,8 @@
 // The percentage during extraction and the message pump that lets the user cancel.
 #include "ui/progress.h"
 
-#include "engine/errors.h"
-#include "ui/controls.h"
+#include "base/controls.h"
+#include "base/errors.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Progress during extraction and the message pump that lets the user cancel.
 #pragma once
 
-#include "startup/context.h"
+#include "base/context.h"
 
 // Shows the percentage, pumps messages, and ends the run when Close was pressed.
 void ShowProgress(u32 done, u32 total);

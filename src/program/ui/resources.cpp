@@ -1,8 +1,8 @@
 // The program's resources: the dialog templates SfxDialog and GetDirDialog and the icon
 // IDI_SFX. Japanese texts are Shift-JIS bytes; each carries its mnemonic as "(", 0x1E, the
 // Latin letter, 0x1F, a half-width kana, ")".
+#include "base/controls.h"
 #include "program.h"
-#include "ui/controls.h"
 
 #include <array>
 
@@ -48,22 +48,22 @@ constexpr DLGITEMDEF GET_DIR_DIALOG_ITEMS[] = {
     {-1, "static", CHILD | SS_LEFT | WS_GROUP, 10, 11, 92, 9, "&Directries:       "},
     {IDC_BROWSER_CURDIR, "static", CHILD | SS_NOPREFIX | WS_GROUP, 10, 22, 92, 9, ""},
     {IDC_BROWSER_DIRS, "listbox", CHILD | LIST_STYLE | WS_TABSTOP, 10, 34, 92, 68, ""},
-    {1091, "static", CHILD | SS_LEFT | WS_GROUP, 10, 106, 92, 9, "Dri&ves:       "},
+    {stc4, "static", CHILD | SS_LEFT | WS_GROUP, 10, 106, 92, 9, "Dri&ves:       "},
     {IDC_BROWSER_DRIVES, "combobox",
      CHILD | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_AUTOHSCROLL | CBS_SORT | CBS_HASSTRINGS |
          WS_VSCROLL | WS_BORDER | WS_TABSTOP,
      10, 116, 92, 68, ""},
     {IDOK, "button", CHILD | BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP, 115, 12, 50, 14, "OK"},
     {IDCANCEL, "button", CHILD | BS_PUSHBUTTON | WS_GROUP | WS_TABSTOP, 115, 30, 50, 14, "Close"},
-    {1038, "button", CHILD | BS_PUSHBUTTON | WS_GROUP | WS_TABSTOP, 115, 55, 50, 14, HELP_TEXT},
-    {1090, "static", HIDDEN | SS_LEFT | WS_GROUP, -269, 8, 76, 9, FILE_NAME_TEXT},
-    {1152, "edit", HIDDEN | ES_AUTOHSCROLL | ES_OEMCONVERT | WS_BORDER | WS_TABSTOP, -271, 20, 90,
+    {psh15, "button", CHILD | BS_PUSHBUTTON | WS_GROUP | WS_TABSTOP, 115, 55, 50, 14, HELP_TEXT},
+    {stc3, "static", HIDDEN | SS_LEFT | WS_GROUP, -269, 8, 76, 9, FILE_NAME_TEXT},
+    {edt1, "edit", HIDDEN | ES_AUTOHSCROLL | ES_OEMCONVERT | WS_BORDER | WS_TABSTOP, -271, 20, 90,
      12, ""},
-    {1120, "listbox", HIDDEN | LIST_STYLE, -269, 37, 90, 68, ""},
-    {1089, "static", HIDDEN | SS_LEFT | WS_GROUP, -269, 109, 90, 9, FILE_TYPE_TEXT},
-    {1136, "combobox", HIDDEN | CBS_DROPDOWNLIST | CBS_AUTOHSCROLL | WS_VSCROLL | WS_BORDER, -268,
+    {lst1, "listbox", HIDDEN | LIST_STYLE, -269, 37, 90, 68, ""},
+    {stc2, "static", HIDDEN | SS_LEFT | WS_GROUP, -269, 109, 90, 9, FILE_TYPE_TEXT},
+    {cmb1, "combobox", HIDDEN | CBS_DROPDOWNLIST | CBS_AUTOHSCROLL | WS_VSCROLL | WS_BORDER, -268,
      121, 90, 36, ""},
-    {1040, "button", HIDDEN | BS_AUTOCHECKBOX | WS_GROUP, -263, 139, 63, 12, READ_ONLY_TEXT},
+    {chx1, "button", HIDDEN | BS_AUTOCHECKBOX | WS_GROUP, -263, 139, 63, 12, READ_ONLY_TEXT},
 };
 
 constexpr DLGDEF DIALOGS[] = {

@@ -2,8 +2,8 @@
 // lengths that do not fill the code space or cannot be held, counts past the tables, codes of one
 // symbol outside their range, and a last match that runs past the uncompressed size. The damaged
 // member stands between two good stored ones.
-#include "program/decode/stream_writer.h"
 #include "robustness_fixture.h"
+#include "support/stream_writer.h"
 
 #include <gtest/gtest.h>
 

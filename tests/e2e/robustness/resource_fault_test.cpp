@@ -1,8 +1,8 @@
 // Resource faults end to end: a file-size limit during a write (which the machine sees as a full
 // disk), a destination that cannot be created, an image the program cannot open, and memory just
 // too small for the record or the window.
+#include "base/context.h"
 #include "robustness_fixture.h"
-#include "startup/context.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

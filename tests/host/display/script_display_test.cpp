@@ -5,9 +5,10 @@
 #include "display/script_display.h"
 #include "display/transcript.h"
 #include "kernel/machine.h"
-#include "user/window_system.h"
 #include "support/machine_fixture.h"
 #include "support/test_dialog.h"
+#include "user/module_resources.h"
+#include "user/window_system.h"
 
 namespace testing_support {
 namespace {

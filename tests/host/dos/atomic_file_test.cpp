@@ -6,6 +6,7 @@
 #include "dos/handles.h"
 #include "int21.h"
 #include "platform/files.h"
+#include "win16.h"
 
 #include <algorithm>
 #include <fcntl.h>

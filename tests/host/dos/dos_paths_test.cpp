@@ -84,7 +84,7 @@ TEST_F(DosPathTest, RelativePathsFollowTheDrivesCurrentDirectory) {
     ASSERT_EQ(Int21GetCurrentDirectory(3, dir), 0);
     EXPECT_STREQ(dir, "WINDOWS");
     ASSERT_EQ(Int21GetCurrentDirectory(0, dir), 0);
-    EXPECT_STREQ(dir, "SUB"); // the DOS name of "sub"
+    EXPECT_STREQ(dir, "SUB");                                // the DOS name of "sub"
     EXPECT_NE(Int21ChangeDirectory("D:\\sub\\file.txt"), 0); // a file is no directory
     EXPECT_NE(Int21SetCurrentDrive(16), 0);                  // Q: is not mounted
     ASSERT_EQ(Int21SetCurrentDrive(2), 0);
@@ -217,7 +217,8 @@ TEST_F(DosPathTest, DirectorySearchListsNamesThatResolveBack) {
     EXPECT_EQ(Listing("D:\\*.*", 0), (Names{"LONGNA~1.TXT", "LONGNA~2.TXT"}));
     EXPECT_EQ(Listing("D:\\*.*", DOS_ATTR_DIRECTORY),
               (Names{"DOWNLO~1/", "LONGNA~1.TXT", "LONGNA~2.TXT", "SUB/"}));
-    EXPECT_EQ(Listing("D:\\*.*", DOS_ATTR_HIDDEN), (Names{"LONGNA~1.TXT", "LONGNA~2.TXT", "SECRET.TXT"}));
+    EXPECT_EQ(Listing("D:\\*.*", DOS_ATTR_HIDDEN),
+              (Names{"LONGNA~1.TXT", "LONGNA~2.TXT", "SECRET.TXT"}));
     EXPECT_EQ(Listing("D:\\SUB\\*.*", DOS_ATTR_DIRECTORY), (Names{"../", "./", "FILE.TXT"}));
     EXPECT_EQ(Listing("D:\\SUB\\F?LE.*", 0), Names{"FILE.TXT"});
     EXPECT_EQ(Listing("D:\\SUB\\*.DOC", 0), Names{});

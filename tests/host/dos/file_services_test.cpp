@@ -1,6 +1,7 @@
 // The program's file services on the machine: DOS semantics where the host would differ.
 #include "support/machine_fixture.h"
 
+#include "base/context.h"
 #include "int21.h"
 #include "kernel/machine.h"
 #include "platform/files.h"

@@ -1,7 +1,7 @@
 // The last failed DOS call: what failed, on which DOS and host path, and why, in the host's
 // words; a call that succeeds leaves the record alone.
+#include "dos/host_messages.h"
 #include "int21.h"
-#include "kernel/host_messages.h"
 #include "support/machine_fixture.h"
 
 #include <gtest/gtest.h>

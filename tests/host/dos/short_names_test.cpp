@@ -3,8 +3,8 @@
 // trailing dots and refused drives.
 #include "support/machine_fixture.h"
 
+#include "dos/host_messages.h"
 #include "int21.h"
-#include "kernel/host_messages.h"
 #include "kernel/machine.h"
 #include "win16.h"
 

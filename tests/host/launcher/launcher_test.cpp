@@ -1,7 +1,7 @@
 // The launcher's own checks: bad input is named in one line and ends with exit code 2 before
 // the program starts.
+#include "base/context.h"
 #include "kernel/instance_lock.h"
-#include "startup/context.h"
 #include "support/image_writer.h"
 #include "support/run_quorvane.h"
 #include "support/temp_dir.h"

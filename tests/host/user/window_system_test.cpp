@@ -2,10 +2,12 @@
 // keyboard interface, the controls and message boxes, driven through a recording display.
 #include <gtest/gtest.h>
 
-#include "display/display.h"
-#include "user/window_system.h"
+#include "support/message_sequence.h"
 #include "support/recording_display.h"
 #include "support/test_dialog.h"
+#include "user/display.h"
+#include "user/module_resources.h"
+#include "user/window_system.h"
 
 namespace testing_support {
 namespace {
@@ -135,11 +137,8 @@ TEST_F(WindowSystemTest, DisabledButtonsTakeNoEnterEscapeOrClose) {
 
 TEST_F(WindowSystemTest, CloseFromTheSystemMenuBecomesCancel) {
     EXPECT_EQ(Run({SysCommand(SC_CLOSE)}), 2);
-    const std::vector<UINT>& seen = TestRecord().messages;
-    auto close = std::find(seen.begin(), seen.end(), WM_CLOSE);
-    auto command = std::find(seen.begin(), seen.end(), WM_COMMAND);
-    ASSERT_NE(close, seen.end());
-    EXPECT_LT(close, command) << "WM_CLOSE reaches the procedure before the IDCANCEL it becomes";
+    // WM_CLOSE reaches the procedure before the IDCANCEL it becomes.
+    EXPECT_TRUE(SeenInOrder(TestRecord().messages, {{WM_CLOSE}, {WM_COMMAND}}));
 }
 
 struct EditCase {
@@ -265,21 +264,12 @@ TEST_F(WindowSystemTest, MessageBoxDisablesItsOwnerAndReturnsTheButton) {
 }
 
 TEST_F(WindowSystemTest, PostedMessagesComeBeforePaintAndTimersRunOnTheDisplaysClock) {
-    std::vector<UINT> order;
     TestRecord().onInit = [](HWND hDlg) {
         SetTimer(hDlg, 5, 300, nullptr);
         PostMessage(hDlg, WM_USER + 1, 0, 0);
     };
     Run({});
-    for (UINT message : TestRecord().messages) {
-        if (message == WM_USER + 1 || message == WM_PAINT || message == WM_TIMER) {
-            order.push_back(message);
-        }
-    }
-    ASSERT_GE(order.size(), 3u);
-    EXPECT_EQ(order[0], WM_USER + 1);
-    EXPECT_EQ(order[1], WM_PAINT);
-    EXPECT_EQ(order[2], WM_TIMER);
+    EXPECT_TRUE(SeenInOrder(TestRecord().messages, {{WM_USER + 1}, {WM_PAINT}, {WM_TIMER}}));
     EXPECT_GE(display_->now, 300u);
 }
 

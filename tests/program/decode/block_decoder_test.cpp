@@ -2,7 +2,7 @@
 #include "decode/member_decoder.h"
 
 #include "program/decode/decode_fixture.h"
-#include "program/decode/stream_writer.h"
+#include "support/stream_writer.h"
 
 namespace decode_test {
 namespace {
@@ -53,10 +53,13 @@ TEST_F(BlockDecoder, SmallCodeLengthsAndTheirBitCounts) {
     }
 }
 
-TEST_F(BlockDecoder, LengthTenIsSevenBitsOnTheWire) {
+// The same lengths as the table above sends through PutSmallLength, here with the 4-bit count of
+// "-lh5-" and every field written out by hand, so that a fault shared by the test's encoder and
+// the decoder cannot hide: lengths 1 to 6 are 3-bit values, 7 and up are 111, one 1 per step
+// above 7, then a 0.
+TEST_F(BlockDecoder, FourBitCountAndLengthsWrittenByHand) {
     BitWriter out;
     out.Put(11, 4); // count 11 of 14 position symbols
-    // lengths 1..9 as 3-bit values, then 10 and 10 as 1111110 each
     for (u32 length = 1; length <= 6; ++length) {
         out.Put(length, 3);
     }
@@ -69,8 +72,10 @@ TEST_F(BlockDecoder, LengthTenIsSevenBitsOnTheWire) {
     Feed(out.Bytes());
     InitBlockDecoder('5');
     ReadSmallCodeLengths(14, 4, -1);
-    EXPECT_EQ(ctx->ptLen[9], 10);
-    EXPECT_EQ(ctx->ptLen[10], 10);
+    const u8 expected[14] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 10, 0, 0, 0};
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(ctx->ptLen[i], expected[i]) << "index " << i;
+    }
     EXPECT_EQ(TakeBits(8), kMarker);
 }
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/context.h"
 #include "engine/member_header.h"
-#include "startup/context.h"
 
 namespace decode_test {
 

@@ -9,9 +9,9 @@
 
 #include <csignal>
 
-#include "program/decode/stream_writer.h"
-#include "program/engine/engine_fixture.h"
 #include "engine/member_header.h"
+#include "support/engine_fixture.h"
+#include "support/stream_writer.h"
 #include "support/temp_dir.h"
 
 namespace engine_test {
@@ -41,16 +41,10 @@ class FatalPath : public EngineTest {
             ASSERT_EQ(DosCreate(ctx->outPath, attributes, &ctx->outFile), 0);
         }
         ctx->crc = 0;
-        ctx->inPos = 0xFFFF;
+        ctx->inPos = IN_BUF_EMPTY;
     }
     // Decodes the prepared member the way the pass does.
-    static void Decode() {
-        if (MemberMethodChar() == '0') {
-            CopyStored(MemberUnpackedSize());
-        } else {
-            DecodeMember();
-        }
-    }
+    static void Decode() { DecodeMemberData(); }
     bool OutputExists() const { return std::filesystem::exists(DriveD() / "OUT.BIN"); }
 };
 
@@ -170,11 +164,7 @@ void DecodeUnderSizeLimit(rlim_t bytes) {
     std::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{bytes, bytes};
     setrlimit(RLIMIT_FSIZE, &limit);
-    if (MemberMethodChar() == '0') {
-        CopyStored(MemberUnpackedSize());
-    } else {
-        DecodeMember();
-    }
+    DecodeMemberData();
 }
 
 // A file-size limit makes a write come up short; a short count is as fatal as an error.

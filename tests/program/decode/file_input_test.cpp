@@ -2,8 +2,8 @@
 #include "decode/bit_input.h"
 #include "decode/block_decoder.h"
 
-#include "program/engine/engine_fixture.h"
 #include "engine/member_header.h"
+#include "support/engine_fixture.h"
 
 namespace engine_test {
 namespace {
@@ -24,7 +24,7 @@ class FileInput : public EngineTest {
         OpenArchiveAt(ArchiveStart());
         ASSERT_EQ(ReadMemberHeader(), HEADER_MEMBER);
         dataStart_ = ArchivePosition();
-        ctx->inPos = 0xFFFF;
+        ctx->inPos = IN_BUF_EMPTY;
         ctx->packedLeft = MemberPackedSize();
     }
     u32 ReadSoFar() const { return ArchivePosition() - dataStart_; }

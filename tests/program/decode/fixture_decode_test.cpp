@@ -3,10 +3,10 @@
 #include "decode/member_decoder.h"
 
 #include "decode/crc_sink.h"
-#include "program/decode/stream_writer.h"
-#include "program/engine/engine_fixture.h"
 #include "engine/member_header.h"
 #include "platform/files.h"
+#include "support/engine_fixture.h"
+#include "support/stream_writer.h"
 #include "support/temp_dir.h"
 
 namespace engine_test {
@@ -28,13 +28,7 @@ class FixtureDecode : public EngineTest {
             const u32 dataStart = ArchivePosition();
             std::strcpy(ctx->outPath, kOutPath);
             EXPECT_EQ(DosCreate(kOutPath, 0x20, &ctx->outFile), 0);
-            ctx->crc = 0;
-            ctx->inPos = 0xFFFF;
-            if (MemberMethodChar() == '0') {
-                CopyStored(MemberUnpackedSize());
-            } else {
-                DecodeMember();
-            }
+            DecodeMemberData();
             DosClose(ctx->outFile);
             ctx->outFile = NO_FILE;
             EXPECT_EQ(ctx->crc, ctx->headerCrc) << MemberName();

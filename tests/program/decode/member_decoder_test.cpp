@@ -1,7 +1,7 @@
 #include "decode/member_decoder.h"
 
 #include "program/decode/decode_fixture.h"
-#include "program/decode/stream_writer.h"
+#include "support/stream_writer.h"
 
 namespace decode_test {
 namespace {

@@ -2,8 +2,8 @@
 // notice never does, and every member is read from exactly where the one before it ended.
 #include "engine/archive_pass.h"
 
-#include "program/engine/engine_fixture.h"
-#include "engine/errors.h"
+#include "base/errors.h"
+#include "support/engine_fixture.h"
 #include "support/temp_dir.h"
 
 namespace engine_test {

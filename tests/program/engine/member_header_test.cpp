@@ -1,7 +1,7 @@
 #include "engine/member_header.h"
 
-#include "program/engine/engine_fixture.h"
-#include "engine/errors.h"
+#include "base/errors.h"
+#include "support/engine_fixture.h"
 
 namespace engine_test {
 namespace {

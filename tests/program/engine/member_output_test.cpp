@@ -2,7 +2,7 @@
 // drive afterwards, which question or error box was shown, and what the pass is told to do.
 #include "engine/member_output.h"
 
-#include "engine/errors.h"
+#include "base/errors.h"
 #include "engine/member_header.h"
 #include "platform/files.h"
 #include "support/machine_fixture.h"

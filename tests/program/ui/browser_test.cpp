@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
+#include "base/context.h"
 #include "int21.h"
-#include "sfx_fixture.h"
-#include "startup/context.h"
+#include "support/sfx_fixture.h"
 #include "ui/browser.h"
 
 namespace testing_support {

@@ -3,12 +3,12 @@
 
 #include <filesystem>
 
-#include "display/display.h"
-#include "user/window_system.h"
-#include "sfx_fixture.h"
-#include "startup/context.h"
+#include "base/context.h"
 #include "support/recording_display.h"
+#include "support/sfx_fixture.h"
 #include "ui/main_dialog.h"
+#include "user/display.h"
+#include "user/window_system.h"
 
 namespace testing_support {
 namespace {

@@ -1,9 +1,9 @@
 // The percentage rules of ShowProgress.
 #include <gtest/gtest.h>
 
-#include "sfx_fixture.h"
-#include "startup/context.h"
-#include "ui/controls.h"
+#include "base/context.h"
+#include "base/controls.h"
+#include "support/sfx_fixture.h"
 #include "ui/progress.h"
 
 namespace testing_support {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "display/display.h"
 #include "display/gui/controls.h"
 #include "display/gui/primitives.h"
+#include "user/display.h"
 
 namespace host::gui {
 namespace {

@@ -3,7 +3,8 @@
 #include <algorithm>
 
 #include "display/gui/primitives.h"
-#include "user/window_system.h"
+#include "dos/dos_names.h"
+#include "user/display.h"
 
 namespace host::gui {
 namespace {
@@ -240,8 +241,7 @@ void PaintDropList(Surface& surface, const DialogView& dialog, const ControlView
 } // namespace
 
 bool IsPushButton(const ControlView& control) {
-    DWORD kind = control.style & 0x0F;
-    return kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON;
+    return IsPushButtonStyle(control.style);
 }
 
 void DrawButton(Surface& surface, const Rect& rect, const ControlView& control, bool active,
@@ -510,7 +510,7 @@ uint16_t EditOffsetAt(const DialogView& dialog, const ControlView& edit, int x, 
     int index = 0;
     int at = textX;
     while (offset < edit.text.size()) {
-        bool pair = IsDbcsLeadByte(static_cast<unsigned char>(edit.text[offset])) &&
+        bool pair = dos::IsLeadByte(static_cast<unsigned char>(edit.text[offset])) &&
                     offset + 1 < edit.text.size();
         size_t size = pair ? 2 : 1;
         if (index >= first) {

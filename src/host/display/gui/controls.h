@@ -11,9 +11,9 @@
 #include <map>
 #include <string>
 
-#include "display/display.h"
 #include "display/gui/font.h"
 #include "display/gui/surface.h"
+#include "user/display.h"
 
 namespace host::gui {
 

@@ -5,8 +5,8 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
-#include "display/display.h"
 #include "kernel/machine.h"
+#include "user/display.h"
 
 namespace host::gui {
 namespace {

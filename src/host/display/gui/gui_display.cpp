@@ -6,9 +6,9 @@
 
 #include "display/gui/icons.h"
 #include "display/run_question.h"
+#include "dos/stop_signals.h"
+#include "dos/terminal_text.h"
 #include "kernel/machine.h"
-#include "kernel/stop_signals.h"
-#include "kernel/terminal_text.h"
 
 namespace host::gui {
 namespace {

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "display/display.h"
 #include "display/gui/boxes.h"
 #include "display/gui/controls.h"
 #include "display/gui/desktop.h"
 #include "display/gui/font.h"
+#include "user/display.h"
 
 namespace host::gui {
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "display/display.h"
 #include "display/factory.h"
+#include "user/display.h"
 
 namespace host::gui {
 

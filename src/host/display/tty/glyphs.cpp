@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cwchar>
 
+#include "dos/dos_names.h"
 #include "kernel/machine.h"
-#include "user/window_system.h"
 
 namespace host::tty {
 namespace {
@@ -62,7 +62,7 @@ std::vector<Glyph> AnsiGlyphs(const std::string& ansi) {
     size_t limit = std::min<size_t>(ansi.size(), UINT16_MAX);
     for (size_t at = 0; at < limit;) {
         size_t length =
-            IsDbcsLeadByte(static_cast<unsigned char>(ansi[at])) && at + 1 < limit ? 2 : 1;
+            dos::IsLeadByte(static_cast<unsigned char>(ansi[at])) && at + 1 < limit ? 2 : 1;
         unsigned char first = static_cast<unsigned char>(ansi[at]);
         wchar_t ch = L'?';
         if (first < 0x80) {

@@ -6,7 +6,7 @@
 #include <cwchar>
 #include <optional>
 
-#include "display/display.h"
+#include "user/display.h"
 
 namespace host::tty {
 

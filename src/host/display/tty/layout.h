@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "display/display.h"
 #include "display/tty/glyphs.h"
+#include "user/display.h"
 
 namespace host::tty {
 

@@ -153,7 +153,7 @@ attr_t Base(const ControlView& control) {
 void PaintStatic(const ControlView& control, const CellRect& cells) {
     Label label = MakeLabel(control.text, (control.style & SS_NOPREFIX) != 0);
     attr_t attr = Base(control);
-    DWORD type = control.style & 0x0F;
+    DWORD type = control.style & BS_TYPEMASK;
     if (cells.Height() > 1 && type != SS_LEFTNOWORDWRAP) {
         std::vector<LineRange> lines = WrapGlyphs(label.glyphs, cells.Width());
         for (size_t i = 0; i < lines.size() && cells.row0 + static_cast<int>(i) <= cells.row1;
@@ -337,7 +337,7 @@ void PaintControl(const ControlView& control, const CellRect& cells, ScrollState
         PaintEdit(control, cells, state, cursor);
         return;
     case WindowKind::Button:
-        if ((control.style & 0x0F) == BS_AUTOCHECKBOX) {
+        if ((control.style & BS_TYPEMASK) == BS_AUTOCHECKBOX) {
             PaintCheckBox(control, cells, cursor);
         } else {
             PaintPushButton(control, cells, cursor);

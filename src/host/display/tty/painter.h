@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "display/display.h"
 #include "display/tty/layout.h"
+#include "user/display.h"
 
 namespace host::tty {
 

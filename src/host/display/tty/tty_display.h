@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "display/display.h"
 #include "display/factory.h"
 #include "display/tty/painter.h"
 #include "display/tty/terminal.h"
+#include "user/display.h"
 
 namespace host::tty {
 

@@ -13,6 +13,7 @@
 #include "program.h"
 #include "support/machine_fixture.h"
 #include "support/recording_display.h"
+#include "user/module_resources.h"
 #include "user/window_system.h"
 
 namespace testing_support {

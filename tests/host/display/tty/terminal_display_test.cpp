@@ -1,7 +1,7 @@
 // The program in a real terminal: what a person sees and what their keys do, end to end.
+#include "host/display/tty/tmux_terminal.h"
 #include "support/image_writer.h"
 #include "support/temp_dir.h"
-#include "host/display/tty/tmux_terminal.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The host's messages as the displays and the launcher take them: notes as transcript events
 // and lines, causes kept for after the run, the summary of the folders written.
-#include "kernel/host_messages.h"
+#include "dos/host_messages.h"
 #include "support/machine_fixture.h"
 #include "support/temp_dir.h"
 

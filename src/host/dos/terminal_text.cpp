@@ -1,4 +1,4 @@
-#include "kernel/terminal_text.h"
+#include "dos/terminal_text.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 // Control ids of the dialogs and the resource ids of the program.
 #pragma once
 
-#include "startup/context.h"
+#include "base/context.h"
 
 constexpr i16 IDC_DEST_DIR = 100;
 constexpr i16 IDC_MEMBER_NAME = 101;
@@ -14,7 +14,7 @@ constexpr u16 IDI_SFX = 101;
 constexpr UINT AUTO_START_TIMER = 1;
 constexpr UINT AUTO_START_DELAY = 700;
 
-// Controls of the directory browser's template.
-constexpr i16 IDC_BROWSER_CURDIR = 1088; // stc1
-constexpr i16 IDC_BROWSER_DIRS = 1121;   // lst2
-constexpr i16 IDC_BROWSER_DRIVES = 1137; // cmb2
+// Controls of the directory browser's template: the common dialog's own ids, which it fills.
+constexpr i16 IDC_BROWSER_CURDIR = stc1;
+constexpr i16 IDC_BROWSER_DIRS = lst2;
+constexpr i16 IDC_BROWSER_DRIVES = cmb2;

@@ -1,10 +1,11 @@
-#include "sfx_fixture.h"
+#include "support/sfx_fixture.h"
 
 #include <cstring>
 
+#include "base/context.h"
 #include "program.h"
-#include "startup/context.h"
 #include "ui/main_dialog.h"
+#include "user/module_resources.h"
 
 namespace testing_support {
 
@@ -51,37 +52,6 @@ std::vector<std::string> SfxTest::Texts(int id) const {
         }
     }
     return texts;
-}
-
-std::string Field(const std::string& line, const std::string& key) {
-    std::string marker = "\"" + key + "\":";
-    size_t at = line.find(marker);
-    if (at == std::string::npos) {
-        return "";
-    }
-    at += marker.size();
-    if (line[at] != '"') {
-        size_t end = line.find_first_of(",}", at);
-        return line.substr(at, end - at);
-    }
-    std::string value;
-    for (size_t i = at + 1; i < line.size() && line[i] != '"'; ++i) {
-        if (line[i] != '\\') {
-            value += line[i];
-            continue;
-        }
-        char escaped = line[++i];
-        if (escaped == 'u') {
-            value += static_cast<char>(std::stoi(line.substr(i + 1, 4), nullptr, 16));
-            i += 4;
-        } else {
-            value += escaped == 'n'   ? '\n'
-                     : escaped == 'r' ? '\r'
-                     : escaped == 't' ? '\t'
-                                      : escaped;
-        }
-    }
-    return value;
 }
 
 } // namespace testing_support

@@ -1,5 +1,5 @@
 // Text for the terminal and stderr: control characters from an archive are shown, not sent.
-#include "kernel/terminal_text.h"
+#include "dos/terminal_text.h"
 
 #include <gtest/gtest.h>
 

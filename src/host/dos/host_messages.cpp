@@ -1,8 +1,8 @@
 // Host messages: the last failed DOS call, the host's notes and the files written, kept for the
 // displays and the launcher.
-#include "kernel/host_messages.h"
+#include "dos/host_messages.h"
 
-#include "kernel/terminal_text.h"
+#include "dos/terminal_text.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "kernel/machine.h"
+#include "dos/code_page.h"
 
 namespace host {
 namespace {

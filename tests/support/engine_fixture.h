@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "base/context.h"
 #include "platform/files.h"
-#include "startup/context.h"
 #include "support/image_writer.h"
+#include "support/json_lines.h"
 #include "support/machine_fixture.h"
 
 namespace engine_test {
@@ -25,46 +26,7 @@ struct Box {
     std::string caption;
 };
 
-// A string or bare value of one field of a transcript line ("null", numbers as written).
-inline std::string Field(const std::string& line, const std::string& key) {
-    const std::string tag = "\"" + key + "\":";
-    size_t at = line.find(tag);
-    if (at == std::string::npos) {
-        return {};
-    }
-    at += tag.size();
-    if (line[at] != '"') {
-        size_t end = line.find_first_of(",}", at);
-        return line.substr(at, end - at);
-    }
-    std::string value;
-    for (++at; at < line.size() && line[at] != '"'; ++at) {
-        if (line[at] == '\\' && at + 1 < line.size()) {
-            ++at;
-            switch (line[at]) {
-            case 'n':
-                value += '\n';
-                break;
-            case 't':
-                value += '\t';
-                break;
-            case 'r':
-                value += '\r';
-                break;
-            case 'u':
-                value += static_cast<char>(std::stoi(line.substr(at + 1, 4), nullptr, 16));
-                at += 4;
-                break;
-            default:
-                value += line[at];
-                break;
-            }
-        } else {
-            value += line[at];
-        }
-    }
-    return value;
-}
+using testing_support::Field;
 
 class EngineTest : public testing_support::MachineTest {
   protected:

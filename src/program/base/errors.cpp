@@ -1,4 +1,4 @@
-#include "engine/errors.h"
+#include "base/errors.h"
 
 #include "int21.h"
 #include "platform/files.h"
@@ -47,11 +47,7 @@ void AbortExtraction(i16 exitCode) {
     ctx->archiveFile = NO_FILE;
     ctx->outFile = NO_FILE;
 
-    const HGLOBAL windowHandle = ctx->windowHandle;
-    GlobalUnlock(windowHandle);
-    GlobalFree(windowHandle);
-    FreeBlock(ctx);
-    ctx = nullptr; // nothing may reach the released record from the exit hooks on
+    ReleaseRecord(); // nothing may reach the released record from the exit hooks on
 
     // The normal end of the task: the machine's exit hooks run first.
     Int21Exit(static_cast<u8>(exitCode));

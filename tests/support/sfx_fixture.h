@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/image_writer.h"
+#include "support/json_lines.h"
 #include "support/machine_fixture.h"
 
 namespace testing_support {
@@ -21,8 +22,5 @@ class SfxTest : public MachineTest {
     // The texts of the "text" events for one control, in order.
     std::vector<std::string> Texts(int id) const;
 };
-
-// A flat field of a transcript line, unescaped ("" when it is missing; "null" for null).
-std::string Field(const std::string& line, const std::string& key);
 
 } // namespace testing_support

@@ -1,6 +1,6 @@
 // The command started after a clean extraction.
 #pragma once
 
-#include "startup/context.h"
+#include "base/context.h"
 
 void RunAfterCommand();

@@ -1,7 +1,7 @@
-#include "kernel/stop_signals.h"
+#include "dos/stop_signals.h"
 
 #include "dos/handles.h"
-#include "kernel/machine.h"
+#include "dos/task_exit.h"
 
 #include <csignal>
 #include <cstdio>

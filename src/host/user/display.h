@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -158,6 +159,21 @@ class Display {
     // The task ends with this exit code (on every path).
     virtual void TaskEnded(int code) { (void)code; }
 };
+
+// A button style that makes a push button, plain or default (the window system and every
+// display tell push buttons from check boxes by this).
+inline bool IsPushButtonStyle(DWORD style) {
+    const DWORD type = style & BS_TYPEMASK;
+    return type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON;
+}
+
+// The index of the item of a list or combo box equal to text (exactly, else ignoring ASCII case
+// when that is unique); -1 when there is none, or no such control.
+int16_t ListFind(HWND hwnd, const std::string& text);
+
+// Hands the display to the window system for the rest of the run; it also hears of the task's
+// end (TaskEnded) on every path.
+void InstallDisplay(std::unique_ptr<Display> display);
 
 // The open dialogs, bottom (the first opened) to top; hidden ones (still being initialised)
 // are left out.

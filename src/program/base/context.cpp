@@ -1,4 +1,4 @@
-#include "startup/context.h"
+#include "base/context.h"
 
 SfxContext* ctx;
 
@@ -48,8 +48,22 @@ u16 CreateRecord() {
 }
 
 void ReleaseRecord() {
-    GlobalUnlock(ctx->windowHandle);
-    GlobalFree(ctx->windowHandle);
+    if (ctx == nullptr) {
+        return;
+    }
+    const HGLOBAL windowHandle = ctx->windowHandle;
+    GlobalUnlock(windowHandle);
+    GlobalFree(windowHandle);
     FreeBlock(ctx);
     ctx = nullptr;
+}
+
+void ClearSettings() {
+    hInstance = 0;
+    hIcon = 0;
+    autoStart = 0;
+    dirFromCmdLine = 0;
+    overwriteAll = 0;
+    keepNewer = 0;
+    checkXor = 0;
 }

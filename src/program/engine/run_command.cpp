@@ -1,6 +1,6 @@
 // The command after a clean extraction: the program word and the parameter text of runCommand
 // go to the shell, with the destination as the working directory.
-#include "ui/run_command.h"
+#include "engine/run_command.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <thread>
 
+#include "base/context.h"
 #include "display/factory.h"
-#include "sfx_fixture.h"
-#include "startup/context.h"
-#include "ui/run_command.h"
+#include "engine/run_command.h"
+#include "support/sfx_fixture.h"
 
 namespace testing_support {
 namespace {
