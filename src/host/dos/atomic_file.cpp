@@ -1,5 +1,6 @@
 #include "dos/atomic_file.h"
 
+#include "dos/drives.h"
 #include "dos/machine_tables.h"
 
 #include <cerrno>
@@ -36,12 +37,22 @@ struct DirCloser {
     void operator()(DIR* dir) const { closedir(dir); }
 };
 
+// Random per name without a host call each: one seed per process, then a counter mixed in
+// (splitmix64), so names differ between runs and between the files of one run.
 uint32_t RandomWord() {
-    uint32_t word = 0;
-    if (getrandom(&word, sizeof word, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof word)) {
-        word = static_cast<uint32_t>(getpid()) * 2654435761u ^ static_cast<uint32_t>(time(nullptr));
-    }
-    return word;
+    static const uint64_t seed = [] {
+        uint64_t word = 0;
+        if (getrandom(&word, sizeof word, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof word)) {
+            word = static_cast<uint64_t>(getpid()) * 2654435761u ^
+                   static_cast<uint64_t>(time(nullptr));
+        }
+        return word;
+    }();
+    static uint64_t counter = 0;
+    uint64_t z = seed + 0x9E3779B97F4A7C15ull * ++counter;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return static_cast<uint32_t>(z ^ (z >> 31));
 }
 
 // ".quorvane-<name>-<random>", the name cut (at a UTF-8 boundary) so that the whole fits.
@@ -68,6 +79,11 @@ bool LockExclusive(int fd) {
         }
     }
     return true;
+}
+
+bool StillLinked(int fd) {
+    struct stat info {};
+    return fstat(fd, &info) == 0 && info.st_nlink > 0;
 }
 
 void RemoveLeftoversOnce(const std::string& hostDir) {
@@ -99,7 +115,11 @@ int CreateTemporary(const std::string& finalPath, mode_t mode, int* fd, std::str
     RemoveLeftoversOnce(dir);
     for (int attempt = 0; attempt < CREATE_TRIES; ++attempt) {
         std::string path = (dir == "/" ? "/" : dir + "/") + TemporaryName(name);
-        int opened = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        // Made with its permission bits at once when the umask leaves them as they are (a
+        // new file's mode has been masked already), else set afterwards.
+        bool modeAsMade = (mode & ~static_cast<mode_t>(0777)) == 0 && (mode & ~CreationMask()) == 0;
+        int opened = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          modeAsMade ? mode : 0600);
         if (opened < 0) {
             if (errno == EEXIST) {
                 continue;
@@ -107,12 +127,13 @@ int CreateTemporary(const std::string& finalPath, mode_t mode, int* fd, std::str
             return errno;
         }
         // Between the open and the lock a cleaner may have taken the file for a leftover and
-        // removed it; then the name no longer leads here and another name is tried.
-        if (!LockExclusive(opened) || !NamesOpenFile(opened, path)) {
+        // removed it (it removes only what it holds locked); then the file has no name left and
+        // another name is tried. Nothing else removes or renames a live temporary file.
+        if (!LockExclusive(opened) || !StillLinked(opened)) {
             close(opened);
             continue;
         }
-        if (fchmod(opened, mode) != 0) {
+        if (!modeAsMade && fchmod(opened, mode) != 0) {
             int error = errno;
             unlink(path.c_str());
             close(opened);

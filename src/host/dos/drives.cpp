@@ -264,7 +264,12 @@ size_t StartFromLastFolder(const Drive* drive, const std::vector<std::string>& w
 void KeepLastFolder(const Drive* drive, const std::vector<std::string>& wanted, size_t depth,
                     const std::string& hostPath, const struct stat& info, const ResolvedPath& out) {
     LastFolder& last = TheLastFolder();
-    last.valid = depth > 0 && S_ISDIR(info.st_mode);
+    if (depth == 0) {
+        // The drive root (the program tries "D:" before each member's folders) walks nothing:
+        // the folder reached before is still the one to start from.
+        return;
+    }
+    last.valid = S_ISDIR(info.st_mode);
     if (!last.valid) {
         return;
     }

@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,31 +37,31 @@ constexpr size_t READ_AHEAD_SIZE = 32 * 1024;
 uint16_t BufferedRead(OpenHandle& open, uint8_t* bytes, uint16_t count, uint16_t* done) {
     uint16_t total = 0;
     while (total < count) {
-        size_t available = open.readAhead.size() - open.readPos;
+        size_t available = open.readLength - open.readPos;
         if (available == 0) {
-            off_t next = open.readStart + static_cast<off_t>(open.readAhead.size());
-            open.readAhead.resize(READ_AHEAD_SIZE);
+            off_t next = open.readStart + static_cast<off_t>(open.readLength);
+            if (!open.readAhead) {
+                open.readAhead = std::make_shared_for_overwrite<uint8_t[]>(READ_AHEAD_SIZE);
+            }
             ssize_t got = 0;
             do {
-                got = read(open.fd, open.readAhead.data(), READ_AHEAD_SIZE);
+                got = read(open.fd, open.readAhead.get(), READ_AHEAD_SIZE);
             } while (got < 0 && errno == EINTR);
-            if (got < 0) {
-                // Nothing is buffered now; the descriptor is where the old block ended.
-                open.readAhead.clear();
-                open.readStart = next;
-                open.readPos = 0;
-                return DOSERR_READ_FAULT;
-            }
-            open.readAhead.resize(static_cast<size_t>(got));
             open.readStart = next;
             open.readPos = 0;
+            if (got < 0) {
+                // Nothing is buffered now; the descriptor is where the old block ended.
+                open.readLength = 0;
+                return DOSERR_READ_FAULT;
+            }
+            open.readLength = static_cast<size_t>(got);
             if (got == 0) {
                 break;
             }
             continue;
         }
         size_t take = std::min<size_t>(available, count - total);
-        std::memcpy(bytes + total, open.readAhead.data() + open.readPos, take);
+        std::memcpy(bytes + total, open.readAhead.get() + open.readPos, take);
         open.readPos += take;
         total = static_cast<uint16_t>(total + take);
     }
@@ -85,7 +86,7 @@ uint16_t BufferedSeek(OpenHandle& open, int32_t offset, int whence, uint32_t* po
     if (target < 0 || target > static_cast<off_t>(UINT32_MAX)) {
         return DOSERR_INVALID_FUNCTION;
     }
-    off_t end = open.readStart + static_cast<off_t>(open.readAhead.size());
+    off_t end = open.readStart + static_cast<off_t>(open.readLength);
     if (target >= open.readStart && target <= end) {
         open.readPos = static_cast<size_t>(target - open.readStart);
     } else {
@@ -93,7 +94,7 @@ uint16_t BufferedSeek(OpenHandle& open, int32_t offset, int whence, uint32_t* po
             lseek(open.fd, end, SEEK_SET);
             return DOSERR_INVALID_FUNCTION;
         }
-        open.readAhead.clear();
+        open.readLength = 0;
         open.readStart = target;
         open.readPos = 0;
     }
@@ -119,10 +120,19 @@ uint16_t OpenRegular(const ResolvedPath& path, int flags, int* fd) {
     return 0;
 }
 
+// What a new handle names, from the open's own lookup (no second one for the messages).
+void NameHandle(OpenHandle& open, const char* passedPath, const ResolvedPath& resolved) {
+    open.passedPath = passedPath;
+    open.dosPath = host::dos::DosFullPath(resolved);
+    open.namedPath = resolved.hostPath;
+}
+
 // A handle on a DOS device (NUL, CON.TXT, ...): reads give the end of the file and writes are
 // taken and discarded, which is what the host's null device does; no host file is involved.
-uint16_t OpenDevice(const ResolvedPath& path, bool noteIt, uint16_t* handle) {
+uint16_t OpenDevice(const char* passedPath, const ResolvedPath& path, bool noteIt,
+                    uint16_t* handle) {
     OpenHandle open;
+    NameHandle(open, passedPath, path);
     open.fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     if (open.fd < 0) {
         return DOSERR_TOO_MANY_OPEN_FILES;
@@ -131,7 +141,7 @@ uint16_t OpenDevice(const ResolvedPath& path, bool noteIt, uint16_t* handle) {
     open.canWrite = true;
     open.device = true;
     if (noteIt) {
-        host::NoteDevice(host::dos::DosFullPath(path));
+        host::NoteDevice(open.dosPath);
     }
     return host::dos::AddHandle(open, handle);
 }
@@ -153,7 +163,7 @@ uint16_t host::dos::service::Open(const char* path, uint8_t mode, uint16_t* hand
     struct stat info {};
     uint16_t error = host::dos::ResolveExisting(path, &resolved, &info);
     if (resolved.device) {
-        return OpenDevice(resolved, access != DOS_OPEN_READ, handle);
+        return OpenDevice(path, resolved, access != DOS_OPEN_READ, handle);
     }
     if (error != 0) {
         return error;
@@ -174,6 +184,7 @@ uint16_t host::dos::service::Open(const char* path, uint8_t mode, uint16_t* hand
         return error;
     }
     open.hostPath = resolved.hostPath;
+    NameHandle(open, path, resolved);
     open.canRead = access != DOS_OPEN_WRITE;
     open.canWrite = wantsWrite;
     open.buffered = !wantsWrite;
@@ -203,7 +214,7 @@ uint16_t host::dos::service::Create(const char* path, uint16_t attributes, uint1
         return error;
     }
     if (resolved.device) {
-        return OpenDevice(resolved, true, handle);
+        return OpenDevice(path, resolved, true, handle);
     }
     if (resolved.drive->readOnly) {
         return DOSERR_ACCESS_DENIED;
@@ -231,6 +242,7 @@ uint16_t host::dos::service::Create(const char* path, uint16_t attributes, uint1
     }
     host::dos::StoreAttributes(open.fd, attributes);
     open.finalPath = resolved.hostPath;
+    NameHandle(open, path, resolved);
     open.canRead = true;
     open.canWrite = true;
     std::string tempPath = open.hostPath;

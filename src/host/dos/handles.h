@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -16,6 +17,12 @@ struct OpenHandle {
     int fd = -1;
     std::string hostPath;  // where the file is now (a temporary name while being created)
     std::string finalPath; // a created file: the name it takes when the handle closes
+    // What the handle names, for the host's messages about failures of calls on it, taken from
+    // the open's own lookup: the path as the program passed it, as DOS writes it, and the host
+    // path that names (also for a device, which has no host file).
+    std::string passedPath;
+    std::string dosPath;
+    std::string namedPath;
     bool canRead = false;
     bool canWrite = false;
     bool readOnlyDrive = false;
@@ -24,10 +31,13 @@ struct OpenHandle {
     bool stampPending = false; // a DOS stamp waits to be applied when the handle closes
     uint16_t date = 0;
     uint16_t time = 0;
-    // A handle that only reads is read ahead in large blocks: readAhead holds the file's bytes
-    // from readStart on, the descriptor stands at their end, and readPos is the DOS position.
+    // A handle that only reads is read ahead in large blocks: the first readLength bytes of
+    // readAhead are the file's bytes from readStart on, the descriptor stands at their end, and
+    // readPos is the DOS position. The block is allocated at the first read and never cleared
+    // (a handle is copied only into its slot, before it reads).
     bool buffered = false;
-    std::vector<uint8_t> readAhead;
+    std::shared_ptr<uint8_t[]> readAhead;
+    size_t readLength = 0;
     size_t readPos = 0;
     off_t readStart = 0;
 };

@@ -8,11 +8,14 @@
 #include <cstring>
 
 namespace host {
+
+volatile std::sig_atomic_t detail::pendingStopSignal = 0;
+
 namespace {
 
-constexpr int STOP_SIGNALS[] = {SIGTERM, SIGHUP, SIGINT};
+volatile std::sig_atomic_t& pendingSignal = detail::pendingStopSignal;
 
-volatile sig_atomic_t pendingSignal = 0;
+constexpr int STOP_SIGNALS[] = {SIGTERM, SIGHUP, SIGINT};
 
 // Only records the signal. The same signal again while the first is still being acted on (a run
 // stuck somewhere that does not look) does what the signal does by default.
@@ -57,7 +60,7 @@ int PendingStopSignal() {
     return pendingSignal;
 }
 
-void StopIfSignalled() {
+void detail::StopOnPendingSignal() {
     static bool stopping = false;
     int signal = pendingSignal;
     if (signal == 0 || stopping) {

@@ -7,7 +7,16 @@
 // EINTR, as the handler is installed without SA_RESTART).
 #pragma once
 
+#include <csignal>
+
 namespace host {
+
+namespace detail {
+// Set by the handler; read with a plain load on every DOS read and write.
+extern volatile std::sig_atomic_t pendingStopSignal;
+// The slow half of StopIfSignalled, once a signal has arrived.
+void StopOnPendingSignal();
+} // namespace detail
 
 // Watches SIGTERM and SIGHUP, and SIGINT too when interrupt is set (the terminal display takes
 // Ctrl+C as a key and leaves SIGINT to itself; the script display and batch mode stop on it).
@@ -20,7 +29,12 @@ int PendingStopSignal();
 
 // When a stop signal has arrived: discards the files being created, says on stderr which signal
 // ended the run and ends the process with 128 + its number (ExitTask, so the exit hooks run; a
-// driver that had ExitTask throw ends all the same). Returns at once otherwise.
-void StopIfSignalled();
+// driver that had ExitTask throw ends all the same). Returns at once otherwise: one load of the
+// flag, inline, as it is checked at every DOS read and write.
+inline void StopIfSignalled() {
+    if (detail::pendingStopSignal != 0) {
+        detail::StopOnPendingSignal();
+    }
+}
 
 } // namespace host

@@ -8,12 +8,12 @@
 #include "dos/code_page.h"
 #include "dos/dos_names.h"
 #include "dos/drives.h"
+#include "dos/handles.h"
 #include "dos/host_messages.h"
 #include "dos/services.h"
 
 #include <cerrno>
 #include <cstring>
-#include <map>
 #include <sys/stat.h>
 
 namespace {
@@ -32,19 +32,6 @@ std::string FoldedDosPath(const std::string& dosPath) {
         }
     }
     return folded;
-}
-
-// What a handle names, for the failures of calls on it.
-struct HandleFile {
-    std::string passedPath; // as the program passed it to open or create (ANSI)
-    std::string shownPath;  // as DOS writes it (ANSI)
-    std::string hostPath;   // where it was opened
-    bool created = false;   // by create: once closed, a file the program wrote
-};
-
-std::map<uint16_t, HandleFile>& HandleFiles() {
-    static std::map<uint16_t, HandleFile> files;
-    return files;
 }
 
 // What a call does, for the words of its failure: "cannot <verb> D:\PATH: <reason>".
@@ -191,6 +178,21 @@ std::string Reason(const Action& action, uint16_t dosError, int error,
     }
 }
 
+// What a handle names, for the failures of calls on it.
+struct HandleNames {
+    std::string passedPath; // as the program passed it to open or create (ANSI)
+    std::string shownPath;  // as DOS writes it (ANSI)
+    std::string hostPath;   // where it was opened
+};
+
+HandleNames NamesOf(const host::dos::OpenHandle& open) {
+    return {open.passedPath, open.dosPath, open.namedPath};
+}
+
+HandleNames UnknownHandle(uint16_t handle) {
+    return {{}, "handle " + std::to_string(handle), {}};
+}
+
 // One DOS call: started on construction; Failed... records what went wrong.
 class Call {
   public:
@@ -225,39 +227,40 @@ class Call {
 
     void FailedOnHandle(const Action& action, uint16_t handle, uint16_t dosError,
                         const std::string& reason = {}) {
+        const host::dos::OpenHandle* open = host::dos::FindHandle(handle);
+        FailedOnFile(action, open != nullptr ? NamesOf(*open) : UnknownHandle(handle), dosError,
+                     reason);
+    }
+
+    void FailedOnFile(const Action& action, const HandleNames& names, uint16_t dosError,
+                      const std::string& reason = {}) {
         int error = errno;
         host::DosFailure failure;
         failure.function = action.verb;
         failure.dosError = dosError;
-        auto it = HandleFiles().find(handle);
-        if (it != HandleFiles().end()) {
-            failure.dosPath = it->second.passedPath;
-            failure.shownPath = it->second.shownPath;
-            failure.hostPath = it->second.hostPath;
-        } else {
-            failure.shownPath = "handle " + std::to_string(handle);
-        }
+        failure.dosPath = names.passedPath;
+        failure.shownPath = names.shownPath;
+        failure.hostPath = names.hostPath;
         failure.reason = reason.empty() ? Reason(action, dosError, error, nullptr) : reason;
         host::NoteDosFailure(std::move(failure));
     }
 };
 
-// The file a new handle names, as the machine resolves its path now.
-void RememberHandle(uint16_t handle, const char* path, bool created) {
-    ResolvedPath resolved;
-    if (host::dos::Resolve(path, &resolved) != 0) {
-        return;
-    }
-    HandleFiles()[handle] = {path, host::dos::DosFullPath(resolved), resolved.hostPath, created};
-}
+// What a handle names and, for a created file, where it lands, taken before its close (which
+// forgets the handle). A created file counts for the summary once its handle has closed and it
+// took its name on the host; a device leaves no file behind. Known without asking the host.
+struct ClosingFile {
+    HandleNames names;
+    bool counts = false;
+    std::string finalPath;
+};
 
-// A created file counts for the summary once it is closed and stands under its name on the
-// host (a device name leaves no file behind).
-void CountWhenWritten(const HandleFile& file) {
-    struct stat info {};
-    if (file.created && lstat(file.hostPath.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
-        host::CountWrittenFile(FoldedDosPath(file.shownPath), file.hostPath);
+ClosingFile Closing(uint16_t handle) {
+    const host::dos::OpenHandle* open = host::dos::FindHandle(handle);
+    if (open == nullptr) {
+        return {UnknownHandle(handle), false, {}};
     }
+    return {NamesOf(*open), !open->finalPath.empty() && !open->device, open->finalPath};
 }
 
 } // namespace
@@ -269,8 +272,6 @@ uint16_t Int21Open(const char* path, uint8_t mode, uint16_t* handle) {
     if (error != 0) {
         call.FailedOnPath((mode & 0x07) == DOS_OPEN_READ ? OPEN_TO_READ : OPEN_TO_WRITE, path,
                           error);
-    } else {
-        RememberHandle(*handle, path, false);
     }
     return error;
 }
@@ -282,8 +283,6 @@ uint16_t Int21Create(const char* path, uint16_t attributes, uint16_t* handle) {
     uint16_t error = host::dos::service::Create(path, attributes, handle);
     if (error != 0) {
         call.FailedOnPath(CREATE, path, error);
-    } else {
-        RememberHandle(*handle, path, true);
     }
     return error;
 }
@@ -327,15 +326,12 @@ uint16_t Int21Seek(uint16_t handle, int32_t offset, uint8_t origin, uint32_t* po
 // Close (3Eh): a failed close is named with the file; a created file counts once closed.
 uint16_t Int21Close(uint16_t handle) {
     Call call;
+    ClosingFile file = Closing(handle);
     uint16_t error = host::dos::service::Close(handle);
-    auto file = HandleFiles().find(handle);
     if (error != 0) {
-        call.FailedOnHandle(CLOSE, handle, error);
-    } else if (file != HandleFiles().end()) {
-        CountWhenWritten(file->second);
-    }
-    if (file != HandleFiles().end()) {
-        HandleFiles().erase(file);
+        call.FailedOnFile(CLOSE, file.names, error);
+    } else if (file.counts) {
+        host::CountWrittenFile(FoldedDosPath(file.names.shownPath), file.finalPath);
     }
     return error;
 }

@@ -100,6 +100,39 @@ TEST_F(AtomicFileTest, TheNameKeepsTheOldFileUntilCloseAndCallsByNameSeeTheNewOn
     EXPECT_EQ(attributes, DOS_ATTR_READONLY | DOS_ATTR_ARCHIVE);
 }
 
+// The new file's permission bits: a new name's are what the umask leaves of 0666, a replaced
+// file's carry over also where the umask would take bits away, and the read-only attribute
+// takes the write bits; the temporary file has them already before its close.
+TEST_F(AtomicFileTest, PermissionBitsAreTheNewOrTheReplacedFilesWhateverTheUmask) {
+    mode_t umaskNow = umask(0);
+    umask(umaskNow);
+    WriteFile(DriveD() / "SHARED.TXT", "old");
+    fs::permissions(DriveD() / "SHARED.TXT", static_cast<fs::perms>(0666));
+    struct Case {
+        const char* dosPath;
+        const char* hostName;
+        u16 attributes;
+        mode_t expected;
+    } cases[] = {
+        {"D:\\NEW.TXT", "NEW.TXT", ATTR_ARCHIVE, static_cast<mode_t>(0666 & ~umaskNow)},
+        {"D:\\SHARED.TXT", "SHARED.TXT", ATTR_ARCHIVE, 0666},
+        {"D:\\RONEW.TXT", "RONEW.TXT", DOS_ATTR_READONLY, static_cast<mode_t>(0444 & ~umaskNow)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dosPath);
+        i16 handle = CreateWith(c.dosPath, c.attributes, "new");
+        std::vector<std::string> temporaries = Temporaries(DriveD());
+        ASSERT_EQ(temporaries.size(), 1u);
+        struct stat info {};
+        ASSERT_EQ(stat((DriveD() / temporaries[0]).c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, c.expected);
+        ASSERT_EQ(DosClose(handle), 0);
+        ASSERT_EQ(stat((DriveD() / c.hostName).c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, c.expected);
+        EXPECT_EQ(ReadFile(DriveD() / c.hostName), "new");
+    }
+}
+
 TEST_F(AtomicFileTest, FileDeletedWhileOpenNeverTakesItsNameAndSharingHoldsForIt) {
     WriteFile(DriveD() / "GONE.TXT", "old");
     i16 handle = CreateWith("D:\\GONE.TXT", ATTR_ARCHIVE, "partial");

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -64,6 +65,53 @@ TEST_F(LastErrorTest, FailedCallsAreDescribed) {
     ASSERT_EQ(Int21Create("D:\\NEW.TXT", 0, &handle), 0);
     Int21Close(handle);
     EXPECT_EQ(host::LastDosFailure(), nullptr);
+}
+
+// A failure on a handle names the file as its open found it (the path passed, as DOS writes
+// it, the host path), also for a close, which forgets the handle; only files that took their
+// name count as written.
+TEST_F(LastErrorTest, FailuresOnHandlesNameTheFileTheOpenFound) {
+    fs::create_directories(DriveD() / "Sub");
+    WriteFile(DriveD() / "Sub" / "lower.txt", "kept");
+    host::ResetHostMessages();
+
+    uint16_t reader = 0;
+    ASSERT_EQ(Int21Open("d:\\sub\\LOWER.TXT", DOS_OPEN_READ, &reader), 0);
+    uint16_t done = 0;
+    EXPECT_NE(Int21Write(reader, "x", 1, &done), 0);
+    const host::DosFailure* failure = host::LastDosFailure();
+    ASSERT_NE(failure, nullptr);
+    EXPECT_EQ(failure->function, "write");
+    EXPECT_EQ(failure->dosPath, "d:\\sub\\LOWER.TXT");
+    EXPECT_EQ(failure->shownPath, "D:\\SUB\\LOWER.TXT");
+    EXPECT_TRUE(failure->hostPath.ends_with("/Sub/lower.txt")) << failure->hostPath;
+    EXPECT_EQ(Int21Close(reader), 0);
+
+    // The folder goes away from outside while a file in it is being created: its close fails
+    // and still names it; it is not counted.
+    fs::create_directories(DriveD() / "GONE");
+    uint16_t gone = 0;
+    ASSERT_EQ(Int21Create("D:\\GONE\\A.TXT", 0, &gone), 0);
+    fs::remove_all(DriveD() / "GONE");
+    host::ClearDosFailure();
+    EXPECT_NE(Int21Close(gone), 0);
+    failure = host::LastDosFailure();
+    ASSERT_NE(failure, nullptr);
+    EXPECT_EQ(failure->function, "close");
+    EXPECT_EQ(failure->shownPath, "D:\\GONE\\A.TXT");
+    EXPECT_TRUE(failure->hostPath.ends_with("/GONE/A.TXT")) << failure->hostPath;
+
+    uint16_t device = 0;
+    ASSERT_EQ(Int21Create("D:\\SUB\\NUL.TXT", 0, &device), 0);
+    EXPECT_EQ(Int21Close(device), 0);
+    EXPECT_TRUE(host::WrittenFilesSummary().empty());
+    uint16_t written = 0;
+    ASSERT_EQ(Int21Create("D:\\SUB\\NEW.TXT", 0, &written), 0);
+    EXPECT_EQ(Int21Close(written), 0);
+    std::vector<std::string> summary = host::WrittenFilesSummary();
+    ASSERT_EQ(summary.size(), 1u);
+    EXPECT_TRUE(summary[0].starts_with("wrote 1 file under ")) << summary[0];
+    EXPECT_TRUE(summary[0].ends_with("Sub")) << summary[0];
 }
 
 } // namespace
