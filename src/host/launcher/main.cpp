@@ -70,8 +70,10 @@ const char USAGE[] =
     "  1    the extract pass ran (whatever its outcome), or extraction ended on a fatal\n"
     "       error or a cancel\n"
     "  2    the launcher refused its command line, the IMAGE (unreadable, or no DOS or\n"
-    "       Windows program) or the script\n"
-    "  255  the main dialog could not be created\n";
+    "       Windows program) or the script, or the transcript could not be written\n"
+    "  255  the main dialog could not be created\n"
+    "  128+N  ended by signal N (SIGTERM or SIGHUP; SIGINT with the script display and\n"
+    "       in batch mode): the file being written is discarded\n";
 
 struct Options {
     host::MachineOptions machine;

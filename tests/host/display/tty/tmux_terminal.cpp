@@ -15,6 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int POLL_MS = 50;
+constexpr int SETTLE_MS = 30;
 
 std::string Quote(const std::string& text) {
     std::string quoted = "'";
@@ -157,8 +158,14 @@ bool TmuxTerminal::WaitUntil(const std::function<bool(const std::string&)>& done
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         last_ = Screen();
+        // A frame can reach the pane in pieces: the condition must still hold on a second look
+        // a moment later, and the caller measures that later screen.
         if (done(last_)) {
-            return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(SETTLE_MS));
+            last_ = Screen();
+            if (done(last_)) {
+                return true;
+            }
         }
         if (std::chrono::steady_clock::now() >= end) {
             return false;
