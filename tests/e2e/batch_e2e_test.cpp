@@ -252,9 +252,9 @@ class BatchTest : public ::testing::Test {
         fs::create_directories(home);
     }
 
-    fs::path Write(const std::string& name, const ImageSpec& spec) {
+    fs::path Write(const std::string& name, const ImageSpec& contents) {
         fs::path path = dir / name;
-        WriteFile(path, BuildImage(spec));
+        WriteFile(path, BuildImage(contents));
         return path;
     }
 
@@ -266,35 +266,35 @@ class BatchTest : public ::testing::Test {
 // The listing image: every configuration field, a notice, a directory, a Shift-JIS name, a
 // member aimed at the Windows directory, a packed member and a check word.
 ImageSpec ListingImage() {
-    ImageSpec spec;
-    spec.caption = "List Test";
-    spec.dirLabel = "Install to:";
-    spec.defaultDir = "%WinDir%\\APP";
-    spec.runCommand = "SETUP.EXE /q";
-    spec.flags = 0x01 | 0x04; // auto-start, check word
-    spec.attrMode = 1;
-    spec.members.push_back(StoredMember("!", "Read me\nfirst"));
+    ImageSpec contents;
+    contents.caption = "List Test";
+    contents.dirLabel = "Install to:";
+    contents.defaultDir = "%WinDir%\\APP";
+    contents.runCommand = "SETUP.EXE /q";
+    contents.flags = 0x01 | 0x04; // auto-start, check word
+    contents.attrMode = 1;
+    contents.members.push_back(StoredMember("!", "Read me\nfirst"));
     MemberSpec sub;
     sub.name = "SUB\\";
     sub.method = 'd';
-    spec.members.push_back(sub);
+    contents.members.push_back(sub);
     MemberSpec sjis = StoredMember("SUB\\" + SJIS_NAME, "kanji");
     sjis.dosTime = 0x6A21; // 13:17:02
     sjis.dosDate = 0x5A3F; // 2025-01-31
     sjis.attribute = 0x21;
-    spec.members.push_back(sjis);
-    spec.members.push_back(StoredMember("%WinDir%\\APP.INI", "[app]\n"));
+    contents.members.push_back(sjis);
+    contents.members.push_back(StoredMember("%WinDir%\\APP.INI", "[app]\n"));
     for (const MemberSpec& member : FixtureMembers("lh5.lzh")) {
         if (member.name == "MIXED.TXT") {
-            spec.members.push_back(member);
+            contents.members.push_back(member);
         }
     }
-    return spec;
+    return contents;
 }
 
 TEST_F(BatchTest, ListShowsEveryFieldAsJson) {
-    ImageSpec spec = ListingImage();
-    const fs::path image = Write("list.exe", spec);
+    ImageSpec contents = ListingImage();
+    const fs::path image = Write("list.exe", contents);
     Outcome run = Quorvane({"--list", "--json", image.string()});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     std::vector<Json> objects = JsonLines(run.out);
@@ -330,10 +330,10 @@ TEST_F(BatchTest, ListShowsEveryFieldAsJson) {
         {"SUB\\", "D:\\SUB\\", "-lhd-", 0, 0, "2025-01-01 12:00:00", 32},
         {"SUB\\日本.TXT", "D:\\SUB\\日本.TXT", "-lh0-", 5, 5, "2025-01-31 13:17:02", 33},
         {"%WinDir%\\APP.INI", "C:\\WINDOWS\\APP.INI", "-lh0-", 6, 6, "2025-01-01 12:00:00", 32},
-        {"MIXED.TXT", "D:\\MIXED.TXT", "-lh5-", static_cast<double>(spec.members[4].packed.size()),
-         70000, "2024-05-06 07:08:10", 32},
+        {"MIXED.TXT", "D:\\MIXED.TXT", "-lh5-",
+         static_cast<double>(contents.members[4].packed.size()), 70000, "2024-05-06 07:08:10", 32},
     };
-    const uint16_t crcs[] = {0, Crc16("kanji"), Crc16("[app]\n"), *spec.members[4].crc};
+    const uint16_t crcs[] = {0, Crc16("kanji"), Crc16("[app]\n"), *contents.members[4].crc};
     for (size_t i = 0; i < 4; ++i) {
         const Json& member = members[i];
         SCOPED_TRACE(rows[i].name);
@@ -349,8 +349,8 @@ TEST_F(BatchTest, ListShowsEveryFieldAsJson) {
 }
 
 TEST_F(BatchTest, ListAsTextAndTheCheckWord) {
-    ImageSpec spec = ListingImage();
-    const fs::path image = Write("list.exe", spec);
+    ImageSpec contents = ListingImage();
+    const fs::path image = Write("list.exe", contents);
     Outcome text = Quorvane({"-l", image.string()});
     ASSERT_EQ(text.exitCode, 0) << text.err;
     for (const char* part :
@@ -361,8 +361,8 @@ TEST_F(BatchTest, ListAsTextAndTheCheckWord) {
         EXPECT_TRUE(Contains(text.out, part)) << part << "\n" << text.out;
     }
 
-    spec.checkWord = 0x1234; // not the XOR of the CRCs
-    const fs::path altered = Write("altered.exe", spec);
+    contents.checkWord = 0x1234; // not the XOR of the CRCs
+    const fs::path altered = Write("altered.exe", contents);
     Outcome json = Quorvane({"-l", "--json", altered.string()});
     EXPECT_EQ(json.exitCode, 3);
     const Json object = JsonLines(json.out).at(0);
@@ -374,18 +374,18 @@ TEST_F(BatchTest, ListAsTextAndTheCheckWord) {
 }
 
 TEST_F(BatchTest, TestModeVerdictsAndNothingWritten) {
-    ImageSpec spec;
-    spec.members.push_back(StoredMember("A.TXT", "alpha alpha"));
-    spec.members.push_back(StoredMember("B.TXT", "bravo bravo"));
+    ImageSpec contents;
+    contents.members.push_back(StoredMember("A.TXT", "alpha alpha"));
+    contents.members.push_back(StoredMember("B.TXT", "bravo bravo"));
     for (const MemberSpec& member : FixtureMembers("lh5.lzh")) {
-        spec.members.push_back(member);
+        contents.members.push_back(member);
     }
-    const std::string good = BuildImage(spec);
+    const std::string good = BuildImage(contents);
     std::string flipped = good;
     flipped[flipped.find("bravo bravo") + 3] ^= 0x20;
     const std::string truncated = good.substr(0, good.size() - 300);
     std::string damagedPacked = good; // the middle of MIXED.TXT's compressed data
-    damagedPacked[good.find(spec.members[2].packed) + 9000] ^= 0x5A;
+    damagedPacked[good.find(contents.members[2].packed) + 9000] ^= 0x5A;
 
     struct Case {
         const char* name;
@@ -431,12 +431,12 @@ TEST_F(BatchTest, TestModeVerdictsAndNothingWritten) {
 // Existing files against the three policies: OLD.TXT is older than its member, NEW.TXT newer,
 // RO.TXT older and read-only (the image keeps attributes as stored, so it cannot be replaced).
 TEST_F(BatchTest, OverwritePolicies) {
-    ImageSpec spec;
-    spec.members.push_back(StoredMember("OLD.TXT", "old member"));
-    spec.members.push_back(StoredMember("NEW.TXT", "new member"));
-    spec.members.push_back(StoredMember("RO.TXT", "ro member"));
-    spec.members.push_back(StoredMember("FRESH.TXT", "fresh"));
-    const fs::path image = Write("policies.exe", spec);
+    ImageSpec contents;
+    contents.members.push_back(StoredMember("OLD.TXT", "old member"));
+    contents.members.push_back(StoredMember("NEW.TXT", "new member"));
+    contents.members.push_back(StoredMember("RO.TXT", "ro member"));
+    contents.members.push_back(StoredMember("FRESH.TXT", "fresh"));
+    const fs::path image = Write("policies.exe", contents);
     struct Case {
         const char* policy;
         int exitCode;
@@ -485,13 +485,13 @@ TEST_F(BatchTest, OverwritePolicies) {
 // A CRC error in the middle: the run stops there, or goes on with --keep-going; --keep-broken
 // keeps the bad output under a name that says so.
 TEST_F(BatchTest, KeepGoingAndKeepBroken) {
-    ImageSpec spec;
-    spec.members.push_back(StoredMember("A.TXT", "first"));
+    ImageSpec contents;
+    contents.members.push_back(StoredMember("A.TXT", "first"));
     MemberSpec bad = StoredMember("BAD.TXT", "broken data");
     bad.crc = 0xBEEF;
-    spec.members.push_back(bad);
-    spec.members.push_back(StoredMember("C.TXT", "last"));
-    const fs::path image = Write("crc.exe", spec);
+    contents.members.push_back(bad);
+    contents.members.push_back(StoredMember("C.TXT", "last"));
+    const fs::path image = Write("crc.exe", contents);
     struct Case {
         std::vector<std::string> options;
         bool laterPresent;
@@ -535,12 +535,12 @@ TEST_F(BatchTest, CreateFailuresNameTheCause) {
     for (int i = 0; i < 20; ++i) {
         deep += "FOLDER" + std::to_string(10 + i) + "\\";
     }
-    ImageSpec spec;
-    spec.members.push_back(StoredMember("DIR.TXT", "a directory stands there"));
-    spec.members.push_back(StoredMember("Q:\\NODRIVE.TXT", "no drive Q:"));
-    spec.members.push_back(StoredMember(deep + "DEEP.TXT", "too deep"));
-    spec.members.push_back(StoredMember("LAST.TXT", "last"));
-    const fs::path image = Write("create.exe", spec);
+    ImageSpec contents;
+    contents.members.push_back(StoredMember("DIR.TXT", "a directory stands there"));
+    contents.members.push_back(StoredMember("Q:\\NODRIVE.TXT", "no drive Q:"));
+    contents.members.push_back(StoredMember(deep + "DEEP.TXT", "too deep"));
+    contents.members.push_back(StoredMember("LAST.TXT", "last"));
+    const fs::path image = Write("create.exe", contents);
     const fs::path out = dir / "out";
     fs::create_directories(out / "DIR.TXT");
     Outcome run = Quorvane({"-x", "-o", out.string(), "--machine", machine.string(), "--overwrite",
@@ -569,10 +569,10 @@ TEST_F(BatchTest, CreateFailuresNameTheCause) {
 // A write that fails (the file-size limit stands in for a full disk) ends the member through
 // the program's fatal path; the partial file goes, and --keep-going reaches the next member.
 TEST_F(BatchTest, WriteErrorWithKeepGoing) {
-    ImageSpec spec;
-    spec.members.push_back(StoredMember("BIG.BIN", std::string(200000, 'x')));
-    spec.members.push_back(StoredMember("SMALL.TXT", "small"));
-    const fs::path image = Write("big.exe", spec);
+    ImageSpec contents;
+    contents.members.push_back(StoredMember("BIG.BIN", std::string(200000, 'x')));
+    contents.members.push_back(StoredMember("SMALL.TXT", "small"));
+    const fs::path image = Write("big.exe", contents);
     const fs::path out = dir / "out";
     Outcome run = Quorvane({"-x", "-o", out.string(), "--machine", machine.string(), "--keep-going",
                             "--json", image.string()},
@@ -592,13 +592,13 @@ TEST_F(BatchTest, WriteErrorWithKeepGoing) {
 // Members aimed at another drive land where the program puts them, and the summary names them;
 // the notice and the command after extraction are printed, the command never started.
 TEST_F(BatchTest, ExtractListsWhatLandsOutsideTheOutputFolder) {
-    ImageSpec spec;
-    spec.runCommand = "SETUP.EXE";
-    spec.members.push_back(StoredMember("!", "Agree?"));
-    spec.members.push_back(StoredMember("%WinDir%\\APP.INI", "[app]\n"));
-    spec.members.push_back(StoredMember("C:\\ROOT.TXT", "root"));
-    spec.members.push_back(StoredMember("SETUP.EXE", "#!/bin/sh\ntouch started\n"));
-    const fs::path image = Write("aimed.exe", spec);
+    ImageSpec contents;
+    contents.runCommand = "SETUP.EXE";
+    contents.members.push_back(StoredMember("!", "Agree?"));
+    contents.members.push_back(StoredMember("%WinDir%\\APP.INI", "[app]\n"));
+    contents.members.push_back(StoredMember("C:\\ROOT.TXT", "root"));
+    contents.members.push_back(StoredMember("SETUP.EXE", "#!/bin/sh\ntouch started\n"));
+    const fs::path image = Write("aimed.exe", contents);
     const fs::path out = dir / "new" / "out"; // created when missing
     Outcome run =
         Quorvane({"-x", "-o", out.string(), "--machine", machine.string(), image.string()});
