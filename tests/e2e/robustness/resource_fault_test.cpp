@@ -31,7 +31,26 @@ MemberSpec EndlessMember() {
     return m;
 }
 
-class ResourceFaultTest : public RobustnessTest {};
+class ResourceFaultTest : public RobustnessTest {
+  protected:
+    // Writes the three-member image under a host folder made of `folder` repeated until its
+    // path is at least `length` bytes long, and runs it from there.
+    RunResult RunFromDeepFolder(const std::string& folder, size_t length, const std::string& file) {
+        fs::path deep = outside_.path();
+        while (deep.string().size() < length) {
+            deep /= folder;
+        }
+        fs::create_directories(deep);
+        WriteFile(deep / file, BuildImage(ThreeMembers()));
+        RunOptions options;
+        options.image = deep / file;
+        options.machineDir = DriveC();
+        options.workDir = DriveD();
+        return RunQuorvane(options);
+    }
+
+    TempDir outside_;
+};
 
 TEST_F(ResourceFaultTest, WriteFailsAtTheFileSizeLimit) {
     struct Case {
@@ -91,18 +110,7 @@ TEST_F(ResourceFaultTest, DestinationThatCannotBeCreated) {
 // Under a host path of 150 bytes made of long names, the image still has a short DOS path
 // (on Z:, of aliases) and opens and extracts as anywhere else.
 TEST_F(ResourceFaultTest, ImageUnderADeepLongNamedPathOpens) {
-    TempDir outside;
-    fs::path deep = outside.path();
-    while (deep.string().size() < 150) {
-        deep /= "A Long Folder Name";
-    }
-    fs::create_directories(deep);
-    WriteFile(deep / "Setup Program.exe", BuildImage(ThreeMembers()));
-    RunOptions options;
-    options.image = deep / "Setup Program.exe";
-    options.machineDir = DriveC();
-    options.workDir = DriveD();
-    RunResult run = RunQuorvane(options);
+    RunResult run = RunFromDeepFolder("A Long Folder Name", 150, "Setup Program.exe");
     EXPECT_EQ(run.exitCode, 1) << run.stderrText;
     EXPECT_TRUE(run.Events("box").empty()) << run.stderrText;
     EXPECT_FALSE(FilesOnTheDrives().empty());
@@ -112,18 +120,7 @@ TEST_F(ResourceFaultTest, ImageUnderADeepLongNamedPathOpens) {
 // path is longer even in short names (every folder already an 8.3 name) cannot be opened on Z:
 // the configuration reads as zeros (default caption) and the scan pass names the cut path.
 TEST_F(ResourceFaultTest, ImageThePassCannotOpen) {
-    TempDir outside;
-    fs::path deep = outside.path();
-    while (deep.string().size() < 140) {
-        deep /= "LONGDIRS";
-    }
-    fs::create_directories(deep);
-    WriteFile(deep / "SETUP.EXE", BuildImage(ThreeMembers()));
-    RunOptions options;
-    options.image = deep / "SETUP.EXE";
-    options.machineDir = DriveC();
-    options.workDir = DriveD();
-    RunResult run = RunQuorvane(options);
+    RunResult run = RunFromDeepFolder("LONGDIRS", 140, "SETUP.EXE");
     EXPECT_EQ(run.exitCode, 0) << run.stderrText;
     const std::vector<Event> boxes = run.Events("box");
     ASSERT_EQ(boxes.size(), 1u) << run.stderrText;

@@ -53,6 +53,24 @@ class TerminalDisplay : public ::testing::Test {
                         (dir_ / "image.exe").string()});
     }
 
+    // Starts extracting the gigabyte of zeros (zeros_1g.lzh, below) and waits until its
+    // progress shows, so the run is caught in the middle of writing BIG.DAT.
+    void StartLongExtraction() {
+        ImageSpec layout;
+        layout.caption = CAPTION;
+        layout.defaultDir = "D:\\";
+        layout.members = testing_support::ReadArchiveMembers(
+            ReadFile(fs::path(QUORVANE_SOURCE_DIR) / "tests/host/display/tty/zeros_1g.lzh"));
+        ASSERT_EQ(layout.members.size(), 1u);
+        Start(layout);
+        ASSERT_TRUE(term().WaitFor(CAPTION)) << Shown();
+        term().Keys({"Enter"});
+        static const std::regex running("BIG\\.DAT[\\s\\S]*Extract([1-9][0-9]?)%");
+        ASSERT_TRUE(term().WaitUntil([](const std::string& screen) {
+            return std::regex_search(screen, running);
+        })) << Shown();
+    }
+
     TmuxTerminal& term() { return *terminal_; }
     std::string Shown() const { return "the screen was:\n" + terminal_->LastScreen(); }
     std::string SttyOutput() const { return ReadFile(dir_ / "stty.txt"); }
@@ -232,20 +250,10 @@ class CloseDuringExtraction : public TerminalDisplay,
                               public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(CloseDuringExtraction, RemovesThePartialFileAndRestoresTheTerminal) {
-    ImageSpec layout;
-    layout.caption = CAPTION;
-    layout.defaultDir = "D:\\";
-    layout.members = testing_support::ReadArchiveMembers(
-        ReadFile(fs::path(QUORVANE_SOURCE_DIR) / "tests/host/display/tty/zeros_1g.lzh"));
-    ASSERT_EQ(layout.members.size(), 1u);
-    Start(layout);
-    ASSERT_TRUE(term().WaitFor(CAPTION)) << Shown();
-    term().Keys({"Enter"});
-
-    static const std::regex running("BIG\\.DAT[\\s\\S]*Extract([1-9][0-9]?)%");
-    ASSERT_TRUE(term().WaitUntil([](const std::string& screen) {
-        return std::regex_search(screen, running);
-    })) << Shown();
+    StartLongExtraction();
+    if (HasFatalFailure()) {
+        return;
+    }
     term().Keys({GetParam()});
 
     std::optional<int> code = term().WaitForExit();
@@ -275,18 +283,10 @@ INSTANTIATE_TEST_SUITE_P(Keys, CloseDuringExtraction, ::testing::Values("Escape"
 class SignalDuringExtraction : public TerminalDisplay, public ::testing::WithParamInterface<int> {};
 
 TEST_P(SignalDuringExtraction, EndsTheRunWithNothingHalfWritten) {
-    ImageSpec layout;
-    layout.caption = CAPTION;
-    layout.defaultDir = "D:\\";
-    layout.members = testing_support::ReadArchiveMembers(
-        ReadFile(fs::path(QUORVANE_SOURCE_DIR) / "tests/host/display/tty/zeros_1g.lzh"));
-    Start(layout);
-    ASSERT_TRUE(term().WaitFor(CAPTION)) << Shown();
-    term().Keys({"Enter"});
-    static const std::regex running("BIG\\.DAT[\\s\\S]*Extract([1-9][0-9]?)%");
-    ASSERT_TRUE(term().WaitUntil([](const std::string& screen) {
-        return std::regex_search(screen, running);
-    })) << Shown();
+    StartLongExtraction();
+    if (HasFatalFailure()) {
+        return;
+    }
     int pid = term().ProgramPid();
     ASSERT_GT(pid, 0);
     ASSERT_EQ(kill(pid, GetParam()), 0);
