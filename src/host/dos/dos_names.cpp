@@ -179,10 +179,17 @@ std::string AliasName(const AliasStem& stem, unsigned number) {
 }
 
 bool IsDeviceName(const std::string& ansi) {
-    std::string base = FoldName(ansi.substr(0, ansi.find('.')));
-    for (const char* device : {"CON", "PRN", "AUX", "NUL", "COM1", "COM2", "COM3", "COM4", "LPT1",
-                               "LPT2", "LPT3", "CLOCK$"}) {
-        if (base == device) {
+    // Asked for every component of every path: compared in place, without a folded copy. No
+    // device name holds a lead byte, so folding byte by byte cannot split a character here.
+    std::string_view base = std::string_view(ansi).substr(0, ansi.find('.'));
+    if (base.size() != 3 && base.size() != 4 && base.size() != 6) {
+        return false;
+    }
+    for (std::string_view device : {"CON", "PRN", "AUX", "NUL", "COM1", "COM2", "COM3", "COM4",
+                                    "LPT1", "LPT2", "LPT3", "CLOCK$"}) {
+        if (device.size() == base.size() &&
+            std::equal(base.begin(), base.end(), device.begin(),
+                       [](char a, char b) { return FoldAscii(a) == b; })) {
             return true;
         }
     }

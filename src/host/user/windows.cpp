@@ -132,8 +132,10 @@ void ChangeTextKeepingCaret(HWND hwnd, const std::string& text) {
     window->text = text;
     Window* dialog = DialogOf(hwnd);
     if (dialog != nullptr && dialog->shown && (window == dialog || window->visible)) {
-        std::optional<DialogView> view = ViewDialog(dialog->hwnd);
-        CurrentDisplay().TextSet(*view, window == dialog ? 0 : window->id, text, changed);
+        // The progress sets texts for every member: the view names the dialog but leaves its
+        // controls out, which no display needs to take a text.
+        CurrentDisplay().TextSet(DialogFrameView(*dialog), window == dialog ? 0 : window->id, text,
+                                 changed);
     }
 }
 
@@ -183,23 +185,28 @@ void DialogSetFocus(HWND hwnd) {
     }
 }
 
+DialogView DialogFrameView(const Window& dialog) {
+    DialogView view;
+    view.hwnd = dialog.hwnd;
+    view.templateName = dialog.templateName;
+    view.caption = dialog.text;
+    view.rect = dialog.rect;
+    GetClientRect(dialog.hwnd, &view.client);
+    int16_t left = static_cast<int16_t>(dialog.rect.left + DIALOG_FRAME_X);
+    int16_t top = static_cast<int16_t>(dialog.rect.top + DIALOG_FRAME_Y + CAPTION_HEIGHT);
+    view.client = {left, top, static_cast<int16_t>(left + view.client.right),
+                   static_cast<int16_t>(top + view.client.bottom)};
+    view.enabled = dialog.enabled;
+    view.iconic = dialog.iconic;
+    return view;
+}
+
 std::optional<DialogView> ViewDialog(HWND hwnd) {
     Window* dialog = FindWindow(hwnd);
     if (dialog == nullptr || dialog->kind != WindowKind::Dialog) {
         return std::nullopt;
     }
-    DialogView view;
-    view.hwnd = hwnd;
-    view.templateName = dialog->templateName;
-    view.caption = dialog->text;
-    view.rect = dialog->rect;
-    GetClientRect(hwnd, &view.client);
-    int16_t left = static_cast<int16_t>(dialog->rect.left + DIALOG_FRAME_X);
-    int16_t top = static_cast<int16_t>(dialog->rect.top + DIALOG_FRAME_Y + CAPTION_HEIGHT);
-    view.client = {left, top, static_cast<int16_t>(left + view.client.right),
-                   static_cast<int16_t>(top + view.client.bottom)};
-    view.enabled = dialog->enabled;
-    view.iconic = dialog->iconic;
+    DialogView view = DialogFrameView(*dialog);
     for (HWND child : dialog->children) {
         const Window& control = *FindWindow(child);
         ControlView item;
