@@ -3,6 +3,7 @@
 #include "dos/atomic_file.h"
 #include "dos/code_page.h"
 #include "dos/dos_names.h"
+#include "dos/held_directory.h"
 
 #include <algorithm>
 #include <ctime>
@@ -492,6 +493,7 @@ CachedDir* ParentAfterOwnChange(const std::string& parent) {
         Caches().erase(it);
         return nullptr;
     }
+    CheckHeldDirectory(parent, info);
     Record(*it->second, info, true);
     return it->second.get();
 }
@@ -567,6 +569,7 @@ void NoteEntryRemoved(const std::string& hostPath) {
         dir->cache.Remove(name);
     }
     Caches().erase(hostPath);
+    ReleaseHeldDirectoryAt(hostPath);
 }
 
 void NoteEntryRenamed(const std::string& fromHostPath, const std::string& toHostPath) {
@@ -608,12 +611,14 @@ void ForgetDirectoryCache(const std::string& hostDir) {
     ++folderChangeCount;
     ++changeCount;
     Caches().erase(hostDir);
+    ReleaseHeldDirectoryAt(hostDir);
 }
 
 void ForgetDirectoryCaches() {
     ++folderChangeCount;
     ++changeCount;
     Caches().clear();
+    ReleaseHeldDirectory();
 }
 
 } // namespace host::dos

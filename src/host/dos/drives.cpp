@@ -6,6 +6,7 @@
 #include "dos/directory_cache.h"
 #include "dos/dos_names.h"
 #include "dos/handles.h"
+#include "dos/held_directory.h"
 #include "dos/host_messages.h"
 #include "dos/machine_tables.h"
 #include "int21.h"
@@ -15,6 +16,7 @@
 #include <climits>
 #include <cstdlib>
 #include <ctime>
+#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
 
@@ -373,7 +375,9 @@ uint16_t ResolveOnHost(const std::string& dosPath, ResolvedPath* out) {
         }
         std::string candidate = Join(current, name);
         struct stat info {};
-        bool found = lstat(candidate.c_str(), &info) == 0;
+        int heldFd = haveCurrentInfo ? HeldDirectoryFor(current, currentInfo) : -1;
+        bool found = (heldFd >= 0 ? fstatat(heldFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW)
+                                  : lstat(candidate.c_str(), &info)) == 0;
         int error = found ? 0 : errno;
         if (!found && error == ENOENT) {
             std::string matched =
