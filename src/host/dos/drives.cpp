@@ -69,12 +69,14 @@ std::vector<std::string> SplitComponents(const std::string& path) {
 } // namespace
 
 void ResetDrives() {
+    DescribePendingFailure();
     ForgetDirectoryCaches();
     Table().drives.clear();
     Table().current = 0;
 }
 
 bool MountDrive(char letter, const std::string& hostDir, bool readOnly, std::string* error) {
+    DescribePendingFailure();
     std::string root = RealPath(hostDir);
     struct stat info {};
     if (root.empty() || stat(root.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {

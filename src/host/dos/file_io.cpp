@@ -380,6 +380,9 @@ uint16_t host::dos::service::Close(uint16_t handle) {
         struct timespec times[2] = {{when, 0}, {when, 0}};
         futimens(open->fd, times);
     }
+    if (!open->finalPath.empty()) {
+        host::DescribePendingFailure(); // the name is about to appear on the host
+    }
     // Renamed while the descriptor still holds the lock, so no cleaner takes it for a leftover.
     int renameError =
         open->finalPath.empty() ? 0 : host::dos::CommitTemporary(open->hostPath, open->finalPath);

@@ -122,7 +122,19 @@ void NoteDosFailure(DosFailure failure) {
     State().lastShown = false;
 }
 
+void DescribePendingFailure() {
+    Messages& state = State();
+    if (!state.last || !state.last->describe) {
+        return;
+    }
+    // Taken out first: the lookup it makes may itself report a change of the host.
+    std::function<void(DosFailure&)> describe = std::move(state.last->describe);
+    state.last->describe = nullptr;
+    describe(*state.last);
+}
+
 const DosFailure* LastDosFailure() {
+    DescribePendingFailure();
     return State().last ? &*State().last : nullptr;
 }
 
@@ -136,6 +148,7 @@ std::optional<std::string> TakeCauseForBox() {
         return std::nullopt;
     }
     state.lastShown = true;
+    DescribePendingFailure();
     return state.last->Text();
 }
 

@@ -178,6 +178,21 @@ std::string Reason(const Action& action, uint16_t dosError, int error,
     }
 }
 
+// The words of a failure on a path, from a lookup of it: its DOS path made of DOS names, where it
+// lands on the host, and why the call failed.
+void DescribeOnPath(const Action& action, uint16_t dosError, int error, host::DosFailure& failure) {
+    ResolvedPath resolved;
+    if (host::dos::Resolve(failure.dosPath, &resolved) != 0) {
+        failure.reason = dosError == DOSERR_ACCESS_DENIED
+                             ? "a symbolic link on the way leads off the drive"
+                             : Reason(action, dosError, error, nullptr);
+        return;
+    }
+    failure.shownPath = host::dos::DosFullPath(resolved);
+    failure.hostPath = resolved.hostPath;
+    failure.reason = Reason(action, dosError, error, &resolved);
+}
+
 // What a handle names, for the failures of calls on it.
 struct HandleNames {
     std::string passedPath; // as the program passed it to open or create (ANSI)
@@ -206,21 +221,16 @@ class Call {
         host::DosFailure failure;
         failure.function = action.verb;
         failure.dosError = dosError;
-        std::string text = path != nullptr ? path : "";
-        failure.dosPath = text;
-        failure.shownPath = BackslashSeparated(text);
-        std::string driveProblem = DriveProblem(text);
-        ResolvedPath resolved;
+        failure.dosPath = path != nullptr ? path : "";
+        failure.shownPath = BackslashSeparated(failure.dosPath);
+        std::string driveProblem = DriveProblem(failure.dosPath);
         if (!driveProblem.empty()) {
             failure.reason = driveProblem;
-        } else if (host::dos::Resolve(text, &resolved) != 0) {
-            failure.reason = dosError == DOSERR_ACCESS_DENIED
-                                 ? "a symbolic link on the way leads off the drive"
-                                 : Reason(action, dosError, error, nullptr);
         } else {
-            failure.shownPath = host::dos::DosFullPath(resolved);
-            failure.hostPath = resolved.hostPath;
-            failure.reason = Reason(action, dosError, error, &resolved);
+            const Action* done = &action;
+            failure.describe = [done, dosError, error](host::DosFailure& failed) {
+                DescribeOnPath(*done, dosError, error, failed);
+            };
         }
         host::NoteDosFailure(std::move(failure));
     }
