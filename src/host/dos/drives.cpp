@@ -273,8 +273,22 @@ void KeepLastFolder(const Drive* drive, const std::vector<std::string>& wanted, 
         // the folder reached before is still the one to start from.
         return;
     }
+    bool wasValid = last.valid;
     last.valid = S_ISDIR(info.st_mode);
     if (!last.valid) {
+        return;
+    }
+    auto prefix = [depth](const std::vector<std::string>& kept, const std::vector<std::string>& now) {
+        return kept.size() == depth && std::equal(kept.begin(), kept.end(), now.begin());
+    };
+    if (wasValid && last.drive == drive && last.hostPath == hostPath && prefix(last.wanted, wanted) &&
+        prefix(last.components, out.components) && prefix(last.hostNames, out.hostNames)) {
+        // The same folder as before (every member of a folder comes here): only its stamp and
+        // the counts are new.
+        last.info = info;
+        last.changeCount = HostChangeCount();
+        last.folderChangeCount = FolderChangeCount();
+        last.at = MonotonicNs();
         return;
     }
     last.drive = drive;
@@ -329,6 +343,7 @@ uint16_t ResolveOnHost(const std::string& dosPath, ResolvedPath* out) {
 
     // The components, '.' and '..' applied lexically: '..' at the root stays at the root.
     std::vector<std::string> wanted;
+    wanted.reserve(drive->currentDir.size() + 4);
     if (rest.empty() || (rest[0] != '\\' && rest[0] != '/')) {
         wanted = drive->currentDir;
     }
@@ -349,6 +364,8 @@ uint16_t ResolveOnHost(const std::string& dosPath, ResolvedPath* out) {
         wanted.push_back(std::move(part));
     }
     out->device = !wanted.empty() && IsDeviceName(wanted.back());
+    out->components.reserve(wanted.size());
+    out->hostNames.reserve(wanted.size());
 
     // Each component is tried as written first (one lstat, which a walk needs anyway); only a
     // name that is not there asks the directory's cache for another case or a DOS name.

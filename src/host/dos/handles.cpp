@@ -6,6 +6,7 @@
 
 #include <array>
 #include <optional>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,11 +36,11 @@ void Discard(std::optional<OpenHandle>& slot) {
 
 } // namespace
 
-uint16_t AddHandle(const OpenHandle& open, uint16_t* handle) {
+uint16_t AddHandle(OpenHandle open, uint16_t* handle) {
     auto& slots = Slots();
     for (uint16_t i = 0; i < MAX_OPEN_FILES; ++i) {
         if (!slots[i]) {
-            slots[i] = open;
+            slots[i] = std::move(open);
             *handle = static_cast<uint16_t>(FIRST_FILE_HANDLE + i);
             return 0;
         }

@@ -226,9 +226,12 @@ void PrintDeferredMessages() {
 void CountWrittenFile(const std::string& dosPath, const std::string& hostPath) {
     Messages& state = State();
     std::string folder = ParentOf(hostPath);
-    auto [it, added] = state.writtenFolderIndex.emplace(
-        folder, static_cast<uint32_t>(state.writtenFolders.size()));
-    if (added) {
+    // Most files go where the one before went: that folder's index is found without a new entry.
+    auto it = state.writtenFolderIndex.find(folder);
+    if (it == state.writtenFolderIndex.end()) {
+        it = state.writtenFolderIndex
+                 .emplace(folder, static_cast<uint32_t>(state.writtenFolders.size()))
+                 .first;
         state.writtenFolders.push_back(folder);
     }
     state.written[std::hash<std::string>()(dosPath)] = it->second;

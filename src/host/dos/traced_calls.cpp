@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
+#include <utility>
 
 namespace {
 
@@ -266,11 +267,14 @@ struct ClosingFile {
 };
 
 ClosingFile Closing(uint16_t handle) {
-    const host::dos::OpenHandle* open = host::dos::FindHandle(handle);
+    host::dos::OpenHandle* open = host::dos::FindHandle(handle);
     if (open == nullptr) {
         return {UnknownHandle(handle), false, {}};
     }
-    return {NamesOf(*open), !open->finalPath.empty() && !open->device, open->finalPath};
+    // The close forgets the handle and reads none of its names: they move out.
+    HandleNames names{std::move(open->passedPath), std::move(open->dosPath),
+                      std::move(open->namedPath)};
+    return {std::move(names), !open->finalPath.empty() && !open->device, open->finalPath};
 }
 
 } // namespace
