@@ -539,11 +539,17 @@ DirectoryCache* CachedDirectory(const std::string& hostDir, const struct stat* d
     return &slot->cache;
 }
 
+bool IsOwnDosName(const std::string& hostName) {
+    return std::none_of(hostName.begin(), hostName.end(),
+                        [](char c) {
+                            return static_cast<unsigned char>(c) >= 0x80 || (c >= 'a' && c <= 'z');
+                        }) &&
+           IsValidDosName(hostName);
+}
+
 std::string DosNameIn(const std::string& hostDir, const std::string& hostName) {
     // An upper-case 8.3 name in ASCII is always its own DOS name: no need to look at the folder.
-    if (std::none_of(hostName.begin(), hostName.end(),
-                     [](char c) { return static_cast<unsigned char>(c) >= 0x80; }) &&
-        IsValidDosName(hostName) && FoldName(hostName) == hostName) {
+    if (IsOwnDosName(hostName)) {
         return hostName;
     }
     DirectoryCache* cache = CachedDirectory(hostDir, nullptr, CacheUse::Lookup);

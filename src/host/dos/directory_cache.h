@@ -95,6 +95,8 @@ enum class CacheUse { Lookup, Listing };
 // readable directory.
 DirectoryCache* CachedDirectory(const std::string& hostDir, const struct stat* dirInfo,
                                 CacheUse use);
+// True for a host name that is its own DOS name wherever it is: an upper-case 8.3 name in ASCII.
+bool IsOwnDosName(const std::string& hostName);
 // The DOS name of an existing entry of a host directory (listing the directory when needed).
 std::string DosNameIn(const std::string& hostDir, const std::string& hostName);
 

@@ -21,9 +21,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
-#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 using host::dos::OpenHandle;
 using host::dos::ResolvedPath;

@@ -6,9 +6,9 @@
 
 #include <array>
 #include <optional>
-#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace host::dos {
 namespace {
