@@ -489,11 +489,15 @@ CachedDir* ParentAfterOwnChange(const std::string& parent) {
         return nullptr;
     }
     struct stat info {};
-    if (stat(parent.c_str(), &info) != 0) {
+    // The folder the host writes into is held: its stamp is taken without walking the path.
+    int held = FreshHeldDirectory(parent);
+    if ((held >= 0 ? fstat(held, &info) : stat(parent.c_str(), &info)) != 0) {
         Caches().erase(it);
         return nullptr;
     }
-    CheckHeldDirectory(parent, info);
+    if (held < 0) {
+        CheckHeldDirectory(parent, info);
+    }
     Record(*it->second, info, true);
     return it->second.get();
 }

@@ -104,6 +104,11 @@ int HeldDirectoryFor(const std::string& hostDir, const struct stat& info) {
     return held.Holds(hostDir) && held.Shows(info) && held.IsFresh() ? held.Fd() : -1;
 }
 
+int FreshHeldDirectory(const std::string& hostDir) {
+    const HeldDirectory& held = Held();
+    return held.Holds(hostDir) && held.IsFresh() ? held.Fd() : -1;
+}
+
 void CheckHeldDirectory(const std::string& hostDir, const struct stat& info) {
     HeldDirectory& held = Held();
     if (held.Holds(hostDir)) {

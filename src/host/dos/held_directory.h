@@ -22,6 +22,9 @@ int HoldDirectory(const std::string& hostDir);
 // The held descriptor when hostDir is the held folder, it is fresh and info (a stat of hostDir
 // the caller has) shows the same directory; -1 otherwise.
 int HeldDirectoryFor(const std::string& hostDir, const struct stat& info);
+// The held descriptor when hostDir is the held folder and it is fresh; -1 otherwise. A stat of
+// it stands for a stat of the path then.
+int FreshHeldDirectory(const std::string& hostDir);
 // A fresh stat of hostDir: the same directory as the held one keeps it fresh; another one
 // (replaced from outside) lets it go.
 void CheckHeldDirectory(const std::string& hostDir, const struct stat& info);
