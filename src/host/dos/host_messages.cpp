@@ -133,6 +133,24 @@ void DescribePendingFailure() {
     describe(*state.last);
 }
 
+DosFailure& RecordDosFailure() {
+    Messages& state = State();
+    if (!state.last) {
+        state.last.emplace();
+    }
+    DosFailure& failure = *state.last;
+    failure.function.clear();
+    failure.dosPath.clear();
+    failure.hostPath.clear();
+    failure.dosError = 0;
+    failure.reason.clear();
+    failure.shownPath.clear();
+    failure.describe = nullptr;
+    failure.call = state.call;
+    state.lastShown = false;
+    return failure;
+}
+
 const DosFailure* LastDosFailure() {
     DescribePendingFailure();
     return State().last ? &*State().last : nullptr;

@@ -40,6 +40,10 @@ struct DosFailure {
 uint64_t BeginDosCall();
 // Records the failure of the current call (its number is filled in), replacing the one before.
 void NoteDosFailure(DosFailure failure);
+// The same, filled in place: the record of the current call's failure, emptied, replacing the
+// one before (whose strings keep their room: a run meets a failing probe with nearly every
+// member).
+DosFailure& RecordDosFailure();
 // Runs the last failure's pending description now: called before the host changes its files,
 // drives or current folders, so that it describes the machine as the failed call saw it.
 void DescribePendingFailure();

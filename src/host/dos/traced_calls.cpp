@@ -67,11 +67,10 @@ std::string HostErrorText(int error) {
 
 // A path as DOS writes it: '/' separates as '\' does ('/' is never the trail byte of a
 // double-byte character).
-std::string BackslashSeparated(std::string path) {
-    for (char& c : path) {
+void SeparateWithBackslashes(std::string* path) {
+    for (char& c : *path) {
         c = c == '/' ? '\\' : c;
     }
-    return path;
 }
 
 // The drive a path names that is not there: "drive Q: does not exist"; empty when the drive is
@@ -219,11 +218,12 @@ class Call {
 
     void FailedOnPath(const Action& action, const char* path, uint16_t dosError) {
         int error = errno;
-        host::DosFailure failure;
+        host::DosFailure& failure = host::RecordDosFailure();
         failure.function = action.verb;
         failure.dosError = dosError;
         failure.dosPath = path != nullptr ? path : "";
-        failure.shownPath = BackslashSeparated(failure.dosPath);
+        failure.shownPath = failure.dosPath;
+        SeparateWithBackslashes(&failure.shownPath);
         std::string driveProblem = DriveProblem(failure.dosPath);
         if (!driveProblem.empty()) {
             failure.reason = driveProblem;
@@ -233,7 +233,6 @@ class Call {
                 DescribeOnPath(*done, dosError, error, failed);
             };
         }
-        host::NoteDosFailure(std::move(failure));
     }
 
     void FailedOnHandle(const Action& action, uint16_t handle, uint16_t dosError,

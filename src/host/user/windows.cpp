@@ -7,13 +7,14 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
+#include <unordered_map>
 
 namespace host {
 namespace {
 
 struct WindowTable {
-    std::map<HWND, std::unique_ptr<Window>> windows;
+    std::unordered_map<HWND, std::unique_ptr<Window>>
+        windows;               // looked up for every control touched
     std::vector<HWND> dialogs; // open dialogs, first to topmost
     HWND focus = 0;
     HWND nextHandle = 0x0100;
