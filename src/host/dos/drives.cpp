@@ -375,9 +375,12 @@ uint16_t ResolveOnHost(const std::string& dosPath, ResolvedPath* out) {
 
     // Each component is tried as written first (one lstat, which a walk needs anyway); only a
     // name that is not there asks the directory's cache for another case or a DOS name.
-    std::string current = drive->hostRoot;
+    std::string current;
     struct stat currentInfo {};
     size_t start = StartFromLastFolder(drive, wanted, out, &current, &currentInfo);
+    if (start == 0) {
+        current = drive->hostRoot;
+    }
     bool haveCurrentInfo = start > 0; // the drive root is stat'ed only when its cache is needed
     bool missing = false; // a component on the way does not exist: the rest is taken as written
     // The length of the walk's path at the folder of the last component, once it is there.
