@@ -173,8 +173,16 @@ std::vector<std::string> DirectoryCache::LegacyKeys(uint32_t index) const {
     return keys;
 }
 
-uint32_t DirectoryCache::Insert(const std::string& hostName) {
-    std::string ansi = Utf8ToAnsi(hostName);
+DirectoryCache::Forms DirectoryCache::FormsOf(const std::string& hostName) {
+    Forms forms;
+    forms.ansi = Utf8ToAnsi(hostName);
+    forms.folded = FoldName(forms.ansi);
+    forms.hash = HashOf(forms.folded);
+    return forms;
+}
+
+uint32_t DirectoryCache::Insert(const std::string& hostName, const Forms& forms) {
+    const std::string& ansi = forms.ansi;
     Entry entry;
     entry.offset = static_cast<uint32_t>(names_.size());
     entry.hostLength = static_cast<uint8_t>(std::min<size_t>(hostName.size(), UINT8_MAX));
@@ -186,14 +194,17 @@ uint32_t DirectoryCache::Insert(const std::string& hostName) {
     uint32_t index = static_cast<uint32_t>(entries_.size());
     entries_.push_back(entry);
     ++live_;
-    Put(byFolded_, HashOf(FoldName(ansi)), index);
-    for (const std::string& key : LegacyKeys(index)) {
-        auto [it, added] = legacy_.emplace(key, index);
-        if (!added) {
-            it->second = AMBIGUOUS;
+    Put(byFolded_, forms.hash, index);
+    bool validDosName = IsValidDosName(ansi);
+    if (!validDosName) { // an 8.3 name cuts to itself: it has no such keys
+        for (const std::string& key : LegacyKeys(index)) {
+            auto [it, added] = legacy_.emplace(key, index);
+            if (!added) {
+                it->second = AMBIGUOUS;
+            }
         }
     }
-    bool valid = Converts(hostName, ansi) && IsValidDosName(ansi);
+    bool valid = validDosName && Converts(hostName, ansi);
     if (!valid) {
         entries_[index].flags |= FLAG_NEEDS_ALIAS;
     }
@@ -242,9 +253,12 @@ int32_t DirectoryCache::FindByDosName(std::string_view folded) const {
 }
 
 int32_t DirectoryCache::FindHostName(const std::string& hostName) const {
-    std::string folded = FoldName(Utf8ToAnsi(hostName));
+    return FindHostName(hostName, HashOf(FoldName(Utf8ToAnsi(hostName))));
+}
+
+int32_t DirectoryCache::FindHostName(const std::string& hostName, uint32_t foldedHash) const {
     int32_t found = -1;
-    Probe(byFolded_, HashOf(folded), [&](uint32_t index) {
+    Probe(byFolded_, foldedHash, [&](uint32_t index) {
         if (HostName(entries_[index]) == hostName) {
             found = static_cast<int32_t>(index);
             return false;
@@ -279,7 +293,7 @@ bool DirectoryCache::Fill(const std::string& hostDir, const DirectoryCache* prev
         if (name == "." || name == ".." || IsTemporaryName(name)) {
             continue;
         }
-        uint32_t index = Insert(name);
+        uint32_t index = Insert(name, FormsOf(name));
         const Entry& entry = entries_[index];
         if ((entry.flags & FLAG_NEEDS_ALIAS) != 0) {
             pending.push_back(index);
@@ -330,13 +344,14 @@ std::string DirectoryCache::Add(const std::string& hostName) {
     if (IsTemporaryName(hostName)) {
         return {};
     }
-    int32_t existing = FindHostName(hostName);
+    Forms forms = FormsOf(hostName);
+    int32_t existing = FindHostName(hostName, forms.hash);
     if (existing >= 0) {
         return DosName(entries_[static_cast<uint32_t>(existing)]);
     }
-    uint32_t index = Insert(hostName);
-    std::string ansi(AnsiName(entries_[index]));
-    std::string folded = FoldName(ansi);
+    uint32_t index = Insert(hostName, forms);
+    const std::string& ansi = forms.ansi;
+    const std::string& folded = forms.folded;
     bool valid = (entries_[index].flags & FLAG_NEEDS_ALIAS) == 0;
     entries_[index].flags |= FLAG_NEEDS_ALIAS; // not named yet: it must not find itself
     int32_t holder = valid ? FindByDosName(folded) : -1;
@@ -348,8 +363,9 @@ std::string DirectoryCache::Add(const std::string& hostName) {
         SetDosName(twin, FreeAlias(twin));
         holder = -1;
     }
-    SetDosName(index, valid && holder < 0 ? folded : FreeAlias(index));
-    return DosName(entries_[index]);
+    std::string dosName = valid && holder < 0 ? folded : FreeAlias(index);
+    SetDosName(index, dosName);
+    return dosName;
 }
 
 void DirectoryCache::Remove(const std::string& hostName) {
