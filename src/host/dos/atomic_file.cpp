@@ -4,7 +4,9 @@
 #include "dos/held_directory.h"
 #include "dos/machine_tables.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstdio>
 #include <ctime>
@@ -58,8 +60,12 @@ uint32_t RandomWord() {
 
 // ".quorvane-<name>-<random>", the name cut (at a UTF-8 boundary) so that the whole fits.
 std::string TemporaryName(const std::string& name) {
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, "-%08x", RandomWord());
+    // "-" and eight hex digits, with leading zeros.
+    char suffix[16] = "-00000000";
+    uint32_t word = RandomWord();
+    char digits[8];
+    auto end = std::to_chars(digits, digits + sizeof digits, word, 16).ptr;
+    std::copy(digits, end, suffix + 1 + (8 - (end - digits)));
     std::string kept = name;
     size_t room = MAX_NAME - (sizeof TEMPORARY_PREFIX - 1) - std::char_traits<char>::length(suffix);
     if (kept.size() > room) {
