@@ -57,14 +57,21 @@ Frequencies Count(std::span<const Symbol> symbols) {
     return f;
 }
 
-// Bits per symbol as the parser sees them, the extra bits of a position included.
+// Prices are in sixteenths of a bit, so that information content can be told apart finely.
+constexpr uint32_t PRICE_SCALE = 16;
+
+// Price per symbol as the parser sees them, the extra bits of a position included.
 struct Prices {
     std::array<uint32_t, LIT_LEN_SYMBOLS> lit{};
     std::array<uint32_t, MAX_POSITION_SYMBOLS> pos{};
 };
 
-void PriceCode(std::span<const uint32_t> freq, std::span<uint32_t> price) {
-    const std::vector<uint8_t> lengths = LimitedCodeLengths(freq, MAX_CODE_LENGTH);
+// Prices of one code from its symbol counts. Exact prices are the code lengths these counts
+// give, as a block would be written with them. The others are each symbol's information
+// content, log2(total / count): it follows the counts smoothly where code lengths jump by whole
+// bits, so passes between parses move towards cheaper parses by small steps instead of
+// locking in the last pass's code (0.2 to 0.6% smaller on text and tables).
+void PriceCode(std::span<const uint32_t> freq, std::span<uint32_t> price, bool exact) {
     uint64_t total = 0;
     for (uint32_t f : freq) {
         total += f;
@@ -72,17 +79,29 @@ void PriceCode(std::span<const uint32_t> freq, std::span<uint32_t> price) {
     // A symbol unseen so far would need a code somewhat longer than the rarest ones.
     const uint32_t unseen =
         std::min<uint32_t>(MAX_CODE_LENGTH, static_cast<uint32_t>(std::bit_width(total)) + 2);
+    if (exact) {
+        const std::vector<uint8_t> lengths = LimitedCodeLengths(freq, MAX_CODE_LENGTH);
+        for (size_t s = 0; s < freq.size(); ++s) {
+            price[s] = PRICE_SCALE * (lengths[s] != 0 ? lengths[s] : (freq[s] != 0 ? 1 : unseen));
+        }
+        return;
+    }
     for (size_t s = 0; s < freq.size(); ++s) {
-        price[s] = lengths[s] != 0 ? lengths[s] : (freq[s] != 0 ? 1 : unseen);
+        const double bits = freq[s] == 0
+                                ? unseen
+                                : std::clamp(std::log2(static_cast<double>(total) / freq[s]), 1.0,
+                                             static_cast<double>(MAX_CODE_LENGTH));
+        price[s] = static_cast<uint32_t>(std::lround(bits * PRICE_SCALE));
     }
 }
 
-Prices PricesFrom(const Frequencies& f, unsigned positionSymbols) {
+Prices PricesFrom(const Frequencies& f, unsigned positionSymbols, bool exact) {
     Prices p;
-    PriceCode(f.lit, p.lit);
-    PriceCode(std::span(f.pos).first(positionSymbols), std::span(p.pos).first(positionSymbols));
+    PriceCode(f.lit, p.lit, exact);
+    PriceCode(std::span(f.pos).first(positionSymbols), std::span(p.pos).first(positionSymbols),
+              exact);
     for (unsigned d = 0; d < positionSymbols; ++d) {
-        p.pos[d] += ExtraBits(d);
+        p.pos[d] += PRICE_SCALE * ExtraBits(d);
     }
     return p;
 }
@@ -248,6 +267,7 @@ std::vector<Symbol> Parse(std::span<const uint8_t> data, size_t begin, size_t en
         finder.Skip(static_cast<uint32_t>(p));
     }
     WindowMatches m;
+    Frequencies carried;
     for (size_t start = begin; start < end; start += PARSE_WINDOW) {
         const uint32_t n = static_cast<uint32_t>(std::min<size_t>(PARSE_WINDOW, end - start));
         m.all.clear();
@@ -268,12 +288,21 @@ std::vector<Symbol> Parse(std::span<const uint8_t> data, size_t begin, size_t en
         m.first[n] = static_cast<uint32_t>(m.all.size());
 
         const auto bytes = data.subspan(start, n);
-        Frequencies f = LazyStatistics(bytes, m);
+        // A chunk's first window starts from a greedy count; every later one from the
+        // statistics the window before it ended with, close to its own and already refined by
+        // that window's passes, so that the passes add up along the chunk.
+        const bool first = start == begin;
+        if (first) {
+            carried = LazyStatistics(bytes, m);
+        }
+        const unsigned passes = std::max(1u, first ? tuning.firstWindowPasses : tuning.parsePasses);
         std::vector<Symbol> window;
-        for (unsigned pass = 0; pass < std::max(1u, tuning.parsePasses); ++pass) {
-            window =
-                CostParse(bytes, m, 0, PricesFrom(f, params.positionSymbols), tuning.niceLength);
-            f = Count(window);
+        for (unsigned pass = 0; pass < passes; ++pass) {
+            // The last pass prices by the code lengths the statistics give, as the blocks will
+            // be written; the ones before it by information content.
+            const Prices prices = PricesFrom(carried, params.positionSymbols, pass + 1 == passes);
+            window = CostParse(bytes, m, 0, prices, tuning.niceLength);
+            carried = Count(window);
         }
         out.insert(out.end(), window.begin(), window.end());
     }
@@ -412,6 +441,18 @@ void WriteBlock(BitWriter& w, std::span<const Symbol> symbols, const MethodParam
 
 } // namespace
 
+EncoderTuning TuningFor(Method method) {
+    EncoderTuning t;
+    if (method == Method::LH5) {
+        // Measured on the benchmark corpus: a longer search before the cut gains 0.03%, the
+        // passes 0.4% (most on tables), for about 1.3 times the time on one core.
+        t.goodLength = 32;
+        t.parsePasses = 3;
+        t.firstWindowPasses = 8;
+    }
+    return t;
+}
+
 MethodParams ParamsOf(Method method) {
     const char character = method == Method::LH5   ? image_format::METHOD_LH5
                            : method == Method::LH6 ? image_format::METHOD_LH6
@@ -470,6 +511,14 @@ PackedBits EncodeChunk(std::span<const uint8_t> data, size_t begin, size_t end, 
     out.bits = w.Bits();
     w.Flush();
     return out;
+}
+
+PackedBits EncodeChunk(std::span<const uint8_t> data, size_t begin, size_t end, Method method) {
+    return EncodeChunk(data, begin, end, method, TuningFor(method));
+}
+
+std::vector<uint8_t> EncodeLzh(std::span<const uint8_t> data, Method method) {
+    return EncodeLzh(data, method, TuningFor(method));
 }
 
 std::vector<uint8_t> EncodeLzh(std::span<const uint8_t> data, Method method,

@@ -29,13 +29,13 @@ unsigned CommonLength(const uint8_t* a, const uint8_t* b, unsigned limit) {
 
 MatchFinder::MatchFinder(std::span<const uint8_t> data, uint32_t maxDistance,
                          const SearchLimits& limits)
-    : data_(data), maxDistance_(maxDistance), limits_(limits), head3_(size_t{1} << HASH_BITS, 0),
+    : data_(data), maxDistance_(maxDistance), limits_(limits), head3_(size_t{1} << HASH3_BITS, 0),
       head_(size_t{1} << HASH_BITS, 0), prev_(RING_MASK + 1, 0) {}
 
 uint32_t MatchFinder::Hash3(uint32_t pos) const {
     const uint32_t v =
         (uint32_t{data_[pos]} << 16) | (uint32_t{data_[pos + 1]} << 8) | uint32_t{data_[pos + 2]};
-    return (v * 2654435761u) >> (32 - HASH_BITS);
+    return (v * 2654435761u) >> (32 - HASH3_BITS);
 }
 
 uint32_t MatchFinder::Hash4(uint32_t pos) const {

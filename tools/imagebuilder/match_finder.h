@@ -41,6 +41,9 @@ class MatchFinder {
 
   private:
     static constexpr unsigned HASH_BITS = 16;
+    // The 3-byte table keeps one position per hash, so a collision loses the nearest 3-byte
+    // match outright; 18 bits (1 MiB) lose few of them (16 bits cost 0.1% in size on programs).
+    static constexpr unsigned HASH3_BITS = 18;
     static constexpr uint32_t RING_MASK = 0xFFFF; // the chain ring covers the largest distance
 
     uint32_t Hash3(uint32_t pos) const;
