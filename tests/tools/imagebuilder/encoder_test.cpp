@@ -192,6 +192,33 @@ TEST_P(EncoderRoundTrip, TextShrinksWellAndOutputIsRepeatable) {
     EXPECT_EQ(qbuild::EncodeLzh(text, GetParam()), packed);
 }
 
+// The tuning only changes how hard the encoder works: one pass priced by code lengths alone,
+// a shallow search, and many passes priced by information content all give valid streams over
+// several parse windows and chunks (each later window starting from the statistics of the one
+// before it), and the method's own tuning packs text smaller than a single pass.
+TEST_P(EncoderRoundTrip, EveryTuningGivesAValidStreamAndPassesPay) {
+    const Method method = GetParam();
+    const char character = qbuild::ParamsOf(method).character;
+    auto data = TextLike(600000, 11);
+    const auto program = ProgramBytes(300000);
+    data.insert(data.end(), program.begin(), program.end());
+    const qbuild::EncoderTuning onePass{.parsePasses = 1, .firstWindowPasses = 1};
+    const qbuild::EncoderTuning shallow{.chainDepth = 1, .parsePasses = 2, .firstWindowPasses = 5};
+    const qbuild::EncoderTuning thorough{
+        .goodLength = 64, .parsePasses = 6, .firstWindowPasses = 9};
+    std::vector<size_t> sizes;
+    for (const qbuild::EncoderTuning& tuning :
+         {onePass, shallow, thorough, qbuild::TuningFor(method)}) {
+        SCOPED_TRACE(sizes.size());
+        const auto packed = qbuild::EncodeLzh(data, method, tuning);
+        DecodeStats stats;
+        ASSERT_EQ(StrictDecode(packed, character, data.size(), &stats), data);
+        sizes.push_back(packed.size());
+    }
+    EXPECT_LT(sizes[3], sizes[0]);
+    EXPECT_LT(sizes[2], sizes[0]);
+}
+
 INSTANTIATE_TEST_SUITE_P(Methods, EncoderRoundTrip,
                          ::testing::Values(Method::LH5, Method::LH6, Method::LH7),
                          [](const auto& info) {
