@@ -140,47 +140,49 @@ Frequencies LazyStatistics(std::span<const uint8_t> bytes, const WindowMatches& 
 }
 
 // Cheapest parse of bytes under the given prices (shortest path over positions); the matches of
-// bytes[i] are m.At(first + i).
+// bytes[i] are m.At(first + i). Walked from the end: each position's cheapest way to the end is
+// a minimum over its own choices, with one store per position.
 std::vector<Symbol> CostParse(std::span<const uint8_t> bytes, const WindowMatches& m,
                               uint32_t first, const Prices& prices, unsigned niceLength) {
     const uint32_t n = static_cast<uint32_t>(bytes.size());
-    constexpr uint32_t UNREACHED = std::numeric_limits<uint32_t>::max();
-    std::vector<uint32_t> cost(n + 1, UNREACHED);
-    std::vector<Symbol> step(n + 1, Symbol{0, 0}); // how each position was reached
-    cost[0] = 0;
-    for (uint32_t i = 0; i < n; ++i) {
-        const uint32_t here = cost[i];
-        const uint32_t lit = here + prices.lit[bytes[i]];
-        if (lit < cost[i + 1]) {
-            cost[i + 1] = lit;
-            step[i + 1] = {bytes[i], 0};
-        }
+    std::vector<uint32_t> rest(n + 1, 0); // cheapest cost from each position to the end
+    std::vector<Symbol> choice(n);        // the first symbol of that cheapest way
+    for (uint32_t i = n; i-- > 0;) {
+        uint32_t best = prices.lit[bytes[i]] + rest[i + 1];
+        Symbol pick{bytes[i], 0};
         unsigned shorter = MIN_MATCH - 1;
         for (const Match& match : m.At(first + i)) {
             const unsigned top = std::min<unsigned>(match.length, n - i);
-            const uint32_t base = here + prices.pos[PositionSymbol(match.position)];
+            const uint32_t base = prices.pos[PositionSymbol(match.position)];
             // A long match is only tried whole: shorter cuts of it hardly ever pay.
             const unsigned from = top >= niceLength ? top : shorter + 1;
+            uint32_t bestHere = UINT32_MAX;
+            unsigned bestLen = 0;
             for (unsigned len = from; len <= top; ++len) {
-                const uint32_t c = base + prices.lit[253 + len];
-                if (c < cost[i + len]) {
-                    cost[i + len] = c;
-                    step[i + len] = {static_cast<uint16_t>(253 + len), match.position};
+                const uint32_t c = prices.lit[253 + len] + rest[i + len];
+                if (c < bestHere) {
+                    bestHere = c;
+                    bestLen = len;
                 }
+            }
+            if (bestLen != 0 && base + bestHere < best) {
+                best = base + bestHere;
+                pick = {static_cast<uint16_t>(253 + bestLen), match.position};
             }
             shorter = top;
             if (top == n - i) {
                 break;
             }
         }
+        rest[i] = best;
+        choice[i] = pick;
     }
     std::vector<Symbol> out;
-    for (uint32_t i = n; i > 0;) {
-        const Symbol s = step[i];
+    for (uint32_t i = 0; i < n;) {
+        const Symbol s = choice[i];
         out.push_back(s);
-        i -= s.code >= 256 ? s.code - 253u : 1u;
+        i += s.code >= 256 ? s.code - 253u : 1u;
     }
-    std::reverse(out.begin(), out.end());
     return out;
 }
 
@@ -442,13 +444,17 @@ void WriteBlock(BitWriter& w, std::span<const Symbol> symbols, const MethodParam
 } // namespace
 
 EncoderTuning TuningFor(Method method) {
+    // Measured on the benchmark corpus and a large text file. -lh5-: a longer search before the
+    // cut gains 0.03%, the passes 0.4% (most on tables), for about 1.3 times the time on one
+    // core. -lh6- and -lh7-, whose chains reach eight times as far, spend most of their time in
+    // the search: 160 candidates instead of 256 take a tenth off the time for 0.15% in size.
     EncoderTuning t;
     if (method == Method::LH5) {
-        // Measured on the benchmark corpus: a longer search before the cut gains 0.03%, the
-        // passes 0.4% (most on tables), for about 1.3 times the time on one core.
         t.goodLength = 32;
         t.parsePasses = 3;
         t.firstWindowPasses = 8;
+    } else {
+        t.chainDepth = 160;
     }
     return t;
 }

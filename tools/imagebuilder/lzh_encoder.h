@@ -33,7 +33,7 @@ struct EncoderTuning {
 };
 
 // The tuning a method is encoded with. -lh5-'s small window leaves time for more search and
-// more passes within the builder's time targets; -lh6- and -lh7- take the defaults.
+// more passes within the builder's time targets; -lh6- and -lh7- search less deeply.
 EncoderTuning TuningFor(Method method);
 
 // A member is encoded in chunks of this many input bytes, each on its own (so chunks can be

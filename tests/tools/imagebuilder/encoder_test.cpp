@@ -195,20 +195,24 @@ TEST_P(EncoderRoundTrip, TextShrinksWellAndOutputIsRepeatable) {
 // The tuning only changes how hard the encoder works: one pass priced by code lengths alone,
 // a shallow search, and many passes priced by information content all give valid streams over
 // several parse windows and chunks (each later window starting from the statistics of the one
-// before it), and the method's own tuning packs text smaller than a single pass.
+// before it), and the method's own passes pack smaller than a single one.
 TEST_P(EncoderRoundTrip, EveryTuningGivesAValidStreamAndPassesPay) {
     const Method method = GetParam();
     const char character = qbuild::ParamsOf(method).character;
     auto data = TextLike(600000, 11);
     const auto program = ProgramBytes(300000);
     data.insert(data.end(), program.begin(), program.end());
-    const qbuild::EncoderTuning onePass{.parsePasses = 1, .firstWindowPasses = 1};
-    const qbuild::EncoderTuning shallow{.chainDepth = 1, .parsePasses = 2, .firstWindowPasses = 5};
-    const qbuild::EncoderTuning thorough{
-        .goodLength = 64, .parsePasses = 6, .firstWindowPasses = 9};
+    const qbuild::EncoderTuning own = qbuild::TuningFor(method);
+    qbuild::EncoderTuning onePass = own;
+    onePass.parsePasses = onePass.firstWindowPasses = 1;
+    qbuild::EncoderTuning shallow = own;
+    shallow.chainDepth = 1;
+    shallow.firstWindowPasses = 5;
+    qbuild::EncoderTuning thorough = own;
+    thorough.parsePasses = 6;
+    thorough.firstWindowPasses = 9;
     std::vector<size_t> sizes;
-    for (const qbuild::EncoderTuning& tuning :
-         {onePass, shallow, thorough, qbuild::TuningFor(method)}) {
+    for (const qbuild::EncoderTuning& tuning : {onePass, shallow, thorough, own}) {
         SCOPED_TRACE(sizes.size());
         const auto packed = qbuild::EncodeLzh(data, method, tuning);
         DecodeStats stats;
