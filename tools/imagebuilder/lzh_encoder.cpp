@@ -445,13 +445,13 @@ void WriteBlock(BitWriter& w, std::span<const Symbol> symbols, const MethodParam
 
 EncoderTuning TuningFor(Method method) {
     // Measured on the benchmark corpus and a large text file. -lh5-: a longer search before the
-    // cut gains 0.03%, the passes 0.4% (most on tables), for about 1.3 times the time on one
-    // core. -lh6- and -lh7-, whose chains reach eight times as far, spend most of their time in
-    // the search: 160 candidates instead of 256 take a tenth off the time for 0.15% in size.
+    // cut gains 0.03%, eight passes over each chunk's first window 0.15% (most on tables), for
+    // about 1.3 times the time on one core. -lh6- and -lh7-, whose chains reach four and eight
+    // times as far, spend most of their time in the search: 160 candidates instead of 256 take
+    // a tenth off the time for 0.12% in size.
     EncoderTuning t;
     if (method == Method::LH5) {
         t.goodLength = 32;
-        t.parsePasses = 3;
         t.firstWindowPasses = 8;
     } else {
         t.chainDepth = 160;
