@@ -70,7 +70,7 @@ struct Prices {
 // give, as a block would be written with them. The others are each symbol's information
 // content, log2(total / count): it follows the counts smoothly where code lengths jump by whole
 // bits, so passes between parses move towards cheaper parses by small steps instead of
-// locking in the last pass's code (0.2 to 0.6% smaller on text and tables).
+// locking in the last pass's code (0.04% smaller at -lh5-, 0.16% at -lh7- on the corpus).
 void PriceCode(std::span<const uint32_t> freq, std::span<uint32_t> price, bool exact) {
     uint64_t total = 0;
     for (uint32_t f : freq) {
@@ -445,10 +445,10 @@ void WriteBlock(BitWriter& w, std::span<const Symbol> symbols, const MethodParam
 
 EncoderTuning TuningFor(Method method) {
     // Measured on the benchmark corpus and a large text file. -lh5-: a longer search before the
-    // cut gains 0.03%, eight passes over each chunk's first window 0.15% (most on tables), for
-    // about 1.3 times the time on one core. -lh6- and -lh7-, whose chains reach four and eight
+    // cut gains 0.03%, eight passes over each chunk's first window 0.11% (most on tables), for
+    // about 1.4 times the time on one core. -lh6- and -lh7-, whose chains reach four and eight
     // times as far, spend most of their time in the search: 160 candidates instead of 256 take
-    // a tenth off the time for 0.12% in size.
+    // 6 to 10% off the time for 0.15% in size.
     EncoderTuning t;
     if (method == Method::LH5) {
         t.goodLength = 32;

@@ -42,7 +42,7 @@ class MatchFinder {
   private:
     static constexpr unsigned HASH_BITS = 16;
     // The 3-byte table keeps one position per hash, so a collision loses the nearest 3-byte
-    // match outright; 18 bits (512 KiB) lose few of them (16 bits cost 0.1% in size on programs).
+    // match outright; 18 bits (512 KiB) lose few of them (16 bits cost 0.2% in size at -lh7-).
     static constexpr unsigned HASH3_BITS = 18;
     static constexpr uint32_t RING_MASK = 0xFFFF; // the chain ring covers the largest distance
 
