@@ -403,6 +403,10 @@ void PaintDialog(Surface& surface, const DialogView& dialog, bool active, Font& 
             continue;
         }
         Rect rect = ControlRect(dialog, control, s);
+        // A repaint of another part of the window; a combo box may have its list open there.
+        if (control.kind != WindowKind::ComboBox && rect.Intersect(surface.Clip()).Empty()) {
+            continue;
+        }
         switch (control.kind) {
         case WindowKind::Static:
             PaintStatic(surface, rect, control, font, s);

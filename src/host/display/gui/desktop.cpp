@@ -251,7 +251,7 @@ void Desktop::SetIcon(uint32_t id, const Surface& image, Pixel transparent) {
     SDL_FreeSurface(icon);
 }
 
-void Desktop::Present(uint32_t id, const Surface& pixels) {
+void Desktop::Present(uint32_t id, const Surface& pixels, const Rect& area) {
     SDL_Window* window = WindowOf(id);
     if (window == nullptr) {
         return;
@@ -264,9 +264,11 @@ void Desktop::Present(uint32_t id, const Surface& pixels) {
         SDL_FreeSurface(source);
         return;
     }
-    SDL_BlitSurface(source, nullptr, target, nullptr);
+    SDL_Rect rect{area.x0, area.y0, area.Width(), area.Height()};
+    SDL_Rect to = rect;
+    SDL_BlitSurface(source, &rect, target, &to);
     SDL_FreeSurface(source);
-    SDL_UpdateWindowSurface(window);
+    SDL_UpdateWindowSurfaceRects(window, &rect, 1);
 }
 
 void Desktop::Raise(uint32_t id) {

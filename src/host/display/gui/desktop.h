@@ -77,7 +77,8 @@ class Desktop {
     void SetGeometry(uint32_t window, int x, int y, int width, int height);
     // The window's icon from pixels; transparent marks the pixels left out.
     void SetIcon(uint32_t window, const Surface& image, Pixel transparent);
-    void Present(uint32_t window, const Surface& pixels);
+    // Shows the part area of pixels (the window's whole picture) in the window.
+    void Present(uint32_t window, const Surface& pixels, const Rect& area);
     void Raise(uint32_t window);
     // The next event; waits up to timeoutMs (0: only what is there).
     std::optional<DesktopEvent> Next(int timeoutMs);

@@ -152,7 +152,9 @@ void GuiDisplay::SyncWindows(const std::vector<DialogView>& dialogs) {
                 desktop_->SetIcon(id, *icon, colour::BLACK);
             }
             desktop_->Raise(id);
-            it = windows_.emplace(dialog.hwnd, HostWindow{id, title, dialog.rect}).first;
+            it = windows_
+                     .emplace(dialog.hwnd, HostWindow{id, title, dialog.rect, std::nullopt, false})
+                     .first;
         }
         HostWindow& window = it->second;
         if (window.caption != title) {
@@ -173,28 +175,49 @@ void GuiDisplay::Paint() {
     if (Unusable()) {
         return;
     }
-    dirty_ = false;
     lastPaint_ = Now();
     std::vector<DialogView> dialogs = ShownDialogs();
     SyncWindows(dialogs);
     for (size_t i = 0; i < dialogs.size(); ++i) {
         const DialogView& dialog = dialogs[i];
         auto it = windows_.find(dialog.hwnd);
-        if (it == windows_.end()) {
-            continue;
+        if (it != windows_.end()) {
+            PaintWindow(it->second, dialog, !boxOpen_ && i + 1 == dialogs.size() && dialog.enabled);
         }
-        bool active = !boxOpen_ && i + 1 == dialogs.size() && dialog.enabled;
-        Rect bounds = DialogBounds(dialog, s_);
-        Surface surface(bounds.Width(), bounds.Height());
-        PaintDialog(surface, dialog, active, *font_, s_, state_);
-        desktop_->Present(it->second.id, surface);
     }
+    dirty_ = false;
+    damage_.clear();
+}
+
+// The whole window when anything but a control's text changed, else only the changed part:
+// drawing and presenting the whole dialog for every step of the progress would cost the
+// extraction more than it does itself.
+void GuiDisplay::PaintWindow(HostWindow& window, const DialogView& dialog, bool active) {
+    Rect bounds = DialogBounds(dialog, s_);
+    bool whole =
+        dirty_ || !window.picture || window.picture->Bounds() != bounds || window.active != active;
+    Rect area = bounds;
+    if (!whole) {
+        auto damaged = damage_.find(dialog.hwnd);
+        if (damaged == damage_.end()) {
+            return; // nothing in it changed
+        }
+        area = damaged->second.Intersect(bounds);
+    } else {
+        window.picture.emplace(bounds.Width(), bounds.Height());
+        window.active = active;
+    }
+    Surface& picture = *window.picture;
+    picture.SetClip(area);
+    PaintDialog(picture, dialog, active, *font_, s_, state_);
+    picture.ResetClip();
+    desktop_->Present(window.id, picture, area);
 }
 
 // While the program is busy (an extraction reporting its progress), at most one frame per
 // refresh of the screen.
 void GuiDisplay::PaintIfDue() {
-    if (dirty_ && Now() - lastPaint_ >= frameMs_) {
+    if ((dirty_ || !damage_.empty()) && Now() - lastPaint_ >= frameMs_) {
         Paint();
     }
 }
@@ -571,7 +594,7 @@ int16_t GuiDisplay::RunBox(BoxModel box) {
         if (paint) {
             Surface surface(layout.width, layout.height);
             PaintBox(surface, box, layout, true, *font_, s_);
-            desktop_->Present(window, surface);
+            desktop_->Present(window, surface, surface.Bounds());
             paint = false;
         }
         StopIfSignalled();
@@ -666,8 +689,28 @@ void GuiDisplay::DialogShown(const DialogView& dialog) {
     Paint();
 }
 
-void GuiDisplay::TextSet(const DialogView&, int16_t, const std::string&, bool) {
-    dirty_ = true;
+void GuiDisplay::TextSet(const DialogView& dialog, int16_t id, const std::string&, bool changed) {
+    if (!changed) {
+        return; // it looks as it did
+    }
+    const ControlView* control = nullptr;
+    for (const ControlView& candidate : dialog.controls) {
+        if (candidate.id == id && candidate.visible) {
+            control = &candidate;
+        }
+    }
+    // A caption, or a drop-down list (whose open list lies outside its rectangle), repaints all.
+    if (control == nullptr || control->kind == WindowKind::ComboBox) {
+        dirty_ = true;
+    } else {
+        Rect rect = ControlRect(dialog, *control, s_);
+        auto [it, fresh] = damage_.emplace(dialog.hwnd, rect);
+        if (!fresh) {
+            Rect& area = it->second;
+            area = {std::min(area.x0, rect.x0), std::min(area.y0, rect.y0),
+                    std::max(area.x1, rect.x1), std::max(area.y1, rect.y1)};
+        }
+    }
     PaintIfDue();
 }
 

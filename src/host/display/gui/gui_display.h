@@ -45,12 +45,16 @@ class GuiDisplay : public Display {
         uint32_t id = 0;
         std::string caption;
         RECT rect{};
+        // What the window shows now, so that a change to one control repaints only its part.
+        std::optional<Surface> picture;
+        bool active = false;
     };
     // The screen pixel of the program's screen's top left corner (it is centred).
     int OriginX() const;
     int OriginY() const;
     void Paint();
     void PaintIfDue();
+    void PaintWindow(HostWindow& window, const DialogView& dialog, bool active);
     void SyncWindows(const std::vector<DialogView>& dialogs);
     void Handle(const DesktopEvent& event, const InputWait& wait);
     void Mouse(const DesktopEvent& event, const DialogView& dialog);
@@ -73,7 +77,9 @@ class GuiDisplay : public Display {
     uint32_t frameMs_;
     uint32_t lastPaint_ = 0;
     uint32_t lastPump_ = 0; // when the events were last looked at without waiting
-    bool dirty_ = true;
+    bool dirty_ = true;     // every window is repainted whole at the next frame
+    // Parts of windows whose controls' texts changed (the progress): repainted alone.
+    std::map<HWND, Rect> damage_;
     bool boxOpen_ = false;
     PaintState state_;
     std::map<HWND, HostWindow> windows_;

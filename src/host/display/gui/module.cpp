@@ -2,6 +2,7 @@
 #include "display/gui/module.h"
 
 #include <cstdio>
+#include <future>
 
 #include "display/gui/gui_display.h"
 #include "display/recorded_display.h"
@@ -9,6 +10,8 @@
 extern "C" __attribute__((visibility("default"))) host::Display*
 quorvane_make_gui_display(const host::DisplayOptions& options, std::string* error) {
     using namespace host::gui;
+    // The font is looked up while the display server opens; neither needs the other.
+    std::future<FontChoice> choice = std::async(std::launch::async, FindFont);
     std::unique_ptr<Desktop> desktop = Desktop::Open(error);
     if (!desktop) {
         return nullptr;
@@ -16,7 +19,7 @@ quorvane_make_gui_display(const host::DisplayOptions& options, std::string* erro
     int scale = options.scale > 0 ? options.scale
                                   : DefaultScale(desktop->ScreenWidth(), desktop->ScreenHeight());
     std::string warning;
-    std::unique_ptr<Font> font = Font::Open(host::CELL_HEIGHT * scale, &warning);
+    std::unique_ptr<Font> font = Font::Open(choice.get(), host::CELL_HEIGHT * scale, &warning);
     if (!warning.empty()) {
         std::fprintf(stderr, "%s\n", warning.c_str());
     }

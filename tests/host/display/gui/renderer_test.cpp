@@ -143,6 +143,40 @@ TEST_F(RendererTest, MainDialogHasFrameCaptionAndButtonsWhereTheTemplatePutsThem
     }
 }
 
+// The progress repaints only the control whose text changed, into the picture the window
+// already shows: the result must be exactly what painting the whole dialog again gives, the old
+// text's ink gone and nothing beside the control touched.
+TEST_F(RendererTest, RepaintOfOneChangedTextMatchesAWholePaint) {
+    constexpr int16_t IDC_MEMBER_NAME = 102;
+    constexpr int16_t IDC_PERCENT = 103;
+    const int s = 2;
+    DialogView dialog = Shown("SfxDialog", [](HWND hDlg) {
+        SetDlgItemText(hDlg, IDC_MEMBER_NAME, "DATA\\A-VERY-LONG-MEMBER-NAME.BIN");
+        SetDlgItemText(hDlg, IDC_PERCENT, "100%");
+    });
+    Surface picture = Paint(dialog, s);
+    for (const auto& [id, text] :
+         {std::pair<int16_t, const char*>{IDC_MEMBER_NAME, "B.TXT"}, {IDC_PERCENT, "7%"}}) {
+        SCOPED_TRACE(text);
+        for (ControlView& control : dialog.controls) {
+            if (control.id == id) {
+                control.text = text;
+            }
+        }
+        picture.SetClip(ControlRect(dialog, ControlById(dialog, id), s));
+        PaintDialog(picture, dialog, true, FontAt(s), s, state_);
+        picture.ResetClip();
+        Surface whole = Paint(dialog, s);
+        int differing = 0;
+        for (int y = 0; y < whole.Height(); ++y) {
+            for (int x = 0; x < whole.Width(); ++x) {
+                differing += picture.At(x, y) != whole.At(x, y) ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(differing, 0);
+    }
+}
+
 TEST_F(RendererTest, DefaultButtonHasTheHeavierBorder) {
     const int s = 2;
     DialogView dialog = Shown("SfxDialog");
