@@ -68,10 +68,11 @@ class Desktop {
     int ScreenHeight() const { return screenHeight_; }
     int RefreshRate() const { return refreshRate_; } // frames a second
 
-    // A window with its top left corner at (x, y) of the screen; modalFor (0: none) is the window
-    // it stays above. 0 when it cannot be made.
+    // A hidden window with its top left corner at (x, y) of the screen; modalFor (0: none) is the
+    // window it stays above. 0 when it cannot be made (LastError says why).
     uint32_t Create(const std::string& title, int x, int y, int width, int height,
                     uint32_t modalFor);
+    void Show(uint32_t window);
     void Destroy(uint32_t window);
     void SetTitle(uint32_t window, const std::string& title);
     void SetGeometry(uint32_t window, int x, int y, int width, int height);

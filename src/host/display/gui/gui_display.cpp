@@ -6,6 +6,7 @@
 
 #include "display/gui/icons.h"
 #include "display/run_question.h"
+#include "dos/host_messages.h"
 #include "dos/stop_signals.h"
 #include "dos/terminal_text.h"
 #include "kernel/machine.h"
@@ -110,7 +111,9 @@ int GuiDisplay::OriginY() const {
 void GuiDisplay::SyncWindows(const std::vector<DialogView>& dialogs) {
     bool closed = false;
     for (auto it = windows_.begin(); it != windows_.end();) {
-        if (FindDialog(dialogs, it->first) == nullptr) {
+        // A window made for a dialog still in WM_INITDIALOG waits to be shown.
+        bool waiting = !it->second.shown && ViewDialog(it->first).has_value();
+        if (FindDialog(dialogs, it->first) == nullptr && !waiting) {
             desktop_->Destroy(it->second.id);
             it = windows_.erase(it);
             closed = true;
@@ -128,17 +131,10 @@ void GuiDisplay::SyncWindows(const std::vector<DialogView>& dialogs) {
     }
     uint32_t below = 0;
     for (const DialogView& dialog : dialogs) {
-        Rect bounds = DialogBounds(dialog, s_);
-        // A window that would stick out of the screen is moved in as a whole.
-        int x = std::clamp(OriginX() + dialog.rect.left * s_, 0,
-                           std::max(0, desktop_->ScreenWidth() - bounds.Width()));
-        int y = std::clamp(OriginY() + dialog.rect.top * s_, 0,
-                           std::max(0, desktop_->ScreenHeight() - bounds.Height()));
-        std::string title = AnsiToUtf8(dialog.caption);
         auto it = windows_.find(dialog.hwnd);
         if (it == windows_.end()) {
-            uint32_t id = desktop_->Create(title, x, y, bounds.Width(), bounds.Height(), below);
-            if (id == 0) {
+            it = MakeWindow(dialog, below);
+            if (it == windows_.end()) {
                 // Nothing the user could answer would show: the run ends as if Close was chosen,
                 // as when the display server goes away.
                 std::fprintf(stderr,
@@ -148,15 +144,9 @@ void GuiDisplay::SyncWindows(const std::vector<DialogView>& dialogs) {
                 windowFailed_ = true;
                 return;
             }
-            if (std::optional<Surface> icon = ProgramIconImage()) {
-                desktop_->SetIcon(id, *icon, colour::BLACK);
-            }
-            desktop_->Raise(id);
-            it = windows_
-                     .emplace(dialog.hwnd, HostWindow{id, title, dialog.rect, std::nullopt, false})
-                     .first;
         }
         HostWindow& window = it->second;
+        std::string title = AnsiToUtf8(dialog.caption);
         if (window.caption != title) {
             desktop_->SetTitle(window.id, title);
             window.caption = title;
@@ -164,11 +154,61 @@ void GuiDisplay::SyncWindows(const std::vector<DialogView>& dialogs) {
         RECT& r = window.rect;
         if (r.left != dialog.rect.left || r.top != dialog.rect.top ||
             r.right != dialog.rect.right || r.bottom != dialog.rect.bottom) {
+            Rect bounds = DialogBounds(dialog, s_);
+            auto [x, y] = ScreenPosition(dialog);
             desktop_->SetGeometry(window.id, x, y, bounds.Width(), bounds.Height());
             r = dialog.rect;
         }
+        if (!window.shown) {
+            desktop_->Show(window.id);
+            desktop_->Raise(window.id);
+            window.shown = true;
+        }
         below = window.id;
     }
+}
+
+std::pair<int, int> GuiDisplay::ScreenPosition(const DialogView& dialog) const {
+    Rect bounds = DialogBounds(dialog, s_);
+    // A window that would stick out of the screen is moved in as a whole.
+    int x = std::clamp(OriginX() + dialog.rect.left * s_, 0,
+                       std::max(0, desktop_->ScreenWidth() - bounds.Width()));
+    int y = std::clamp(OriginY() + dialog.rect.top * s_, 0,
+                       std::max(0, desktop_->ScreenHeight() - bounds.Height()));
+    return {x, y};
+}
+
+// The dialog's window, hidden until the dialog shows; windows_.end() when it cannot be made.
+std::map<HWND, GuiDisplay::HostWindow>::iterator GuiDisplay::MakeWindow(const DialogView& dialog,
+                                                                        uint32_t below) {
+    Rect bounds = DialogBounds(dialog, s_);
+    auto [x, y] = ScreenPosition(dialog);
+    std::string title = AnsiToUtf8(dialog.caption);
+    uint32_t id = desktop_->Create(title, x, y, bounds.Width(), bounds.Height(), below);
+    if (id == 0) {
+        return windows_.end();
+    }
+    if (std::optional<Surface> icon = ProgramIconImage()) {
+        desktop_->SetIcon(id, *icon, colour::BLACK);
+    }
+    HostWindow window;
+    window.id = id;
+    window.caption = title;
+    window.rect = dialog.rect;
+    return windows_.insert_or_assign(dialog.hwnd, std::move(window)).first;
+}
+
+bool GuiDisplay::PrepareDialog(const DialogView& dialog, std::string* why) {
+    if (Unusable()) {
+        return true; // nothing shows any more: the dialog is closed as soon as it waits
+    }
+    std::vector<DialogView> dialogs = ShownDialogs();
+    auto owner = dialogs.empty() ? windows_.end() : windows_.find(dialogs.back().hwnd);
+    if (MakeWindow(dialog, owner == windows_.end() ? 0 : owner->second.id) == windows_.end()) {
+        *why = "the display server made no window for it (" + desktop_->LastError() + ")";
+        return false;
+    }
+    return true;
 }
 
 void GuiDisplay::Paint() {
@@ -581,12 +621,20 @@ int16_t GuiDisplay::RunBox(BoxModel box) {
         desktop_->Create(AnsiToUtf8(box.caption), OriginX() + layout.x * s_,
                          OriginY() + layout.y * s_, layout.width, layout.height, owner);
     if (window == 0) {
+        // The box fails as MessageBox fails; its words are kept for standard error.
+        std::string text = AnsiToUtf8(box.text);
+        std::replace(text.begin(), text.end(), '\n', ' ');
+        std::replace(text.begin(), text.end(), '\r', ' ');
+        Note("window", "cannot create the window of the message box '" + AnsiToUtf8(box.caption) +
+                           "' (" + desktop_->LastError() + "); it said: " + text);
         boxOpen_ = false;
-        return box.buttons[box.focus]; // a box that cannot show takes its default button
+        Paint();
+        return 0;
     }
     if (std::optional<Surface> icon = ProgramIconImage()) {
         desktop_->SetIcon(window, *icon, colour::BLACK);
     }
+    desktop_->Show(window);
     desktop_->Raise(window);
     std::optional<int16_t> answer;
     bool paint = true;

@@ -32,6 +32,7 @@ class GuiDisplay : public Display {
     std::optional<InputEvent> NextInput(const InputWait& wait) override;
     int16_t RunMessageBox(const MessageBoxView& box) override;
     bool ConsentToRun(const RunRequest& request) override;
+    bool PrepareDialog(const DialogView& dialog, std::string* why) override;
     void DialogShown(const DialogView& dialog) override;
     void TextSet(const DialogView& dialog, int16_t id, const std::string& text,
                  bool changed) override;
@@ -48,7 +49,10 @@ class GuiDisplay : public Display {
         // What the window shows now, so that a change to one control repaints only its part.
         std::optional<Surface> picture;
         bool active = false;
+        bool shown = false; // made hidden before WM_INITDIALOG, shown with the dialog
     };
+    std::pair<int, int> ScreenPosition(const DialogView& dialog) const;
+    std::map<HWND, HostWindow>::iterator MakeWindow(const DialogView& dialog, uint32_t below);
     // The screen pixel of the program's screen's top left corner (it is centred).
     int OriginX() const;
     int OriginY() const;
