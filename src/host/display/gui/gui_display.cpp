@@ -304,7 +304,13 @@ void GuiDisplay::Mouse(const DesktopEvent& event, const DialogView& dialog) {
     Hit hit = HitTest(dialog, event.x, event.y, s_, state_);
     const ControlView* control = FindControl(dialog, hit.control);
     if (event.kind == DesktopEvent::Kind::MouseMove) {
-        if (state_.pressed != 0) {
+        if (const ControlView* list = FindControl(dialog, state_.draggedThumb)) {
+            // The list follows the thumb as it is dragged.
+            int first = FirstForThumbAt(dialog, *list, event.y - state_.thumbGrab, s_);
+            int& top = state_.listTop[list->hwnd];
+            dirty_ = dirty_ || first != top;
+            top = first;
+        } else if (state_.pressed != 0) {
             bool inside = hit.control == state_.pressed && hit.part == Hit::Part::Control;
             dirty_ = dirty_ || inside != state_.pressedInside;
             state_.pressedInside = inside;
@@ -315,6 +321,7 @@ void GuiDisplay::Mouse(const DesktopEvent& event, const DialogView& dialog) {
     }
     if (event.kind == DesktopEvent::Kind::MouseUp) {
         dragging_ = 0;
+        state_.draggedThumb = 0;
         if (state_.pressed != 0) {
             if (state_.pressedInside) {
                 InputEvent click;
@@ -363,6 +370,15 @@ void GuiDisplay::Mouse(const DesktopEvent& event, const DialogView& dialog) {
                                                        : page;
         state_.listTop[hit.control] += step;
         dirty_ = true;
+        return;
+    }
+    case Hit::Part::Thumb: {
+        if (control == nullptr || !control->enabled) {
+            return;
+        }
+        Rect thumb = ListThumb(dialog, *control, state_.listTop[hit.control], s_);
+        state_.draggedThumb = hit.control;
+        state_.thumbGrab = event.y - thumb.y0;
         return;
     }
     case Hit::Part::Control:
