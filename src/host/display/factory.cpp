@@ -1,29 +1,20 @@
 // Making the displays and handing one to the window system.
 #include "display/factory.h"
 
-#include <fstream>
-#include <iostream>
-#include <sstream>
-
 #include "display/recorded_display.h"
 #include "display/script_display.h"
+#include "dos/host_file.h"
+
+#include <unistd.h>
 
 namespace host {
 std::unique_ptr<Display> MakeScriptDisplay(const DisplayOptions& options, std::string* error) {
     std::string script;
     if (options.scriptPath == "-") {
-        std::ostringstream text;
-        text << std::cin.rdbuf();
-        script = text.str();
-    } else if (!options.scriptPath.empty()) {
-        std::ifstream in(options.scriptPath, std::ios::binary);
-        if (!in) {
-            *error = "quorvane: cannot read the script " + options.scriptPath;
-            return nullptr;
-        }
-        std::ostringstream text;
-        text << in.rdbuf();
-        script = text.str();
+        ReadAll(STDIN_FILENO, &script); // what standard input holds, as far as it can be read
+    } else if (!options.scriptPath.empty() && !ReadHostFile(options.scriptPath, &script)) {
+        *error = "quorvane: cannot read the script " + options.scriptPath;
+        return nullptr;
     }
     std::vector<ScriptAction> actions;
     std::string problem;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "dos/code_page.h"
+#include "dos/written_files.h"
 
 namespace host {
 namespace {
@@ -34,7 +35,7 @@ struct Messages {
     std::vector<std::string> kept; // lines for PrintDeferredMessages
     // The files written, kept small however many there are: a hash of each DOS path (so that
     // a file written twice counts once) and the index of its host folder.
-    std::unordered_map<uint64_t, uint32_t> written;
+    WrittenFiles written;
     std::vector<std::string> writtenFolders;
     std::unordered_map<std::string, uint32_t> writtenFolderIndex;
 };
@@ -218,18 +219,16 @@ void CountWrittenFile(const std::string& dosPath, const std::string& hostPath) {
     if (added) {
         state.writtenFolders.push_back(folder);
     }
-    state.written[std::hash<std::string>()(dosPath)] = it->second;
+    state.written.Add(std::hash<std::string>()(dosPath), it->second);
 }
 
 void ForgetWrittenFile(const std::string& dosPath) {
-    State().written.erase(std::hash<std::string>()(dosPath));
+    State().written.Remove(std::hash<std::string>()(dosPath));
 }
 
 std::vector<std::string> WrittenFilesSummary() {
     std::map<std::string, size_t, PathLess> perFolder;
-    for (const auto& [dosPath, folder] : State().written) {
-        ++perFolder[State().writtenFolders[folder]];
-    }
+    State().written.ForEach([&](uint32_t folder) { ++perFolder[State().writtenFolders[folder]]; });
     // The trees: folders with no other written folder above them, merged pairwise (the closest
     // neighbours first) while there are too many to list.
     std::vector<std::string> trees;

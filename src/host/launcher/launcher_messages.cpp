@@ -1,12 +1,11 @@
 #include "launcher/launcher_messages.h"
 
+#include "dos/host_file.h"
 #include "dos/host_messages.h"
 #include "dos/terminal_text.h"
 #include "kernel/machine.h"
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 
 namespace host::launcher {
@@ -25,10 +24,9 @@ void Say(const std::string& line) {
 } // namespace
 
 std::string ImageSignatureProblem(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
     char signature[2] = {};
-    in.read(signature, sizeof signature);
-    if (in.gcount() == 2 && signature[0] == 'M' && signature[1] == 'Z') {
+    if (ReadHostFileStart(path, signature, sizeof signature) == 2 && signature[0] == 'M' &&
+        signature[1] == 'Z') {
         return {};
     }
     return "cannot run '" + path + "': not a DOS or Windows program (it does not start with MZ)";

@@ -2,6 +2,8 @@
 // happens once the script has ended, errors that name their line, and the transcript.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "display/script_display.h"
 #include "display/transcript.h"
 #include "kernel/machine.h"
@@ -180,6 +182,29 @@ TEST(ScriptDisplayFactory, AScriptThatCannotBeReadOrUnderstoodGivesOneLine) {
     EXPECT_EQ(host::MakeScriptDisplay(options, &error), nullptr);
     EXPECT_NE(error.find("line 2"), std::string::npos) << error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+}
+
+// The script is read whole however long it is; a folder given as the script is refused rather
+// than taken as an empty script (which would accept every default and extract).
+TEST(ScriptDisplayFactory, ReadsALongScriptWholeAndRefusesAFolder) {
+    TempDir dir;
+    std::string error;
+    host::DisplayOptions options;
+    options.scriptPath = dir.path().string();
+    EXPECT_EQ(host::MakeScriptDisplay(options, &error), nullptr);
+    EXPECT_NE(error.find("cannot read the script"), std::string::npos) << error;
+
+    std::string longScript;
+    while (longScript.size() < 100000) {
+        longScript += "# a comment line that only makes the script longer than one read\n";
+    }
+    WriteFile(dir / "long.txt", longScript + "frobnicate\n");
+    options.scriptPath = (dir / "long.txt").string();
+    error.clear();
+    EXPECT_EQ(host::MakeScriptDisplay(options, &error), nullptr);
+    // The last line, far behind the first block, is the one that is not understood.
+    size_t lines = static_cast<size_t>(std::count(longScript.begin(), longScript.end(), '\n'));
+    EXPECT_NE(error.find("line " + std::to_string(lines + 1)), std::string::npos) << error;
 }
 
 TEST(Transcript, StringsAreValidJson) {

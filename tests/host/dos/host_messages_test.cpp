@@ -93,6 +93,9 @@ TEST(HostPaths, SummaryNamesEachTreeWithItsCount) {
     } cases[] = {
         {"nothing", {}, {}},
         {"one file", {"OUT/A.TXT"}, {"wrote 1 file under R/OUT"}},
+        {"a file written twice counts once",
+         {"OUT/A.TXT", "OUT/A.TXT"},
+         {"wrote 1 file under R/OUT"}},
         {"a tree counts once, under its top",
          {"OUT/A.TXT", "OUT/SUB/B.TXT", "OUT/SUB/DEEP/C.TXT"},
          {"wrote 3 files under R/OUT"}},
