@@ -54,6 +54,15 @@ int16_t RecordingDisplay::RunMessageBox(const host::MessageBoxView& box) {
     return answer;
 }
 
+bool RecordingDisplay::PrepareDialog(const host::DialogView& dialog, std::string* why) {
+    if (!refuseDialogs) {
+        return true;
+    }
+    log.push_back("refused " + dialog.templateName);
+    *why = "no window for it";
+    return false;
+}
+
 void RecordingDisplay::DialogShown(const host::DialogView& dialog) {
     log.push_back("shown " + dialog.templateName);
 }

@@ -22,6 +22,7 @@ class RecordingDisplay : public host::Display {
     std::optional<host::InputEvent> NextInput(const host::InputWait& wait) override;
     int16_t RunMessageBox(const host::MessageBoxView& box) override;
     bool ConsentToRun(const host::RunRequest&) override { return consent; }
+    bool PrepareDialog(const host::DialogView& dialog, std::string* why) override;
     void DialogShown(const host::DialogView& dialog) override;
     void TextSet(const host::DialogView& dialog, int16_t id, const std::string& text,
                  bool changed) override;
@@ -35,7 +36,8 @@ class RecordingDisplay : public host::Display {
     std::vector<std::string> log;
     uint32_t now = 0;
     bool consent = false;
-    unsigned idleWaits = 0; // waits with no input and no timer (each answered with Escape)
+    bool refuseDialogs = false; // PrepareDialog refuses ("refused TEMPLATE")
+    unsigned idleWaits = 0;     // waits with no input and no timer (each answered with Escape)
 };
 
 // Inputs for RecordingDisplay::inputs.

@@ -36,7 +36,11 @@ int16_t RecordedDisplay::RunMessageBox(const MessageBoxView& box) {
         line.Null("owner");
     }
     line.Number("style", box.style).Text("caption", box.caption).Text("text", box.text);
-    line.Utf8("answer", ButtonName(answer));
+    if (answer == 0) {
+        line.Null("answer"); // the box could not be shown
+    } else {
+        line.Utf8("answer", ButtonName(answer));
+    }
     if (box.cause) {
         line.Utf8("cause", *box.cause);
     }

@@ -25,6 +25,9 @@ class RecordedDisplay : public Display {
     }
     int16_t RunMessageBox(const MessageBoxView& box) override;
     bool ConsentToRun(const RunRequest& request) override { return inner_->ConsentToRun(request); }
+    bool PrepareDialog(const DialogView& dialog, std::string* why) override {
+        return inner_->PrepareDialog(dialog, why);
+    }
     void DialogShown(const DialogView& dialog) override;
     void TextSet(const DialogView& dialog, int16_t id, const std::string& text,
                  bool changed) override;

@@ -2,6 +2,8 @@
 // keyboard interface of IsDialogMessage (Tab, Shift+Tab, Enter, Escape, arrows, mnemonics).
 #include "user/window_system.h"
 
+#include "dos/host_messages.h"
+
 #include <cctype>
 #include <strings.h>
 
@@ -284,6 +286,15 @@ int16_t RunModalDialog(const DLGDEF& dialogTemplate, HWND owner, DialogProc proc
             FindWindow(hwnd)->defId = item.id;
             haveDefault = true;
         }
+    }
+
+    // The display may be unable to make the dialog's window: the dialog then fails as one whose
+    // template is missing, and the host says why.
+    std::string why;
+    if (!CurrentDisplay().PrepareDialog(*ViewDialog(hwnd), &why)) {
+        Note("window", "cannot create the dialog " + FindWindow(hwnd)->templateName + ": " + why);
+        DestroyWindowEntry(hwnd);
+        return -1;
     }
 
     HWND previousFocus = GetFocus();

@@ -128,11 +128,20 @@ class Display {
     // waiting). With wait true it blocks until there is input or, when a timer is armed, until
     // its clock has reached timerDue; it then returns none and the timer fires.
     virtual std::optional<InputEvent> NextInput(const InputWait& wait) = 0;
-    // Shows a message box and returns the button pressed (one of box.buttons). The box's owner
-    // is already disabled.
+    // Shows a message box and returns the button pressed (one of box.buttons), or 0 when the box
+    // cannot be shown at all (MessageBox then fails, as on Windows; the display has said why and
+    // passed the box's text on, so that it is not lost). The box's owner is already disabled.
     virtual int16_t RunMessageBox(const MessageBoxView& box) = 0;
     // Whether the command after extraction may be started.
     virtual bool ConsentToRun(const RunRequest& request) = 0;
+
+    // Whether a dialog can be shown, asked when its windows exist and before WM_INITDIALOG (the
+    // view has the template's position and texts). false, with why (UTF-8, one line), refuses
+    // it: the dialog is destroyed unseen and DialogBox fails with -1.
+    virtual bool PrepareDialog(const DialogView& dialog, std::string* why) {
+        (void)dialog, (void)why;
+        return true;
+    }
 
     // Notifications. DialogShown comes once a dialog has been initialised and is visible.
     virtual void DialogShown(const DialogView& dialog) { (void)dialog; }

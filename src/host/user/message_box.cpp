@@ -26,7 +26,8 @@ std::vector<int16_t> ButtonsOf(UINT style) {
 
 } // namespace
 
-// A null caption is "Error", as on Windows; the answer is always one of the box's buttons.
+// A null caption is "Error", as on Windows; the answer is one of the box's buttons, or 0 when the
+// display cannot show the box.
 int16_t MessageBox(HWND hwndOwner, LPCSTR text, LPCSTR caption, UINT style) {
     host::MessageBoxView box;
     host::Window* dialog = host::DialogOf(hwndOwner);
@@ -48,7 +49,8 @@ int16_t MessageBox(HWND hwndOwner, LPCSTR text, LPCSTR caption, UINT style) {
         EnableWindow(disabled, FALSE);
     }
     int16_t answer = host::CurrentDisplay().RunMessageBox(box);
-    if (std::find(box.buttons.begin(), box.buttons.end(), answer) == box.buttons.end()) {
+    if (answer != 0 &&
+        std::find(box.buttons.begin(), box.buttons.end(), answer) == box.buttons.end()) {
         answer = box.defaultButton;
     }
     if (disabled != 0 && host::FindWindow(disabled) != nullptr) {

@@ -2,6 +2,7 @@
 // keyboard interface, the controls and message boxes, driven through a recording display.
 #include <gtest/gtest.h>
 
+#include "dos/host_messages.h"
 #include "support/message_sequence.h"
 #include "support/recording_display.h"
 #include "support/test_dialog.h"
@@ -261,6 +262,42 @@ TEST_F(WindowSystemTest, MessageBoxDisablesItsOwnerAndReturnsTheButton) {
     EXPECT_EQ(display_->boxes[1].caption, "Error");
     display_->answers = {IDRETRY}; // not a button of this box: the default is taken instead
     EXPECT_EQ(MessageBox(0, "x", "c", MB_OKCANCEL | MB_DEFBUTTON2), IDCANCEL);
+}
+
+// A display that cannot make a window refuses the dialog before WM_INITDIALOG: DialogBox fails
+// with -1 as for a missing template, the host notes why, and an owner is left as it was. A box
+// the display cannot show fails as MessageBox fails, with 0.
+TEST_F(WindowSystemTest, DialogOrBoxTheDisplayCannotShowFails) {
+    std::vector<std::string> notes;
+    uint64_t listener = host::AddNoteListener(
+        [&notes](const host::HostNote& note) { notes.push_back(note.kind + ": " + note.text); });
+    display_->refuseDialogs = true;
+    TestRecord().onInit = [](HWND) { ADD_FAILURE() << "a refused dialog is not initialised"; };
+    EXPECT_EQ(Run({}), -1);
+    EXPECT_TRUE(host::ShownDialogs().empty());
+    EXPECT_EQ(notes,
+              std::vector<std::string>{"window: cannot create the dialog Test: no window for it"});
+    host::RemoveNoteListener(listener);
+
+    display_->refuseDialogs = false;
+    display_->log.clear();
+    TestRecord().onInit = {};
+    int16_t inner = 0;
+    TestRecord().onOk = [this, &inner](HWND hDlg) {
+        display_->refuseDialogs = true;
+        inner = DialogBox(TEST_INSTANCE, "Test", hDlg, TestDialogProc);
+        display_->refuseDialogs = false;
+        EXPECT_TRUE(IsWindowEnabled(hDlg)) << "the owner was never disabled";
+        return true;
+    };
+    EXPECT_EQ(Run({Key(VK_RETURN)}), 1);
+    EXPECT_EQ(inner, -1);
+    EXPECT_EQ(TestRecord().atEnd.focusId, 11) << "the owner keeps its focus";
+    EXPECT_EQ(display_->log,
+              (std::vector<std::string>{"shown Test", "refused Test", "ended Test 1"}));
+
+    display_->answers = {0};
+    EXPECT_EQ(MessageBox(0, "Lost?", "c", MB_YESNO), 0);
 }
 
 TEST_F(WindowSystemTest, PostedMessagesComeBeforePaintAndTimersRunOnTheDisplaysClock) {

@@ -117,6 +117,14 @@ void PaintEdit(Surface& surface, const Rect& rect, const ControlView& control, b
     }
 }
 
+// The thumb stands for the first item shown: its top travels from just below the up arrow
+// (first 0) to just above the down arrow (the last first there is, range), the arrows' and the
+// thumb's black outlines shared.
+int ThumbTop(const Rect& bar, int first, int range, int s) {
+    int w = bar.Width();
+    return bar.y0 + w - s + (bar.Height() - 3 * w + 2 * s) * first / std::max(range, 1);
+}
+
 void PaintScrollBar(Surface& surface, const Rect& bar, int first, int visible, int total, int s) {
     surface.Fill(bar, colour::LIGHT_GREY);
     int w = bar.Width();
@@ -134,10 +142,7 @@ void PaintScrollBar(Surface& surface, const Rect& bar, int first, int visible, i
     if (!scrolls) {
         return;
     }
-    // The thumb stands for the first item shown, in the track between the arrows.
-    int track = bar.Height() - 2 * w;
-    int range = total - visible;
-    int top = up.y1 - s + (track - w + 2 * s) * first / std::max(range, 1);
+    int top = ThumbTop(bar, first, total - visible, s);
     Rect thumb{bar.x0, top, bar.x1, top + w};
     surface.Fill(thumb, colour::LIGHT_GREY);
     DrawOutline(surface, thumb, s, colour::BLACK);
@@ -374,6 +379,34 @@ int VisibleItems(const DialogView& dialog, const ControlView& list, int s) {
     return std::max(1, PartsOfList(rect, list, s).items.Height() / (CELL_HEIGHT * s));
 }
 
+// How far the first item shown can go: 0 when every item fits.
+int ScrollRange(const DialogView& dialog, const ControlView& list, int s) {
+    return std::max(0, static_cast<int>(list.items.size()) - VisibleItems(dialog, list, s));
+}
+
+Rect ListThumb(const DialogView& dialog, const ControlView& list, int first, int s) {
+    Rect bar = PartsOfList(ControlRect(dialog, list, s), list, s).bar;
+    int range = ScrollRange(dialog, list, s);
+    if (bar.Empty() || range == 0) {
+        return {};
+    }
+    int top = ThumbTop(bar, std::clamp(first, 0, range), range, s);
+    return {bar.x0, top, bar.x1, top + bar.Width()};
+}
+
+int FirstForThumbAt(const DialogView& dialog, const ControlView& list, int top, int s) {
+    Rect bar = PartsOfList(ControlRect(dialog, list, s), list, s).bar;
+    int range = ScrollRange(dialog, list, s);
+    int travel = bar.Height() - 3 * bar.Width() + 2 * s;
+    if (bar.Empty() || range == 0 || travel <= 0) {
+        return 0;
+    }
+    int from = ThumbTop(bar, 0, range, s);
+    // The nearest first item, as the thumb snaps to one when it is let go.
+    int first = ((top - from) * range * 2 + travel) / (travel * 2);
+    return std::clamp(first, 0, range);
+}
+
 int FirstShown(PaintState& state, const ControlView& list, int visible) {
     int count = static_cast<int>(list.items.size());
     int& first = state.listTop[list.hwnd];
@@ -403,6 +436,10 @@ void PaintDialog(Surface& surface, const DialogView& dialog, bool active, Font& 
             continue;
         }
         Rect rect = ControlRect(dialog, control, s);
+        // A repaint of another part of the window; a combo box may have its list open there.
+        if (control.kind != WindowKind::ComboBox && rect.Intersect(surface.Clip()).Empty()) {
+            continue;
+        }
         switch (control.kind) {
         case WindowKind::Static:
             PaintStatic(surface, rect, control, font, s);
@@ -479,15 +516,13 @@ Hit HitTest(const DialogView& dialog, int x, int y, int s, const PaintState& sta
         int first = top == state.listTop.end() ? 0 : top->second;
         if (list.bar.Contains(x, y)) {
             int w = list.bar.Width();
-            int visible = VisibleItems(dialog, control, s);
-            int count = static_cast<int>(control.items.size());
-            int range = std::max(count - visible, 1);
-            int thumb = list.bar.y0 + w - s + (list.bar.Height() - 3 * w + 2 * s) * first / range;
+            Rect thumb = ListThumb(dialog, control, first, s);
             hit.part = y < list.bar.y0 + w    ? Hit::Part::ScrollUp
                        : y >= list.bar.y1 - w ? Hit::Part::ScrollDown
-                       : y < thumb            ? Hit::Part::PageUp
-                       : y >= thumb + w       ? Hit::Part::PageDown
-                                              : Hit::Part::Control;
+                       : thumb.Empty()        ? Hit::Part::Control
+                       : y < thumb.y0         ? Hit::Part::PageUp
+                       : y >= thumb.y1        ? Hit::Part::PageDown
+                                              : Hit::Part::Thumb;
             return hit;
         }
         int item = first + (y - list.items.y0) / (CELL_HEIGHT * s);

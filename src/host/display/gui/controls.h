@@ -25,6 +25,8 @@ struct PaintState {
     HWND pressed = 0; // the push button the mouse holds down (drawn pressed while over it)
     bool pressedInside = false;
     HWND dropped = 0;                 // the drop-down list whose list is open
+    HWND draggedThumb = 0;            // the list box whose scroll bar thumb the mouse holds
+    int thumbGrab = 0;                // where on the thumb it holds it, from the thumb's top
     std::map<HWND, int> listTop;      // first item shown, per list box
     std::map<HWND, int16_t> listSeen; // the selection last shown (a new one is scrolled into view)
     std::map<HWND, int> editFirst;    // first character shown, per edit box
@@ -52,6 +54,11 @@ Rect ComboField(const DialogView& dialog, const ControlView& combo, int s);
 Rect DropListRect(const DialogView& dialog, const ControlView& combo, int s);
 // The number of items a list box shows at once.
 int VisibleItems(const DialogView& dialog, const ControlView& list, int s);
+// A list box's scroll bar thumb when first is the first item shown; empty when all items fit.
+Rect ListThumb(const DialogView& dialog, const ControlView& list, int first, int s);
+// The first item to show for a thumb dragged so that its top is at y: the nearest one, within
+// the list.
+int FirstForThumbAt(const DialogView& dialog, const ControlView& list, int top, int s);
 // The first item shown, with a new selection scrolled into view.
 int FirstShown(PaintState& state, const ControlView& list, int visible);
 
@@ -77,6 +84,7 @@ struct Hit {
         ScrollDown,
         PageUp,
         PageDown,
+        Thumb,    // a list box's scroll bar thumb, to be dragged
         DropItem, // an item of the open drop-down list (control: the combo box)
     };
     Part part = Part::None;

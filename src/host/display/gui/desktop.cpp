@@ -12,6 +12,24 @@ namespace {
 constexpr int FALLBACK_REFRESH_RATE = 60;
 constexpr int OPEN_ATTEMPTS = 3;
 constexpr Uint32 OPEN_RETRY_MS = 150;
+// For the tests only: QUORVANE_GUI_TEST_WINDOWS=N lets the first N windows be made and refuses
+// the rest, the way a display server refuses a window it cannot make, so that the paths of a
+// window that cannot be created can be run for real.
+constexpr const char* TEST_WINDOWS_VARIABLE = "QUORVANE_GUI_TEST_WINDOWS";
+
+bool WindowAllowedByTest() {
+    static const char* limit = std::getenv(TEST_WINDOWS_VARIABLE);
+    static long left = limit != nullptr ? std::strtol(limit, nullptr, 10) : -1;
+    if (left < 0) {
+        return true;
+    }
+    if (left == 0) {
+        SDL_SetError("refused for the test by %s", TEST_WINDOWS_VARIABLE);
+        return false;
+    }
+    --left;
+    return true;
+}
 
 // None once the connection is lost: SDL would wait for the server's answers for ever.
 SDL_Window* WindowOf(uint32_t id) {
@@ -196,10 +214,10 @@ Desktop::~Desktop() {
 
 uint32_t Desktop::Create(const std::string& title, int x, int y, int width, int height,
                          uint32_t modalFor) {
-    if (X11ConnectionLost()) {
+    if (X11ConnectionLost() || !WindowAllowedByTest()) {
         return 0;
     }
-    SDL_Window* window = SDL_CreateWindow(title.c_str(), x, y, width, height, SDL_WINDOW_SHOWN);
+    SDL_Window* window = SDL_CreateWindow(title.c_str(), x, y, width, height, SDL_WINDOW_HIDDEN);
     if (window == nullptr) {
         return 0;
     }
@@ -208,6 +226,12 @@ uint32_t Desktop::Create(const std::string& title, int x, int y, int width, int 
         SDL_SetWindowModalFor(window, owner);
     }
     return SDL_GetWindowID(window);
+}
+
+void Desktop::Show(uint32_t id) {
+    if (SDL_Window* window = WindowOf(id)) {
+        SDL_ShowWindow(window);
+    }
 }
 
 void Desktop::Destroy(uint32_t id) {
@@ -251,7 +275,7 @@ void Desktop::SetIcon(uint32_t id, const Surface& image, Pixel transparent) {
     SDL_FreeSurface(icon);
 }
 
-void Desktop::Present(uint32_t id, const Surface& pixels) {
+void Desktop::Present(uint32_t id, const Surface& pixels, const Rect& area) {
     SDL_Window* window = WindowOf(id);
     if (window == nullptr) {
         return;
@@ -264,9 +288,11 @@ void Desktop::Present(uint32_t id, const Surface& pixels) {
         SDL_FreeSurface(source);
         return;
     }
-    SDL_BlitSurface(source, nullptr, target, nullptr);
+    SDL_Rect rect{area.x0, area.y0, area.Width(), area.Height()};
+    SDL_Rect to = rect;
+    SDL_BlitSurface(source, &rect, target, &to);
     SDL_FreeSurface(source);
-    SDL_UpdateWindowSurface(window);
+    SDL_UpdateWindowSurfaceRects(window, &rect, 1);
 }
 
 void Desktop::Raise(uint32_t id) {

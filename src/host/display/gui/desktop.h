@@ -68,16 +68,18 @@ class Desktop {
     int ScreenHeight() const { return screenHeight_; }
     int RefreshRate() const { return refreshRate_; } // frames a second
 
-    // A window with its top left corner at (x, y) of the screen; modalFor (0: none) is the window
-    // it stays above. 0 when it cannot be made.
+    // A hidden window with its top left corner at (x, y) of the screen; modalFor (0: none) is the
+    // window it stays above. 0 when it cannot be made (LastError says why).
     uint32_t Create(const std::string& title, int x, int y, int width, int height,
                     uint32_t modalFor);
+    void Show(uint32_t window);
     void Destroy(uint32_t window);
     void SetTitle(uint32_t window, const std::string& title);
     void SetGeometry(uint32_t window, int x, int y, int width, int height);
     // The window's icon from pixels; transparent marks the pixels left out.
     void SetIcon(uint32_t window, const Surface& image, Pixel transparent);
-    void Present(uint32_t window, const Surface& pixels);
+    // Shows the part area of pixels (the window's whole picture) in the window.
+    void Present(uint32_t window, const Surface& pixels, const Rect& area);
     void Raise(uint32_t window);
     // The next event; waits up to timeoutMs (0: only what is there).
     std::optional<DesktopEvent> Next(int timeoutMs);

@@ -106,11 +106,11 @@ ShownLabel LabelOf(const std::string& ansi, bool noPrefix) {
     return shown;
 }
 
-std::unique_ptr<Font> Font::Open(int cellHeight, std::string* warning) {
-    auto font = std::make_unique<Font>(cellHeight);
+FontChoice FindFont() {
+    FontChoice choice;
     if (FcInit() == FcFalse) {
-        *warning = "quorvane: fontconfig cannot be used; texts will not show";
-        return font;
+        choice.fontconfigOk = false;
+        return choice;
     }
     // A fixed-pitch Japanese font keeps half-width characters to the System font's cell of
     // 8 pixels and full-width ones to two cells, as the templates were laid out for.
@@ -118,18 +118,31 @@ std::unique_ptr<Font> Font::Open(int cellHeight, std::string* warning) {
     if (!file || !file->japanese) {
         file = MatchFont(":lang=ja");
     }
-    bool japanese = file && file->japanese;
-    if (!japanese) {
+    choice.japanese = file && file->japanese;
+    if (!choice.japanese) {
         file = MatchFont("monospace");
     }
     FcFini(); // the file is found; fontconfig's tables are not needed again
-    bool loaded = file && font->Load(file->path, file->index);
-    if (!japanese) {
+    if (file) {
+        choice.path = file->path;
+        choice.index = file->index;
+    }
+    return choice;
+}
+
+std::unique_ptr<Font> Font::Open(const FontChoice& choice, int cellHeight, std::string* warning) {
+    auto font = std::make_unique<Font>(cellHeight);
+    if (!choice.fontconfigOk) {
+        *warning = "quorvane: fontconfig cannot be used; texts will not show";
+        return font;
+    }
+    bool loaded = !choice.path.empty() && font->Load(choice.path, choice.index);
+    if (!choice.japanese) {
         *warning =
             std::string("quorvane: no Japanese font found (install fonts-ipafont-gothic); ") +
             (loaded ? "Japanese texts will not show" : "no font loads: texts will not show");
     } else if (!loaded) {
-        *warning = "quorvane: cannot load the font " + file->path + "; texts will not show";
+        *warning = "quorvane: cannot load the font " + choice.path + "; texts will not show";
     }
     return font;
 }

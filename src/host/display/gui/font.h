@@ -28,12 +28,27 @@ struct ShownLabel {
 };
 ShownLabel LabelOf(const std::string& ansi, bool noPrefix);
 
+// The font file fontconfig chooses. Finding it reads fontconfig's whole configuration, which
+// takes as long as opening the display server, so the module looks it up on a thread of its own
+// meanwhile; it needs nothing of the display.
+struct FontChoice {
+    std::string path; // empty: fontconfig has no font at all, or cannot be used
+    int index = 0;
+    bool japanese = false;    // the font has the kanji the texts need
+    bool fontconfigOk = true; // false: fontconfig could not start
+};
+FontChoice FindFont();
+
 class Font {
   public:
     // The font for cells of cellHeight pixels (16 times the scale). A font that lacks Japanese,
     // or no font at all, still gives a Font (one that draws nothing when none could be loaded)
     // and a warning for the user.
-    static std::unique_ptr<Font> Open(int cellHeight, std::string* warning);
+    static std::unique_ptr<Font> Open(const FontChoice& choice, int cellHeight,
+                                      std::string* warning);
+    static std::unique_ptr<Font> Open(int cellHeight, std::string* warning) {
+        return Open(FindFont(), cellHeight, warning);
+    }
     explicit Font(int cellHeight) : cellHeight_(cellHeight) {} // draws nothing until loaded
     ~Font();
     Font(const Font&) = delete;

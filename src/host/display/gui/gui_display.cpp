@@ -6,6 +6,7 @@
 
 #include "display/gui/icons.h"
 #include "display/run_question.h"
+#include "dos/host_messages.h"
 #include "dos/stop_signals.h"
 #include "dos/terminal_text.h"
 #include "kernel/machine.h"
@@ -110,7 +111,9 @@ int GuiDisplay::OriginY() const {
 void GuiDisplay::SyncWindows(const std::vector<DialogView>& dialogs) {
     bool closed = false;
     for (auto it = windows_.begin(); it != windows_.end();) {
-        if (FindDialog(dialogs, it->first) == nullptr) {
+        // A window made for a dialog still in WM_INITDIALOG waits to be shown.
+        bool waiting = !it->second.shown && ViewDialog(it->first).has_value();
+        if (FindDialog(dialogs, it->first) == nullptr && !waiting) {
             desktop_->Destroy(it->second.id);
             it = windows_.erase(it);
             closed = true;
@@ -128,17 +131,10 @@ void GuiDisplay::SyncWindows(const std::vector<DialogView>& dialogs) {
     }
     uint32_t below = 0;
     for (const DialogView& dialog : dialogs) {
-        Rect bounds = DialogBounds(dialog, s_);
-        // A window that would stick out of the screen is moved in as a whole.
-        int x = std::clamp(OriginX() + dialog.rect.left * s_, 0,
-                           std::max(0, desktop_->ScreenWidth() - bounds.Width()));
-        int y = std::clamp(OriginY() + dialog.rect.top * s_, 0,
-                           std::max(0, desktop_->ScreenHeight() - bounds.Height()));
-        std::string title = AnsiToUtf8(dialog.caption);
         auto it = windows_.find(dialog.hwnd);
         if (it == windows_.end()) {
-            uint32_t id = desktop_->Create(title, x, y, bounds.Width(), bounds.Height(), below);
-            if (id == 0) {
+            it = MakeWindow(dialog, below);
+            if (it == windows_.end()) {
                 // Nothing the user could answer would show: the run ends as if Close was chosen,
                 // as when the display server goes away.
                 std::fprintf(stderr,
@@ -148,13 +144,9 @@ void GuiDisplay::SyncWindows(const std::vector<DialogView>& dialogs) {
                 windowFailed_ = true;
                 return;
             }
-            if (std::optional<Surface> icon = ProgramIconImage()) {
-                desktop_->SetIcon(id, *icon, colour::BLACK);
-            }
-            desktop_->Raise(id);
-            it = windows_.emplace(dialog.hwnd, HostWindow{id, title, dialog.rect}).first;
         }
         HostWindow& window = it->second;
+        std::string title = AnsiToUtf8(dialog.caption);
         if (window.caption != title) {
             desktop_->SetTitle(window.id, title);
             window.caption = title;
@@ -162,39 +154,110 @@ void GuiDisplay::SyncWindows(const std::vector<DialogView>& dialogs) {
         RECT& r = window.rect;
         if (r.left != dialog.rect.left || r.top != dialog.rect.top ||
             r.right != dialog.rect.right || r.bottom != dialog.rect.bottom) {
+            Rect bounds = DialogBounds(dialog, s_);
+            auto [x, y] = ScreenPosition(dialog);
             desktop_->SetGeometry(window.id, x, y, bounds.Width(), bounds.Height());
             r = dialog.rect;
         }
+        if (!window.shown) {
+            desktop_->Show(window.id);
+            desktop_->Raise(window.id);
+            window.shown = true;
+        }
         below = window.id;
     }
+}
+
+std::pair<int, int> GuiDisplay::ScreenPosition(const DialogView& dialog) const {
+    Rect bounds = DialogBounds(dialog, s_);
+    // A window that would stick out of the screen is moved in as a whole.
+    int x = std::clamp(OriginX() + dialog.rect.left * s_, 0,
+                       std::max(0, desktop_->ScreenWidth() - bounds.Width()));
+    int y = std::clamp(OriginY() + dialog.rect.top * s_, 0,
+                       std::max(0, desktop_->ScreenHeight() - bounds.Height()));
+    return {x, y};
+}
+
+// The dialog's window, hidden until the dialog shows; windows_.end() when it cannot be made.
+std::map<HWND, GuiDisplay::HostWindow>::iterator GuiDisplay::MakeWindow(const DialogView& dialog,
+                                                                        uint32_t below) {
+    Rect bounds = DialogBounds(dialog, s_);
+    auto [x, y] = ScreenPosition(dialog);
+    std::string title = AnsiToUtf8(dialog.caption);
+    uint32_t id = desktop_->Create(title, x, y, bounds.Width(), bounds.Height(), below);
+    if (id == 0) {
+        return windows_.end();
+    }
+    if (std::optional<Surface> icon = ProgramIconImage()) {
+        desktop_->SetIcon(id, *icon, colour::BLACK);
+    }
+    HostWindow window;
+    window.id = id;
+    window.caption = title;
+    window.rect = dialog.rect;
+    return windows_.insert_or_assign(dialog.hwnd, std::move(window)).first;
+}
+
+bool GuiDisplay::PrepareDialog(const DialogView& dialog, std::string* why) {
+    if (Unusable()) {
+        return true; // nothing shows any more: the dialog is closed as soon as it waits
+    }
+    std::vector<DialogView> dialogs = ShownDialogs();
+    auto owner = dialogs.empty() ? windows_.end() : windows_.find(dialogs.back().hwnd);
+    if (MakeWindow(dialog, owner == windows_.end() ? 0 : owner->second.id) == windows_.end()) {
+        *why = "the display server made no window for it (" + desktop_->LastError() + ")";
+        return false;
+    }
+    return true;
 }
 
 void GuiDisplay::Paint() {
     if (Unusable()) {
         return;
     }
-    dirty_ = false;
     lastPaint_ = Now();
     std::vector<DialogView> dialogs = ShownDialogs();
     SyncWindows(dialogs);
     for (size_t i = 0; i < dialogs.size(); ++i) {
         const DialogView& dialog = dialogs[i];
         auto it = windows_.find(dialog.hwnd);
-        if (it == windows_.end()) {
-            continue;
+        if (it != windows_.end()) {
+            PaintWindow(it->second, dialog, !boxOpen_ && i + 1 == dialogs.size() && dialog.enabled);
         }
-        bool active = !boxOpen_ && i + 1 == dialogs.size() && dialog.enabled;
-        Rect bounds = DialogBounds(dialog, s_);
-        Surface surface(bounds.Width(), bounds.Height());
-        PaintDialog(surface, dialog, active, *font_, s_, state_);
-        desktop_->Present(it->second.id, surface);
     }
+    dirty_ = false;
+    damage_.clear();
+}
+
+// The whole window when anything but a control's text changed, else only the changed part:
+// drawing and presenting the whole dialog for every step of the progress would cost the
+// extraction more than it does itself.
+void GuiDisplay::PaintWindow(HostWindow& window, const DialogView& dialog, bool active) {
+    Rect bounds = DialogBounds(dialog, s_);
+    bool whole =
+        dirty_ || !window.picture || window.picture->Bounds() != bounds || window.active != active;
+    Rect area = bounds;
+    if (!whole) {
+        auto damaged = damage_.find(dialog.hwnd);
+        if (damaged == damage_.end()) {
+            return; // nothing in it changed
+        }
+        area = damaged->second.Intersect(bounds);
+    } else {
+        window.picture.emplace(bounds.Width(), bounds.Height());
+        window.active = active;
+    }
+    Surface& picture = *window.picture;
+    picture.SetClip(area);
+    PaintDialog(picture, dialog, active, *font_, s_, state_);
+    picture.ResetClip();
+    desktop_->Present(window.id, picture, area);
 }
 
 // While the program is busy (an extraction reporting its progress), at most one frame per
 // refresh of the screen.
 void GuiDisplay::PaintIfDue() {
-    if (dirty_ && Now() - lastPaint_ >= frameMs_) {
+    if ((dirty_ || !damage_.empty()) && Now() - lastPaint_ >= frameMs_) {
         Paint();
     }
 }
@@ -241,7 +304,13 @@ void GuiDisplay::Mouse(const DesktopEvent& event, const DialogView& dialog) {
     Hit hit = HitTest(dialog, event.x, event.y, s_, state_);
     const ControlView* control = FindControl(dialog, hit.control);
     if (event.kind == DesktopEvent::Kind::MouseMove) {
-        if (state_.pressed != 0) {
+        if (const ControlView* list = FindControl(dialog, state_.draggedThumb)) {
+            // The list follows the thumb as it is dragged.
+            int first = FirstForThumbAt(dialog, *list, event.y - state_.thumbGrab, s_);
+            int& top = state_.listTop[list->hwnd];
+            dirty_ = dirty_ || first != top;
+            top = first;
+        } else if (state_.pressed != 0) {
             bool inside = hit.control == state_.pressed && hit.part == Hit::Part::Control;
             dirty_ = dirty_ || inside != state_.pressedInside;
             state_.pressedInside = inside;
@@ -252,6 +321,7 @@ void GuiDisplay::Mouse(const DesktopEvent& event, const DialogView& dialog) {
     }
     if (event.kind == DesktopEvent::Kind::MouseUp) {
         dragging_ = 0;
+        state_.draggedThumb = 0;
         if (state_.pressed != 0) {
             if (state_.pressedInside) {
                 InputEvent click;
@@ -300,6 +370,15 @@ void GuiDisplay::Mouse(const DesktopEvent& event, const DialogView& dialog) {
                                                        : page;
         state_.listTop[hit.control] += step;
         dirty_ = true;
+        return;
+    }
+    case Hit::Part::Thumb: {
+        if (control == nullptr || !control->enabled) {
+            return;
+        }
+        Rect thumb = ListThumb(dialog, *control, state_.listTop[hit.control], s_);
+        state_.draggedThumb = hit.control;
+        state_.thumbGrab = event.y - thumb.y0;
         return;
     }
     case Hit::Part::Control:
@@ -558,12 +637,20 @@ int16_t GuiDisplay::RunBox(BoxModel box) {
         desktop_->Create(AnsiToUtf8(box.caption), OriginX() + layout.x * s_,
                          OriginY() + layout.y * s_, layout.width, layout.height, owner);
     if (window == 0) {
+        // The box fails as MessageBox fails; its words are kept for standard error.
+        std::string text = AnsiToUtf8(box.text);
+        std::replace(text.begin(), text.end(), '\n', ' ');
+        std::replace(text.begin(), text.end(), '\r', ' ');
+        Note("window", "cannot create the window of the message box '" + AnsiToUtf8(box.caption) +
+                           "' (" + desktop_->LastError() + "); it said: " + text);
         boxOpen_ = false;
-        return box.buttons[box.focus]; // a box that cannot show takes its default button
+        Paint();
+        return 0;
     }
     if (std::optional<Surface> icon = ProgramIconImage()) {
         desktop_->SetIcon(window, *icon, colour::BLACK);
     }
+    desktop_->Show(window);
     desktop_->Raise(window);
     std::optional<int16_t> answer;
     bool paint = true;
@@ -571,7 +658,7 @@ int16_t GuiDisplay::RunBox(BoxModel box) {
         if (paint) {
             Surface surface(layout.width, layout.height);
             PaintBox(surface, box, layout, true, *font_, s_);
-            desktop_->Present(window, surface);
+            desktop_->Present(window, surface, surface.Bounds());
             paint = false;
         }
         StopIfSignalled();
@@ -666,8 +753,28 @@ void GuiDisplay::DialogShown(const DialogView& dialog) {
     Paint();
 }
 
-void GuiDisplay::TextSet(const DialogView&, int16_t, const std::string&, bool) {
-    dirty_ = true;
+void GuiDisplay::TextSet(const DialogView& dialog, int16_t id, const std::string&, bool changed) {
+    if (!changed) {
+        return; // it looks as it did
+    }
+    const ControlView* control = nullptr;
+    for (const ControlView& candidate : dialog.controls) {
+        if (candidate.id == id && candidate.visible) {
+            control = &candidate;
+        }
+    }
+    // A caption, or a drop-down list (whose open list lies outside its rectangle), repaints all.
+    if (control == nullptr || control->kind == WindowKind::ComboBox) {
+        dirty_ = true;
+    } else {
+        Rect rect = ControlRect(dialog, *control, s_);
+        auto [it, fresh] = damage_.emplace(dialog.hwnd, rect);
+        if (!fresh) {
+            Rect& area = it->second;
+            area = {std::min(area.x0, rect.x0), std::min(area.y0, rect.y0),
+                    std::max(area.x1, rect.x1), std::max(area.y1, rect.y1)};
+        }
+    }
     PaintIfDue();
 }
 

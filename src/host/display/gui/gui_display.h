@@ -32,6 +32,7 @@ class GuiDisplay : public Display {
     std::optional<InputEvent> NextInput(const InputWait& wait) override;
     int16_t RunMessageBox(const MessageBoxView& box) override;
     bool ConsentToRun(const RunRequest& request) override;
+    bool PrepareDialog(const DialogView& dialog, std::string* why) override;
     void DialogShown(const DialogView& dialog) override;
     void TextSet(const DialogView& dialog, int16_t id, const std::string& text,
                  bool changed) override;
@@ -45,12 +46,19 @@ class GuiDisplay : public Display {
         uint32_t id = 0;
         std::string caption;
         RECT rect{};
+        // What the window shows now, so that a change to one control repaints only its part.
+        std::optional<Surface> picture;
+        bool active = false;
+        bool shown = false; // made hidden before WM_INITDIALOG, shown with the dialog
     };
+    std::pair<int, int> ScreenPosition(const DialogView& dialog) const;
+    std::map<HWND, HostWindow>::iterator MakeWindow(const DialogView& dialog, uint32_t below);
     // The screen pixel of the program's screen's top left corner (it is centred).
     int OriginX() const;
     int OriginY() const;
     void Paint();
     void PaintIfDue();
+    void PaintWindow(HostWindow& window, const DialogView& dialog, bool active);
     void SyncWindows(const std::vector<DialogView>& dialogs);
     void Handle(const DesktopEvent& event, const InputWait& wait);
     void Mouse(const DesktopEvent& event, const DialogView& dialog);
@@ -73,7 +81,9 @@ class GuiDisplay : public Display {
     uint32_t frameMs_;
     uint32_t lastPaint_ = 0;
     uint32_t lastPump_ = 0; // when the events were last looked at without waiting
-    bool dirty_ = true;
+    bool dirty_ = true;     // every window is repainted whole at the next frame
+    // Parts of windows whose controls' texts changed (the progress): repainted alone.
+    std::map<HWND, Rect> damage_;
     bool boxOpen_ = false;
     PaintState state_;
     std::map<HWND, HostWindow> windows_;

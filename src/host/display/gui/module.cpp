@@ -2,21 +2,48 @@
 #include "display/gui/module.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <future>
 
 #include "display/gui/gui_display.h"
 #include "display/recorded_display.h"
 
+namespace {
+
+constexpr const char* SESSION_BUS_VARIABLE = "DBUS_SESSION_BUS_ADDRESS";
+// An address no transport of libdbus accepts: asking for the bus fails at once.
+constexpr const char* NO_SESSION_BUS = "disabled:";
+
+} // namespace
+
 extern "C" __attribute__((visibility("default"))) host::Display*
 quorvane_make_gui_display(const host::DisplayOptions& options, std::string* error) {
     using namespace host::gui;
+    // SDL asks libdbus for the session bus (for an input method that lives on it). When the
+    // environment names none, libdbus would start a bus of its own through dbus-launch (a
+    // daemon that outlives the run) or, without it, spend tens of milliseconds failing to and
+    // leave a buffer behind. A desktop's input method is on the bus its session names, so
+    // nothing is lost by saying there is none while SDL starts; the variable is taken away again
+    // before the program runs, so that the command after extraction gets the environment as it
+    // was. Set before the font thread starts and cleared after it ends: nothing else runs then.
+    bool busNamed = std::getenv(SESSION_BUS_VARIABLE) != nullptr;
+    if (!busNamed) {
+        setenv(SESSION_BUS_VARIABLE, NO_SESSION_BUS, 1);
+    }
+    // The font is looked up while the display server opens; neither needs the other.
+    std::future<FontChoice> lookup = std::async(std::launch::async, FindFont);
     std::unique_ptr<Desktop> desktop = Desktop::Open(error);
+    FontChoice choice = lookup.get();
+    if (!busNamed) {
+        unsetenv(SESSION_BUS_VARIABLE);
+    }
     if (!desktop) {
         return nullptr;
     }
     int scale = options.scale > 0 ? options.scale
                                   : DefaultScale(desktop->ScreenWidth(), desktop->ScreenHeight());
     std::string warning;
-    std::unique_ptr<Font> font = Font::Open(host::CELL_HEIGHT * scale, &warning);
+    std::unique_ptr<Font> font = Font::Open(choice, host::CELL_HEIGHT * scale, &warning);
     if (!warning.empty()) {
         std::fprintf(stderr, "%s\n", warning.c_str());
     }

@@ -28,11 +28,13 @@ constexpr EdgeColours EDGE_COLOURS[] = {
 std::vector<std::u32string> WrapLines(const std::u32string& text, int width, Font& font) {
     std::vector<std::u32string> lines;
     std::u32string line;
+    int lineWidth = 0; // of line, kept as it grows rather than measured again for every character
     size_t lastBlank = std::u32string::npos;
     for (char32_t ch : text) {
         if (ch == U'\n') {
             lines.push_back(line);
             line.clear();
+            lineWidth = 0;
             lastBlank = std::u32string::npos;
             continue;
         }
@@ -40,14 +42,16 @@ std::vector<std::u32string> WrapLines(const std::u32string& text, int width, Fon
             continue;
         }
         line.push_back(ch);
+        lineWidth += font.Advance(ch);
         if (ch == U' ') {
             lastBlank = line.size() - 1;
         }
-        if (font.Width(line) > width && line.size() > 1) {
+        if (lineWidth > width && line.size() > 1) {
             size_t cut =
                 lastBlank != std::u32string::npos && lastBlank > 0 ? lastBlank : line.size() - 1;
             lines.push_back(line.substr(0, cut));
             line = line.substr(cut == lastBlank ? cut + 1 : cut);
+            lineWidth = font.Width(line);
             lastBlank = std::u32string::npos;
         }
     }

@@ -143,6 +143,40 @@ TEST_F(RendererTest, MainDialogHasFrameCaptionAndButtonsWhereTheTemplatePutsThem
     }
 }
 
+// The progress repaints only the control whose text changed, into the picture the window
+// already shows: the result must be exactly what painting the whole dialog again gives, the old
+// text's ink gone and nothing beside the control touched.
+TEST_F(RendererTest, RepaintOfOneChangedTextMatchesAWholePaint) {
+    constexpr int16_t IDC_MEMBER_NAME = 102;
+    constexpr int16_t IDC_PERCENT = 103;
+    const int s = 2;
+    DialogView dialog = Shown("SfxDialog", [](HWND hDlg) {
+        SetDlgItemText(hDlg, IDC_MEMBER_NAME, "DATA\\A-VERY-LONG-MEMBER-NAME.BIN");
+        SetDlgItemText(hDlg, IDC_PERCENT, "100%");
+    });
+    Surface picture = Paint(dialog, s);
+    for (const auto& [id, text] :
+         {std::pair<int16_t, const char*>{IDC_MEMBER_NAME, "B.TXT"}, {IDC_PERCENT, "7%"}}) {
+        SCOPED_TRACE(text);
+        for (ControlView& control : dialog.controls) {
+            if (control.id == id) {
+                control.text = text;
+            }
+        }
+        picture.SetClip(ControlRect(dialog, ControlById(dialog, id), s));
+        PaintDialog(picture, dialog, true, FontAt(s), s, state_);
+        picture.ResetClip();
+        Surface whole = Paint(dialog, s);
+        int differing = 0;
+        for (int y = 0; y < whole.Height(); ++y) {
+            for (int x = 0; x < whole.Width(); ++x) {
+                differing += picture.At(x, y) != whole.At(x, y) ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(differing, 0);
+    }
+}
+
 TEST_F(RendererTest, DefaultButtonHasTheHeavierBorder) {
     const int s = 2;
     DialogView dialog = Shown("SfxDialog");
@@ -276,6 +310,52 @@ TEST_F(RendererTest, BrowserListsScrollAndTheirItemsAreHit) {
         HitTest(dialog, open.x0 + 4 * s, open.y0 + s + host::CELL_HEIGHT * s / 2, s, state_);
     EXPECT_EQ(drive.part, Hit::Part::DropItem);
     EXPECT_EQ(drive.item, 0);
+}
+
+// The scroll bar's thumb: drawn where a press finds it, above and below it the track pages, and
+// a drag of its top to where the thumb of any first item is shows that item first, while a drag
+// past either end stops at the list's ends.
+TEST_F(RendererTest, ScrollBarThumbIsHitWhereDrawnAndDraggingItShowsTheItemsUnderIt) {
+    for (int s : {1, 2}) {
+        SCOPED_TRACE("scale " + std::to_string(s));
+        DialogView dialog = Shown("GetDirDialog", [](HWND hDlg) {
+            for (int i = 0; i < 20; ++i) {
+                host::ListAddString(GetDlgItem(hDlg, 1121), "DIR" + std::to_string(10 + i));
+            }
+        });
+        const ControlView& list = ControlById(dialog, 1121);
+        int range = 20 - VisibleItems(dialog, list, s);
+        ASSERT_GT(range, 2);
+        int x = ControlRect(dialog, list, s).x1 - SCROLL_BAR_WIDTH * s / 2;
+        for (int first : {0, 1, range / 2, range}) {
+            SCOPED_TRACE("first " + std::to_string(first));
+            state_.listTop[list.hwnd] = first;
+            Surface surface = Paint(dialog, s);
+            Rect thumb = ListThumb(dialog, list, first, s);
+            ASSERT_FALSE(thumb.Empty());
+            EXPECT_EQ(surface.At(x, thumb.y0), colour::BLACK) << "the thumb's outline";
+            EXPECT_EQ(surface.At(x, thumb.y1 - 1), colour::BLACK);
+            EXPECT_EQ(surface.At(thumb.x0 + 2 * s, thumb.y0 + 2 * s), colour::WHITE) << "raised";
+            int middle = (thumb.y0 + thumb.y1) / 2;
+            EXPECT_EQ(HitTest(dialog, x, middle, s, state_).part, Hit::Part::Thumb);
+            if (first > 0) {
+                EXPECT_EQ(HitTest(dialog, x, thumb.y0 - 2 * s, s, state_).part, Hit::Part::PageUp);
+            }
+            if (first < range) {
+                EXPECT_EQ(HitTest(dialog, x, thumb.y1 + 2 * s, s, state_).part,
+                          Hit::Part::PageDown);
+            }
+        }
+        for (int first = 0; first <= range; ++first) {
+            int top = ListThumb(dialog, list, first, s).y0;
+            EXPECT_EQ(FirstForThumbAt(dialog, list, top, s), first);
+            EXPECT_EQ(FirstForThumbAt(dialog, list, top + s, s), first) << "a pixel lower";
+        }
+        int top = ListThumb(dialog, list, 0, s).y0;
+        EXPECT_EQ(FirstForThumbAt(dialog, list, top - 500 * s, s), 0);
+        EXPECT_EQ(FirstForThumbAt(dialog, list, top + 500 * s, s), range);
+        state_.listTop.clear();
+    }
 }
 
 TEST_F(RendererTest, MessageBoxesHaveIconTextAndButtonsInARow) {
