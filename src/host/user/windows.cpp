@@ -133,10 +133,13 @@ void ChangeTextKeepingCaret(HWND hwnd, const std::string& text) {
     window->text = text;
     Window* dialog = DialogOf(hwnd);
     if (dialog != nullptr && dialog->shown && (window == dialog || window->visible)) {
-        // The progress sets texts for every member: the view names the dialog but leaves its
-        // controls out, which no display needs to take a text.
-        CurrentDisplay().TextSet(DialogFrameView(*dialog), window == dialog ? 0 : window->id, text,
-                                 changed);
+        // The progress sets texts for every member: the view holds the dialog's own fields and
+        // only the control whose text was set, not a copy of every control.
+        DialogView view = DialogFrameView(*dialog);
+        if (window != dialog) {
+            view.controls.push_back(ControlViewOf(*window));
+        }
+        CurrentDisplay().TextSet(view, window == dialog ? 0 : window->id, text, changed);
     }
 }
 
@@ -209,32 +212,35 @@ std::optional<DialogView> ViewDialog(HWND hwnd) {
     }
     DialogView view = DialogFrameView(*dialog);
     for (HWND child : dialog->children) {
-        const Window& control = *FindWindow(child);
-        ControlView item;
-        item.hwnd = child;
-        item.id = control.id;
-        item.kind = control.kind;
-        item.style = control.style;
-        item.text = control.text;
-        item.rect = control.rect;
-        item.enabled = control.enabled;
-        item.visible = control.visible;
-        item.focused = Table().focus == child;
-        item.isDefault =
-            control.kind == WindowKind::Button && (control.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
-        item.checked = control.checked;
-        item.items = control.list.items;
-        item.selected = control.list.selected;
-        if (control.kind == WindowKind::ComboBox && control.list.selected >= 0) {
-            item.text = control.list.items[static_cast<size_t>(control.list.selected)];
-        }
-        item.selStart = std::min(control.edit.anchor, control.edit.caret);
-        item.selEnd = std::max(control.edit.anchor, control.edit.caret);
-        item.caret = control.edit.caret;
-        item.limit = control.edit.limit;
-        view.controls.push_back(std::move(item));
+        view.controls.push_back(ControlViewOf(*FindWindow(child)));
     }
     return view;
+}
+
+ControlView ControlViewOf(const Window& control) {
+    ControlView item;
+    item.hwnd = control.hwnd;
+    item.id = control.id;
+    item.kind = control.kind;
+    item.style = control.style;
+    item.text = control.text;
+    item.rect = control.rect;
+    item.enabled = control.enabled;
+    item.visible = control.visible;
+    item.focused = Table().focus == control.hwnd;
+    item.isDefault =
+        control.kind == WindowKind::Button && (control.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+    item.checked = control.checked;
+    item.items = control.list.items;
+    item.selected = control.list.selected;
+    if (control.kind == WindowKind::ComboBox && control.list.selected >= 0) {
+        item.text = control.list.items[static_cast<size_t>(control.list.selected)];
+    }
+    item.selStart = std::min(control.edit.anchor, control.edit.caret);
+    item.selEnd = std::max(control.edit.anchor, control.edit.caret);
+    item.caret = control.edit.caret;
+    item.limit = control.edit.limit;
+    return item;
 }
 
 std::vector<DialogView> ShownDialogs() {
