@@ -1,6 +1,12 @@
 #include "decode/decode_table.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "base/errors.h"
+
+// Slots of the length count: a power of two above the longest code length.
+constexpr u16 COUNT_SLOTS = 32;
 
 // Lengths that cannot form a code end the run: the data is damaged, and nothing decoded from it
 // could be trusted.
@@ -9,23 +15,85 @@
     AbortExtraction(1);
 }
 
+// Symbols are taken eight at a time where all eight are absent (length 0): a small member's code
+// uses few of the 510 literal/length symbols, and most of the list is zero.
+static bool EightAbsent(const u8* lengths, u16 s, u16 nchar) {
+    if (nchar - s < 8) {
+        return false;
+    }
+    u64 word;
+    std::memcpy(&word, lengths + s, sizeof word);
+    return word == 0;
+}
+
+// The end of the group of up to eight symbols that starts at s.
+static u16 GroupEnd(u16 s, u16 nchar) {
+    return nchar - s < 8 ? nchar : static_cast<u16>(s + 8);
+}
+
+// Enters symbol s with its code length: a run of table entries for a short code, a path of tree
+// nodes below its table entry for a long one. first and share are per length, in table units up
+// to tablebits; first moves on to the next code of that length.
+static void PlaceCode(u16 s, u16 length, u16 tablebits, u16 jut, u16* first, const u16* share,
+                      u16* nextNode, u16* table) {
+    if (length == 0) {
+        return;
+    }
+    const u16 next = static_cast<u16>(first[length] + share[length]);
+    if (length <= tablebits) {
+        std::fill_n(table + first[length], share[length], s);
+    } else {
+        u16 code = first[length];
+        u16* slot = &table[code >> jut];
+        code = static_cast<u16>(code << tablebits);
+        for (u16 step = tablebits; step < length; ++step) {
+            if (*slot == 0) {
+                // A complete code needs at most nchar - 1 nodes, so this cannot run out; the
+                // test keeps every write inside left and right regardless.
+                if (*nextNode >= TREE_NODES) {
+                    BadTable();
+                }
+                ctx->left[*nextNode] = 0;
+                ctx->right[*nextNode] = 0;
+                *slot = (*nextNode)++;
+            }
+            const u16 node = *slot;
+            slot = (code & 0x8000) ? &ctx->right[node] : &ctx->left[node];
+            code = static_cast<u16>(code << 1);
+        }
+        *slot = s;
+    }
+    first[length] = next;
+}
+
 void BuildDecodeTable(u16 nchar, const u8* lengths, u16 tablebits, u16* table) {
-    // Indexed by code length 1..16; entry 0 is unused, entry 17 keeps start[tablebits + 1]
-    // defined for every table width.
-    u32 count[MAX_CODE_LENGTH + 2] = {};
+    // weight and start are indexed by code length 1..16; entry 0 is unused, entry 17 keeps
+    // start[tablebits + 1] defined for every table width. count is indexed by the length's low
+    // five bits, so that the loop needs no test per symbol; a length above 16 is refused after
+    // it, before any count is used.
+    u32 count[COUNT_SLOTS] = {};
     u32 weight[MAX_CODE_LENGTH + 2] = {};
     u32 start[MAX_CODE_LENGTH + 2] = {};
 
     for (u16 length = 1; length <= MAX_CODE_LENGTH; ++length) {
         weight[length] = u32{1} << (MAX_CODE_LENGTH - length);
     }
-    for (u16 s = 0; s < nchar; ++s) {
-        // A damaged small-code header can send lengths up to 20; they have no place in the
-        // 16-bit code space, so the list is as unfit as one that does not fill it.
-        if (lengths[s] > MAX_CODE_LENGTH) {
-            BadTable();
+    u8 longest = 0;
+    for (u16 s = 0; s < nchar;) {
+        if (EightAbsent(lengths, s, nchar)) {
+            s = static_cast<u16>(s + 8);
+            continue;
         }
-        ++count[lengths[s]];
+        for (const u16 end = GroupEnd(s, nchar); s < end; ++s) {
+            const u8 length = lengths[s];
+            longest = length > longest ? length : longest;
+            ++count[length & (COUNT_SLOTS - 1)];
+        }
+    }
+    // A damaged small-code header can send lengths up to 20; they have no place in the 16-bit
+    // code space, so the list is as unfit as one that does not fill it.
+    if (longest > MAX_CODE_LENGTH) {
+        BadTable();
     }
 
     // The codes must fill the 16-bit code space exactly; an empty list changes nothing.
@@ -61,43 +129,19 @@ void BuildDecodeTable(u16 nchar, const u8* lengths, u16 tablebits, u16* table) {
     // Taken from the 32-bit start, so that a table without any short code is cleared too.
     const u16 tableSize = static_cast<u16>(1u << tablebits);
     const u32 shortEntries = start[tablebits + 1] >> jut;
-    for (u32 i = shortEntries; i < tableSize; ++i) {
-        table[i] = 0;
+    if (shortEntries < tableSize) {
+        std::fill(table + shortEntries, table + tableSize, u16{0});
     }
 
     // Node numbers start above the symbols, so 0 can mean "empty slot".
     u16 nextNode = nchar;
-    for (u16 s = 0; s < nchar; ++s) {
-        const u16 length = lengths[s];
-        if (length == 0) {
+    for (u16 s = 0; s < nchar;) {
+        if (EightAbsent(lengths, s, nchar)) {
+            s = static_cast<u16>(s + 8);
             continue;
         }
-        const u16 next = static_cast<u16>(first[length] + share[length]);
-        if (length <= tablebits) {
-            for (u16 i = first[length]; i < next; ++i) {
-                table[i] = s;
-            }
-        } else {
-            u16 code = first[length];
-            u16* slot = &table[code >> jut];
-            code = static_cast<u16>(code << tablebits);
-            for (u16 step = tablebits; step < length; ++step) {
-                if (*slot == 0) {
-                    // A complete code needs at most nchar - 1 nodes, so this cannot run out;
-                    // the test keeps every write inside left and right regardless.
-                    if (nextNode >= TREE_NODES) {
-                        BadTable();
-                    }
-                    ctx->left[nextNode] = 0;
-                    ctx->right[nextNode] = 0;
-                    *slot = nextNode++;
-                }
-                const u16 node = *slot;
-                slot = (code & 0x8000) ? &ctx->right[node] : &ctx->left[node];
-                code = static_cast<u16>(code << 1);
-            }
-            *slot = s;
+        for (const u16 end = GroupEnd(s, nchar); s < end; ++s) {
+            PlaceCode(s, lengths[s], tablebits, jut, first, share, &nextNode, table);
         }
-        first[length] = next;
     }
 }
