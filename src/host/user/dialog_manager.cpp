@@ -277,7 +277,9 @@ int16_t RunModalDialog(const DLGDEF& dialogTemplate, HWND owner, DialogProc proc
         control.rect = {UnitsToPixelsX(item.x), UnitsToPixelsY(item.y),
                         static_cast<int16_t>(UnitsToPixelsX(item.x) + UnitsToPixelsX(item.cx)),
                         static_cast<int16_t>(UnitsToPixelsY(item.y) + UnitsToPixelsY(item.cy))};
-        FindWindow(hwnd)->children.push_back(control.hwnd);
+        Window& holder = *FindWindow(hwnd);
+        holder.children.push_back(control.hwnd);
+        holder.childById.emplace(control.id, control.hwnd);
         if (control.kind != WindowKind::ListBox && control.kind != WindowKind::ComboBox) {
             SetText(control.hwnd, item.text != nullptr ? item.text : "");
         }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "dos/dos_names.h"
@@ -57,6 +58,9 @@ struct Window {
     std::string templateName;
     DialogProc proc;
     std::vector<HWND> children; // template order
+    // The first child of each id, as GetDlgItem finds it; filled with children, which keep
+    // their ids and go only with the dialog.
+    std::unordered_map<int16_t, HWND> childById;
     int16_t defId = IDOK;
     bool shown = false; // initialised and visible: changes are reported to the display
     bool ended = false;

@@ -282,17 +282,14 @@ HWND WindowAtPoint(int16_t x, int16_t y) {
 using host::FindWindow;
 using host::Window;
 
+// The first control with that id in the dialog's template order; 0 when it has none.
 HWND GetDlgItem(HWND hDlg, int16_t id) {
     Window* dialog = FindWindow(hDlg);
     if (dialog == nullptr) {
         return 0;
     }
-    for (HWND child : dialog->children) {
-        if (FindWindow(child)->id == id) {
-            return child;
-        }
-    }
-    return 0;
+    auto it = dialog->childById.find(id);
+    return it == dialog->childById.end() ? 0 : it->second;
 }
 
 int16_t GetDlgCtrlID(HWND hwnd) {

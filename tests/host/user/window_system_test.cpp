@@ -73,6 +73,21 @@ struct NavigationCase {
     Commands commands; // before the final Escape's IDCANCEL
 };
 
+TEST_F(WindowSystemTest, GetDlgItemFindsEachControlByItsIdAndNothingElse) {
+    TestRecord().onInit = [](HWND hDlg) {
+        std::optional<host::DialogView> view = host::ViewDialog(hDlg);
+        ASSERT_TRUE(view);
+        ASSERT_EQ(view->controls.size(), 10u);
+        for (const host::ControlView& control : view->controls) {
+            EXPECT_EQ(GetDlgItem(hDlg, control.id), control.hwnd) << "id " << control.id;
+        }
+        EXPECT_EQ(GetDlgItem(hDlg, 99), 0) << "an id the template does not have";
+        EXPECT_EQ(GetDlgItem(GetDlgItem(hDlg, 11), 11), 0) << "a control has no controls";
+        EXPECT_EQ(GetDlgItem(0, 11), 0);
+    };
+    EXPECT_EQ(Run({Key(VK_ESCAPE)}), 2);
+}
+
 TEST_F(WindowSystemTest, KeyboardInterfaceMovesTheFocusAndPressesButtons) {
     const std::vector<NavigationCase> cases = {
         {"Tab moves to the next stop", {Key(VK_TAB)}, 12, {}},
