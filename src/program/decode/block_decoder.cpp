@@ -1,5 +1,6 @@
 #include "decode/block_decoder.h"
 
+#include <cstring>
 #include <iterator>
 
 #include "base/errors.h"
@@ -157,12 +158,9 @@ void ReadLiteralCodeLengths() {
         if (run > LITLEN_SYMBOLS - i) {
             BadBlock();
         }
-        for (; run > 0; --run) {
-            c->charLen[i++] = 0;
-        }
+        std::memset(c->charLen + i, 0, run);
+        i = static_cast<u16>(i + run);
     }
-    while (i < LITLEN_SYMBOLS) {
-        c->charLen[i++] = 0;
-    }
+    std::memset(c->charLen + i, 0, LITLEN_SYMBOLS - i);
     BuildDecodeTable(LITLEN_SYMBOLS, c->charLen, LITLEN_TABLE_BITS, c->charTable);
 }
