@@ -48,12 +48,12 @@ bool Named(const char* variable) {
 
 // SDL opens the X input method in the locale the environment names, and libX11 then reads
 // that locale's compose table: for a UTF-8 locale some 5700 lines, about 10 ms of CPU at every
-// start. Text reaches the program as CP932, whose only letters beyond ASCII that compose
-// sequences make are the Latin-1 ones (the dead keys' ^ ` ~ ' " among them), and the C
-// locale's table has all of those in 474 lines; typed text still arrives as UTF-8 (kana from
-// a keyboard or a tool included). So the C locale is used for that moment unless the user
-// chose otherwise: an input method (XMODIFIERS, SDL_IM_MODULE), a compose table of their own,
-// or Wayland, whose compose handling is not libX11's.
+// start. The C locale's table has 474: the dead keys (^ ` ~ ' " and the rest) and the Latin-1
+// signs CP932 has, though not the sequences for arrows, Greek or mathematical signs; typed
+// text still arrives as UTF-8 (kana from a keyboard or a tool included). So the C locale is
+// used for that moment unless the user chose otherwise: an input method (XMODIFIERS,
+// SDL_IM_MODULE), a compose table of their own, or Wayland, whose compose handling is not
+// libX11's.
 bool ComposeTableOfTheLocaleWanted() {
     if (Named("XMODIFIERS") || Named("SDL_IM_MODULE") || Named("XCOMPOSEFILE") ||
         Named("WAYLAND_DISPLAY")) {
