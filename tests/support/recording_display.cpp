@@ -67,8 +67,9 @@ void RecordingDisplay::DialogShown(const host::DialogView& dialog) {
     log.push_back("shown " + dialog.templateName);
 }
 
-void RecordingDisplay::TextSet(const host::DialogView&, int16_t id, const std::string& text,
+void RecordingDisplay::TextSet(const host::DialogView& dialog, int16_t id, const std::string& text,
                                bool changed) {
+    textViews.push_back(dialog);
     if (changed) {
         log.push_back("text " + std::to_string(id) + " " + text);
     }

@@ -34,6 +34,7 @@ class RecordingDisplay : public host::Display {
     std::vector<host::MessageBoxView> boxes;
     std::vector<bool> ownerTookInputDuringBox;
     std::vector<std::string> log;
+    std::vector<host::DialogView> textViews; // the view of every TextSet, in order
     uint32_t now = 0;
     bool consent = false;
     bool refuseDialogs = false; // PrepareDialog refuses ("refused TEMPLATE")

@@ -57,14 +57,21 @@ Frequencies Count(std::span<const Symbol> symbols) {
     return f;
 }
 
-// Bits per symbol as the parser sees them, the extra bits of a position included.
+// Prices are in sixteenths of a bit, so that information content can be told apart finely.
+constexpr uint32_t PRICE_SCALE = 16;
+
+// Price per symbol as the parser sees them, the extra bits of a position included.
 struct Prices {
     std::array<uint32_t, LIT_LEN_SYMBOLS> lit{};
     std::array<uint32_t, MAX_POSITION_SYMBOLS> pos{};
 };
 
-void PriceCode(std::span<const uint32_t> freq, std::span<uint32_t> price) {
-    const std::vector<uint8_t> lengths = LimitedCodeLengths(freq, MAX_CODE_LENGTH);
+// Prices of one code from its symbol counts. Exact prices are the code lengths these counts
+// give, as a block would be written with them. The others are each symbol's information
+// content, log2(total / count): it follows the counts smoothly where code lengths jump by whole
+// bits, so passes between parses move towards cheaper parses by small steps instead of
+// locking in the last pass's code (0.04% smaller at -lh5-, 0.16% at -lh7- on the corpus).
+void PriceCode(std::span<const uint32_t> freq, std::span<uint32_t> price, bool exact) {
     uint64_t total = 0;
     for (uint32_t f : freq) {
         total += f;
@@ -72,17 +79,29 @@ void PriceCode(std::span<const uint32_t> freq, std::span<uint32_t> price) {
     // A symbol unseen so far would need a code somewhat longer than the rarest ones.
     const uint32_t unseen =
         std::min<uint32_t>(MAX_CODE_LENGTH, static_cast<uint32_t>(std::bit_width(total)) + 2);
+    if (exact) {
+        const std::vector<uint8_t> lengths = LimitedCodeLengths(freq, MAX_CODE_LENGTH);
+        for (size_t s = 0; s < freq.size(); ++s) {
+            price[s] = PRICE_SCALE * (lengths[s] != 0 ? lengths[s] : (freq[s] != 0 ? 1 : unseen));
+        }
+        return;
+    }
     for (size_t s = 0; s < freq.size(); ++s) {
-        price[s] = lengths[s] != 0 ? lengths[s] : (freq[s] != 0 ? 1 : unseen);
+        const double bits = freq[s] == 0
+                                ? unseen
+                                : std::clamp(std::log2(static_cast<double>(total) / freq[s]), 1.0,
+                                             static_cast<double>(MAX_CODE_LENGTH));
+        price[s] = static_cast<uint32_t>(std::lround(bits * PRICE_SCALE));
     }
 }
 
-Prices PricesFrom(const Frequencies& f, unsigned positionSymbols) {
+Prices PricesFrom(const Frequencies& f, unsigned positionSymbols, bool exact) {
     Prices p;
-    PriceCode(f.lit, p.lit);
-    PriceCode(std::span(f.pos).first(positionSymbols), std::span(p.pos).first(positionSymbols));
+    PriceCode(f.lit, p.lit, exact);
+    PriceCode(std::span(f.pos).first(positionSymbols), std::span(p.pos).first(positionSymbols),
+              exact);
     for (unsigned d = 0; d < positionSymbols; ++d) {
-        p.pos[d] += ExtraBits(d);
+        p.pos[d] += PRICE_SCALE * ExtraBits(d);
     }
     return p;
 }
@@ -121,47 +140,49 @@ Frequencies LazyStatistics(std::span<const uint8_t> bytes, const WindowMatches& 
 }
 
 // Cheapest parse of bytes under the given prices (shortest path over positions); the matches of
-// bytes[i] are m.At(first + i).
+// bytes[i] are m.At(first + i). Walked from the end: each position's cheapest way to the end is
+// a minimum over its own choices, with one store per position.
 std::vector<Symbol> CostParse(std::span<const uint8_t> bytes, const WindowMatches& m,
                               uint32_t first, const Prices& prices, unsigned niceLength) {
     const uint32_t n = static_cast<uint32_t>(bytes.size());
-    constexpr uint32_t UNREACHED = std::numeric_limits<uint32_t>::max();
-    std::vector<uint32_t> cost(n + 1, UNREACHED);
-    std::vector<Symbol> step(n + 1, Symbol{0, 0}); // how each position was reached
-    cost[0] = 0;
-    for (uint32_t i = 0; i < n; ++i) {
-        const uint32_t here = cost[i];
-        const uint32_t lit = here + prices.lit[bytes[i]];
-        if (lit < cost[i + 1]) {
-            cost[i + 1] = lit;
-            step[i + 1] = {bytes[i], 0};
-        }
+    std::vector<uint32_t> rest(n + 1, 0); // cheapest cost from each position to the end
+    std::vector<Symbol> choice(n);        // the first symbol of that cheapest way
+    for (uint32_t i = n; i-- > 0;) {
+        uint32_t best = prices.lit[bytes[i]] + rest[i + 1];
+        Symbol pick{bytes[i], 0};
         unsigned shorter = MIN_MATCH - 1;
         for (const Match& match : m.At(first + i)) {
             const unsigned top = std::min<unsigned>(match.length, n - i);
-            const uint32_t base = here + prices.pos[PositionSymbol(match.position)];
+            const uint32_t base = prices.pos[PositionSymbol(match.position)];
             // A long match is only tried whole: shorter cuts of it hardly ever pay.
             const unsigned from = top >= niceLength ? top : shorter + 1;
+            uint32_t bestHere = UINT32_MAX;
+            unsigned bestLen = 0;
             for (unsigned len = from; len <= top; ++len) {
-                const uint32_t c = base + prices.lit[253 + len];
-                if (c < cost[i + len]) {
-                    cost[i + len] = c;
-                    step[i + len] = {static_cast<uint16_t>(253 + len), match.position};
+                const uint32_t c = prices.lit[253 + len] + rest[i + len];
+                if (c < bestHere) {
+                    bestHere = c;
+                    bestLen = len;
                 }
+            }
+            if (bestLen != 0 && base + bestHere < best) {
+                best = base + bestHere;
+                pick = {static_cast<uint16_t>(253 + bestLen), match.position};
             }
             shorter = top;
             if (top == n - i) {
                 break;
             }
         }
+        rest[i] = best;
+        choice[i] = pick;
     }
     std::vector<Symbol> out;
-    for (uint32_t i = n; i > 0;) {
-        const Symbol s = step[i];
+    for (uint32_t i = 0; i < n;) {
+        const Symbol s = choice[i];
         out.push_back(s);
-        i -= s.code >= 256 ? s.code - 253u : 1u;
+        i += s.code >= 256 ? s.code - 253u : 1u;
     }
-    std::reverse(out.begin(), out.end());
     return out;
 }
 
@@ -248,6 +269,7 @@ std::vector<Symbol> Parse(std::span<const uint8_t> data, size_t begin, size_t en
         finder.Skip(static_cast<uint32_t>(p));
     }
     WindowMatches m;
+    Frequencies carried;
     for (size_t start = begin; start < end; start += PARSE_WINDOW) {
         const uint32_t n = static_cast<uint32_t>(std::min<size_t>(PARSE_WINDOW, end - start));
         m.all.clear();
@@ -268,12 +290,21 @@ std::vector<Symbol> Parse(std::span<const uint8_t> data, size_t begin, size_t en
         m.first[n] = static_cast<uint32_t>(m.all.size());
 
         const auto bytes = data.subspan(start, n);
-        Frequencies f = LazyStatistics(bytes, m);
+        // A chunk's first window starts from a greedy count; every later one from the
+        // statistics the window before it ended with, close to its own and already refined by
+        // that window's passes, so that the passes add up along the chunk.
+        const bool first = start == begin;
+        if (first) {
+            carried = LazyStatistics(bytes, m);
+        }
+        const unsigned passes = std::max(1u, first ? tuning.firstWindowPasses : tuning.parsePasses);
         std::vector<Symbol> window;
-        for (unsigned pass = 0; pass < std::max(1u, tuning.parsePasses); ++pass) {
-            window =
-                CostParse(bytes, m, 0, PricesFrom(f, params.positionSymbols), tuning.niceLength);
-            f = Count(window);
+        for (unsigned pass = 0; pass < passes; ++pass) {
+            // The last pass prices by the code lengths the statistics give, as the blocks will
+            // be written; the ones before it by information content.
+            const Prices prices = PricesFrom(carried, params.positionSymbols, pass + 1 == passes);
+            window = CostParse(bytes, m, 0, prices, tuning.niceLength);
+            carried = Count(window);
         }
         out.insert(out.end(), window.begin(), window.end());
     }
@@ -412,6 +443,22 @@ void WriteBlock(BitWriter& w, std::span<const Symbol> symbols, const MethodParam
 
 } // namespace
 
+EncoderTuning TuningFor(Method method) {
+    // Measured on the benchmark corpus and a large text file. -lh5-: a longer search before the
+    // cut gains 0.03%, eight passes over each chunk's first window 0.11% (most on tables), for
+    // about 1.4 times the time on one core. -lh6- and -lh7-, whose chains reach four and eight
+    // times as far, spend most of their time in the search: 160 candidates instead of 256 take
+    // 6 to 10% off the time for 0.15% in size.
+    EncoderTuning t;
+    if (method == Method::LH5) {
+        t.goodLength = 32;
+        t.firstWindowPasses = 8;
+    } else {
+        t.chainDepth = 160;
+    }
+    return t;
+}
+
 MethodParams ParamsOf(Method method) {
     const char character = method == Method::LH5   ? image_format::METHOD_LH5
                            : method == Method::LH6 ? image_format::METHOD_LH6
@@ -470,6 +517,14 @@ PackedBits EncodeChunk(std::span<const uint8_t> data, size_t begin, size_t end, 
     out.bits = w.Bits();
     w.Flush();
     return out;
+}
+
+PackedBits EncodeChunk(std::span<const uint8_t> data, size_t begin, size_t end, Method method) {
+    return EncodeChunk(data, begin, end, method, TuningFor(method));
+}
+
+std::vector<uint8_t> EncodeLzh(std::span<const uint8_t> data, Method method) {
+    return EncodeLzh(data, method, TuningFor(method));
 }
 
 std::vector<uint8_t> EncodeLzh(std::span<const uint8_t> data, Method method,

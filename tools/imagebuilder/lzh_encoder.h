@@ -26,8 +26,15 @@ struct EncoderTuning {
     unsigned chainDepth = 256; // candidates tried per position
     unsigned goodLength = 8;   // a match this long cuts the rest of the search to a quarter
     unsigned niceLength = 192; // a match this long is taken without further search
-    unsigned parsePasses = 2;  // cost-based passes after the first statistics pass
+    unsigned parsePasses = 2;  // cost-based passes over each parse window
+    // Passes over a chunk's first window: it starts from a rough greedy count, while every later
+    // window starts from the statistics its predecessor ended with.
+    unsigned firstWindowPasses = 2;
 };
+
+// The tuning a method is encoded with. -lh5-'s small window leaves time for more search and
+// more passes within the builder's time targets; -lh6- and -lh7- search less deeply.
+EncoderTuning TuningFor(Method method);
 
 // A member is encoded in chunks of this many input bytes, each on its own (so chunks can be
 // encoded in parallel) but with its match finder primed with the bytes before it, so matches
@@ -50,10 +57,12 @@ uint64_t ChunkCount(uint64_t size);
 // is padded with zero bits, `bits` says how many are real. The blocks of consecutive chunks
 // joined bit by bit (BitWriter::Append) are the member's packed data.
 PackedBits EncodeChunk(std::span<const uint8_t> data, size_t begin, size_t end, Method method,
-                       const EncoderTuning& tuning = {});
+                       const EncoderTuning& tuning);
+PackedBits EncodeChunk(std::span<const uint8_t> data, size_t begin, size_t end, Method method);
 
 // The packed data of one member, chunk by chunk on this thread. Empty input gives empty output.
 std::vector<uint8_t> EncodeLzh(std::span<const uint8_t> data, Method method,
-                               const EncoderTuning& tuning = {});
+                               const EncoderTuning& tuning);
+std::vector<uint8_t> EncodeLzh(std::span<const uint8_t> data, Method method);
 
 } // namespace qbuild

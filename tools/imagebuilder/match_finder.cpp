@@ -29,13 +29,13 @@ unsigned CommonLength(const uint8_t* a, const uint8_t* b, unsigned limit) {
 
 MatchFinder::MatchFinder(std::span<const uint8_t> data, uint32_t maxDistance,
                          const SearchLimits& limits)
-    : data_(data), maxDistance_(maxDistance), limits_(limits), head3_(size_t{1} << HASH_BITS, 0),
+    : data_(data), maxDistance_(maxDistance), limits_(limits), head3_(size_t{1} << HASH3_BITS, 0),
       head_(size_t{1} << HASH_BITS, 0), prev_(RING_MASK + 1, 0) {}
 
 uint32_t MatchFinder::Hash3(uint32_t pos) const {
     const uint32_t v =
         (uint32_t{data_[pos]} << 16) | (uint32_t{data_[pos + 1]} << 8) | uint32_t{data_[pos + 2]};
-    return (v * 2654435761u) >> (32 - HASH_BITS);
+    return (v * 2654435761u) >> (32 - HASH3_BITS);
 }
 
 uint32_t MatchFinder::Hash4(uint32_t pos) const {
@@ -49,7 +49,7 @@ void MatchFinder::Insert(uint32_t pos, uint32_t hash3, uint32_t hash4) {
         runStart_ = pos;
     }
     last_ = pos;
-    head3_[hash3] = pos + 1;
+    head3_[hash3] = static_cast<uint16_t>(pos);
     if (HasFour(pos)) {
         prev_[pos & RING_MASK] = head_[hash4];
         head_[hash4] = pos + 1;
@@ -77,11 +77,15 @@ void MatchFinder::FindAndInsert(uint32_t pos, std::vector<Match>& out) {
                        here[1] == here[0] && here[2] == here[0] && here[3] == here[0];
     const uint32_t runStart = inRun ? runStart_ : pos;
     unsigned best = MIN_MATCH - 1;
-    if (const uint32_t near = head3_[h3]; near != 0 && pos - (near - 1) <= maxDistance_) {
-        const unsigned len = CommonLength(here, data_.data() + near - 1, limit);
+    // The slot's low 16 bits stand for the newest position with them; an empty slot, or one
+    // written more than 64 KiB back, stands for some other position, which the comparison
+    // checks like any other (every position before pos is a valid source for a match).
+    if (const uint32_t delta = static_cast<uint16_t>(pos - head3_[h3]);
+        delta != 0 && delta <= pos && delta <= maxDistance_) {
+        const unsigned len = CommonLength(here, here - delta, limit);
         if (len >= MIN_MATCH) {
             best = len;
-            out.push_back({static_cast<uint16_t>(len), static_cast<uint16_t>(pos - near)});
+            out.push_back({static_cast<uint16_t>(len), static_cast<uint16_t>(delta - 1)});
             if (len >= limits_.niceLength || len == limit) {
                 Insert(pos, h3, h);
                 return;

@@ -41,6 +41,9 @@ class MatchFinder {
 
   private:
     static constexpr unsigned HASH_BITS = 16;
+    // The 3-byte table keeps one position per hash, so a collision loses the nearest 3-byte
+    // match outright; 18 bits (512 KiB) lose few of them (16 bits cost 0.2% in size at -lh7-).
+    static constexpr unsigned HASH3_BITS = 18;
     static constexpr uint32_t RING_MASK = 0xFFFF; // the chain ring covers the largest distance
 
     uint32_t Hash3(uint32_t pos) const;
@@ -54,7 +57,7 @@ class MatchFinder {
     // Matches of four bytes and more come from chains over a hash of four bytes; a chain over
     // three would be far longer (every "the" in a text), and a 3-byte match only pays when it
     // is near, so for those only the newest position of each 3-byte hash is kept.
-    std::vector<uint32_t> head3_; // per 3-byte hash: newest position + 1, 0 for none
+    std::vector<uint16_t> head3_; // per 3-byte hash: the low 16 bits of the newest position
     std::vector<uint32_t> head_;  // per 4-byte hash: newest position + 1, 0 for none
     std::vector<uint32_t> prev_;  // per position modulo the ring: the next older position + 1
     // The run of equal bytes that the last visited position belongs to: where it started.

@@ -1,9 +1,12 @@
 #include "dos/atomic_file.h"
 
 #include "dos/drives.h"
+#include "dos/held_directory.h"
 #include "dos/machine_tables.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstdio>
 #include <ctime>
@@ -57,8 +60,12 @@ uint32_t RandomWord() {
 
 // ".quorvane-<name>-<random>", the name cut (at a UTF-8 boundary) so that the whole fits.
 std::string TemporaryName(const std::string& name) {
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, "-%08x", RandomWord());
+    // "-" and eight hex digits, with leading zeros.
+    char suffix[16] = "-00000000";
+    uint32_t word = RandomWord();
+    char digits[8];
+    auto end = std::to_chars(digits, digits + sizeof digits, word, 16).ptr;
+    std::copy(digits, end, suffix + 1 + (8 - (end - digits)));
     std::string kept = name;
     size_t room = MAX_NAME - (sizeof TEMPORARY_PREFIX - 1) - std::char_traits<char>::length(suffix);
     if (kept.size() > room) {
@@ -113,13 +120,24 @@ int CreateTemporary(const std::string& finalPath, mode_t mode, int* fd, std::str
         return ENAMETOOLONG;
     }
     RemoveLeftoversOnce(dir);
+    int dirFd = HoldDirectory(dir);
     for (int attempt = 0; attempt < CREATE_TRIES; ++attempt) {
-        std::string path = (dir == "/" ? "/" : dir + "/") + TemporaryName(name);
+        std::string tempName = TemporaryName(name);
+        std::string path = (dir == "/" ? "/" : dir + "/") + tempName;
         // Made with its permission bits at once when the umask leaves them as they are (a
         // new file's mode has been masked already), else set afterwards.
         bool modeAsMade = (mode & ~static_cast<mode_t>(0777)) == 0 && (mode & ~CreationMask()) == 0;
-        int opened = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                          modeAsMade ? mode : 0600);
+        const int flags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+        const mode_t madeMode = modeAsMade ? mode : 0600;
+        int opened = dirFd >= 0 ? openat(dirFd, tempName.c_str(), flags, madeMode) : -1;
+        if (dirFd >= 0 && opened < 0 && errno == ENOENT) {
+            // The held folder was removed from outside (and perhaps made again): by its path.
+            ReleaseHeldDirectory();
+            dirFd = -1;
+        }
+        if (dirFd < 0) {
+            opened = open(path.c_str(), flags, madeMode);
+        }
         if (opened < 0) {
             if (errno == EEXIST) {
                 continue;
@@ -147,6 +165,15 @@ int CreateTemporary(const std::string& finalPath, mode_t mode, int* fd, std::str
 }
 
 int CommitTemporary(const std::string& tempPath, const std::string& finalPath) {
+    size_t slash = finalPath.rfind('/');
+    std::string dir = slash == 0 ? "/" : finalPath.substr(0, slash);
+    // Both names are in one folder: within the held one, each is a single component.
+    int dirFd =
+        tempPath.compare(0, slash + 1, finalPath, 0, slash + 1) == 0 ? HoldDirectory(dir) : -1;
+    if (dirFd >= 0 &&
+        renameat(dirFd, tempPath.c_str() + slash + 1, dirFd, finalPath.c_str() + slash + 1) == 0) {
+        return 0;
+    }
     if (rename(tempPath.c_str(), finalPath.c_str()) == 0) {
         return 0;
     }

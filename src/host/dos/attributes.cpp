@@ -3,6 +3,7 @@
 #include "dos/drives.h"
 #include "int21.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <sys/xattr.h>
@@ -27,10 +28,12 @@ bool ParseStored(const char* value, ssize_t length, uint16_t* attributes) {
     return true;
 }
 
+// "0x21": the form the attribute is kept in. Written for every file created, so without printf.
 std::string Format(uint16_t attributes) {
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%x", attributes & STORABLE_ATTRIBUTES);
-    return text;
+    char digits[4];
+    auto end =
+        std::to_chars(digits, digits + sizeof digits, attributes & STORABLE_ATTRIBUTES, 16).ptr;
+    return "0x" + std::string(digits, end);
 }
 
 } // namespace

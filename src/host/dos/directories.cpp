@@ -7,6 +7,7 @@
 #include "dos/directory_cache.h"
 #include "dos/drives.h"
 #include "dos/handles.h"
+#include "dos/host_messages.h"
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -64,6 +65,7 @@ uint16_t host::dos::service::SetAttributes(const char* path, uint16_t attributes
         return DOSERR_ACCESS_DENIED;
     }
     attributes &= host::dos::STORABLE_ATTRIBUTES;
+    host::DescribePendingFailure();
     if (S_ISREG(info.st_mode)) {
         bool readOnly = (attributes & DOS_ATTR_READONLY) != 0;
         if (chmod(resolved.hostPath.c_str(), host::dos::FileModeFor(info.st_mode, readOnly)) != 0) {
@@ -84,6 +86,7 @@ uint16_t host::dos::service::MakeDir(const char* path) {
     if (resolved.drive->readOnly || resolved.exists || resolved.device) {
         return DOSERR_ACCESS_DENIED;
     }
+    host::DescribePendingFailure();
     if (mkdir(resolved.hostPath.c_str(), 0777) != 0) {
         return errno == ENOENT ? DOSERR_PATH_NOT_FOUND
                                : host::dos::DosErrorFromErrno(errno, resolved);
@@ -103,6 +106,7 @@ uint16_t host::dos::service::Delete(const char* path) {
         host::dos::IsReadOnlyFile(info)) {
         return DOSERR_ACCESS_DENIED;
     }
+    host::DescribePendingFailure();
     if (unlink(resolved.hostPath.c_str()) != 0) {
         return host::dos::DosErrorFromErrno(errno, resolved);
     }
@@ -125,6 +129,7 @@ uint8_t host::dos::service::GetCurrentDrive() {
 
 // Select drive (0Eh).
 uint16_t host::dos::service::SetCurrentDrive(uint8_t drive) {
+    host::DescribePendingFailure();
     if (drive >= 26 || !host::dos::SelectDrive(static_cast<char>('A' + drive))) {
         return DOSERR_INVALID_DRIVE;
     }
@@ -165,6 +170,7 @@ uint16_t host::dos::service::ChangeDirectory(const char* path) {
     if (JoinComponents(names).size() > MAX_CURRENT_DIR) {
         return DOSERR_PATH_NOT_FOUND;
     }
+    host::DescribePendingFailure();
     resolved.drive->currentDir = std::move(names);
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "dos/atomic_file.h"
 #include "dos/code_page.h"
 #include "dos/dos_names.h"
+#include "dos/held_directory.h"
 
 #include <algorithm>
 #include <ctime>
@@ -172,8 +173,16 @@ std::vector<std::string> DirectoryCache::LegacyKeys(uint32_t index) const {
     return keys;
 }
 
-uint32_t DirectoryCache::Insert(const std::string& hostName) {
-    std::string ansi = Utf8ToAnsi(hostName);
+DirectoryCache::Forms DirectoryCache::FormsOf(const std::string& hostName) {
+    Forms forms;
+    forms.ansi = Utf8ToAnsi(hostName);
+    forms.folded = FoldName(forms.ansi);
+    forms.hash = HashOf(forms.folded);
+    return forms;
+}
+
+uint32_t DirectoryCache::Insert(const std::string& hostName, const Forms& forms) {
+    const std::string& ansi = forms.ansi;
     Entry entry;
     entry.offset = static_cast<uint32_t>(names_.size());
     entry.hostLength = static_cast<uint8_t>(std::min<size_t>(hostName.size(), UINT8_MAX));
@@ -185,14 +194,17 @@ uint32_t DirectoryCache::Insert(const std::string& hostName) {
     uint32_t index = static_cast<uint32_t>(entries_.size());
     entries_.push_back(entry);
     ++live_;
-    Put(byFolded_, HashOf(FoldName(ansi)), index);
-    for (const std::string& key : LegacyKeys(index)) {
-        auto [it, added] = legacy_.emplace(key, index);
-        if (!added) {
-            it->second = AMBIGUOUS;
+    Put(byFolded_, forms.hash, index);
+    bool validDosName = IsValidDosName(ansi);
+    if (!validDosName) { // an 8.3 name cuts to itself: it has no such keys
+        for (const std::string& key : LegacyKeys(index)) {
+            auto [it, added] = legacy_.emplace(key, index);
+            if (!added) {
+                it->second = AMBIGUOUS;
+            }
         }
     }
-    bool valid = Converts(hostName, ansi) && IsValidDosName(ansi);
+    bool valid = validDosName && Converts(hostName, ansi);
     if (!valid) {
         entries_[index].flags |= FLAG_NEEDS_ALIAS;
     }
@@ -241,9 +253,12 @@ int32_t DirectoryCache::FindByDosName(std::string_view folded) const {
 }
 
 int32_t DirectoryCache::FindHostName(const std::string& hostName) const {
-    std::string folded = FoldName(Utf8ToAnsi(hostName));
+    return FindHostName(hostName, HashOf(FoldName(Utf8ToAnsi(hostName))));
+}
+
+int32_t DirectoryCache::FindHostName(const std::string& hostName, uint32_t foldedHash) const {
     int32_t found = -1;
-    Probe(byFolded_, HashOf(folded), [&](uint32_t index) {
+    Probe(byFolded_, foldedHash, [&](uint32_t index) {
         if (HostName(entries_[index]) == hostName) {
             found = static_cast<int32_t>(index);
             return false;
@@ -278,7 +293,7 @@ bool DirectoryCache::Fill(const std::string& hostDir, const DirectoryCache* prev
         if (name == "." || name == ".." || IsTemporaryName(name)) {
             continue;
         }
-        uint32_t index = Insert(name);
+        uint32_t index = Insert(name, FormsOf(name));
         const Entry& entry = entries_[index];
         if ((entry.flags & FLAG_NEEDS_ALIAS) != 0) {
             pending.push_back(index);
@@ -329,13 +344,14 @@ std::string DirectoryCache::Add(const std::string& hostName) {
     if (IsTemporaryName(hostName)) {
         return {};
     }
-    int32_t existing = FindHostName(hostName);
+    Forms forms = FormsOf(hostName);
+    int32_t existing = FindHostName(hostName, forms.hash);
     if (existing >= 0) {
         return DosName(entries_[static_cast<uint32_t>(existing)]);
     }
-    uint32_t index = Insert(hostName);
-    std::string ansi(AnsiName(entries_[index]));
-    std::string folded = FoldName(ansi);
+    uint32_t index = Insert(hostName, forms);
+    const std::string& ansi = forms.ansi;
+    const std::string& folded = forms.folded;
     bool valid = (entries_[index].flags & FLAG_NEEDS_ALIAS) == 0;
     entries_[index].flags |= FLAG_NEEDS_ALIAS; // not named yet: it must not find itself
     int32_t holder = valid ? FindByDosName(folded) : -1;
@@ -347,8 +363,9 @@ std::string DirectoryCache::Add(const std::string& hostName) {
         SetDosName(twin, FreeAlias(twin));
         holder = -1;
     }
-    SetDosName(index, valid && holder < 0 ? folded : FreeAlias(index));
-    return DosName(entries_[index]);
+    std::string dosName = valid && holder < 0 ? folded : FreeAlias(index);
+    SetDosName(index, dosName);
+    return dosName;
 }
 
 void DirectoryCache::Remove(const std::string& hostName) {
@@ -488,9 +505,14 @@ CachedDir* ParentAfterOwnChange(const std::string& parent) {
         return nullptr;
     }
     struct stat info {};
-    if (stat(parent.c_str(), &info) != 0) {
+    // The folder the host writes into is held: its stamp is taken without walking the path.
+    int held = FreshHeldDirectory(parent);
+    if ((held >= 0 ? fstat(held, &info) : stat(parent.c_str(), &info)) != 0) {
         Caches().erase(it);
         return nullptr;
+    }
+    if (held < 0) {
+        CheckHeldDirectory(parent, info);
     }
     Record(*it->second, info, true);
     return it->second.get();
@@ -537,11 +559,17 @@ DirectoryCache* CachedDirectory(const std::string& hostDir, const struct stat* d
     return &slot->cache;
 }
 
+bool IsOwnDosName(const std::string& hostName) {
+    return std::none_of(hostName.begin(), hostName.end(),
+                        [](char c) {
+                            return static_cast<unsigned char>(c) >= 0x80 || (c >= 'a' && c <= 'z');
+                        }) &&
+           IsValidDosName(hostName);
+}
+
 std::string DosNameIn(const std::string& hostDir, const std::string& hostName) {
     // An upper-case 8.3 name in ASCII is always its own DOS name: no need to look at the folder.
-    if (std::none_of(hostName.begin(), hostName.end(),
-                     [](char c) { return static_cast<unsigned char>(c) >= 0x80; }) &&
-        IsValidDosName(hostName) && FoldName(hostName) == hostName) {
+    if (IsOwnDosName(hostName)) {
         return hostName;
     }
     DirectoryCache* cache = CachedDirectory(hostDir, nullptr, CacheUse::Lookup);
@@ -567,6 +595,7 @@ void NoteEntryRemoved(const std::string& hostPath) {
         dir->cache.Remove(name);
     }
     Caches().erase(hostPath);
+    ReleaseHeldDirectoryAt(hostPath);
 }
 
 void NoteEntryRenamed(const std::string& fromHostPath, const std::string& toHostPath) {
@@ -608,12 +637,14 @@ void ForgetDirectoryCache(const std::string& hostDir) {
     ++folderChangeCount;
     ++changeCount;
     Caches().erase(hostDir);
+    ReleaseHeldDirectoryAt(hostDir);
 }
 
 void ForgetDirectoryCaches() {
     ++folderChangeCount;
     ++changeCount;
     Caches().clear();
+    ReleaseHeldDirectory();
 }
 
 } // namespace host::dos

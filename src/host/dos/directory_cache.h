@@ -59,8 +59,15 @@ class DirectoryCache {
     std::string_view AnsiName(const Entry& entry) const;
     std::string DosName(const Entry& entry) const;
     bool DosNameEquals(const Entry& entry, std::string_view folded) const;
+    // A host name's ANSI form, that folded and its hash: worked out once per name added.
+    struct Forms {
+        std::string ansi;
+        std::string folded;
+        uint32_t hash = 0;
+    };
+    static Forms FormsOf(const std::string& hostName);
     // Appends the entry for a name without a DOS name yet; its number.
-    uint32_t Insert(const std::string& hostName);
+    uint32_t Insert(const std::string& hostName, const Forms& forms);
     void SetDosName(uint32_t index, const std::string& dosName);
     // The lowest free alias of the entry's stem.
     std::string FreeAlias(uint32_t index);
@@ -71,6 +78,7 @@ class DirectoryCache {
     void Probe(const Table& table, uint32_t hash, Visit visit) const;
     int32_t FindByDosName(std::string_view folded) const;
     int32_t FindHostName(const std::string& hostName) const;
+    int32_t FindHostName(const std::string& hostName, uint32_t foldedHash) const;
     std::vector<std::string> LegacyKeys(uint32_t index) const;
 
     std::vector<Entry> entries_;
@@ -95,6 +103,8 @@ enum class CacheUse { Lookup, Listing };
 // readable directory.
 DirectoryCache* CachedDirectory(const std::string& hostDir, const struct stat* dirInfo,
                                 CacheUse use);
+// True for a host name that is its own DOS name wherever it is: an upper-case 8.3 name in ASCII.
+bool IsOwnDosName(const std::string& hostName);
 // The DOS name of an existing entry of a host directory (listing the directory when needed).
 std::string DosNameIn(const std::string& hostDir, const std::string& hostName);
 

@@ -3,6 +3,7 @@
 #include "dos/code_page.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace host::dos {
@@ -15,8 +16,21 @@ unsigned char Fold(unsigned char byte) {
     return static_cast<unsigned char>(FoldAscii(static_cast<char>(byte)));
 }
 
+// The bytes no DOS name holds, as a table: every name the host looks up or lists is checked.
+constexpr std::array<bool, 256> FORBIDDEN = [] {
+    std::array<bool, 256> table{};
+    for (int byte = 0; byte <= 0x20; ++byte) {
+        table[static_cast<size_t>(byte)] = true;
+    }
+    table[0xFF] = true;
+    for (const char* c = "\"*+,./:;<=>?[\\]|"; *c != '\0'; ++c) {
+        table[static_cast<unsigned char>(*c)] = true;
+    }
+    return table;
+}();
+
 bool IsForbidden(unsigned char byte) {
-    return byte <= 0x20 || byte == 0xFF || std::strchr("\"*+,./:;<=>?[\\]|", byte) != nullptr;
+    return FORBIDDEN[byte];
 }
 
 // The first limit bytes of part; a lead byte whose trail would fall behind the limit is dropped.
@@ -179,10 +193,17 @@ std::string AliasName(const AliasStem& stem, unsigned number) {
 }
 
 bool IsDeviceName(const std::string& ansi) {
-    std::string base = FoldName(ansi.substr(0, ansi.find('.')));
-    for (const char* device : {"CON", "PRN", "AUX", "NUL", "COM1", "COM2", "COM3", "COM4", "LPT1",
-                               "LPT2", "LPT3", "CLOCK$"}) {
-        if (base == device) {
+    // Asked for every component of every path: compared in place, without a folded copy. No
+    // device name holds a lead byte, so folding byte by byte cannot split a character here.
+    std::string_view base = std::string_view(ansi).substr(0, ansi.find('.'));
+    if (base.size() != 3 && base.size() != 4 && base.size() != 6) {
+        return false;
+    }
+    for (std::string_view device : {"CON", "PRN", "AUX", "NUL", "COM1", "COM2", "COM3", "COM4",
+                                    "LPT1", "LPT2", "LPT3", "CLOCK$"}) {
+        if (device.size() == base.size() &&
+            std::equal(base.begin(), base.end(), device.begin(),
+                       [](char a, char b) { return FoldAscii(a) == b; })) {
             return true;
         }
     }

@@ -6,6 +6,7 @@
 #include "dos/directory_cache.h"
 #include "dos/dos_names.h"
 #include "dos/handles.h"
+#include "dos/held_directory.h"
 #include "dos/host_messages.h"
 #include "dos/machine_tables.h"
 #include "int21.h"
@@ -15,8 +16,11 @@
 #include <climits>
 #include <cstdlib>
 #include <ctime>
+#include <fcntl.h>
 #include <memory>
+#include <string_view>
 #include <sys/stat.h>
+#include <utility>
 
 namespace host::dos {
 namespace {
@@ -48,8 +52,10 @@ std::string RealPath(const std::string& path) {
 }
 
 // Splits at '\' and '/', stepping over double-byte characters whole (a trail byte may be 0x5C).
-std::vector<std::string> SplitComponents(const std::string& path) {
-    std::vector<std::string> parts(1);
+std::vector<std::string> SplitComponents(std::string_view path) {
+    std::vector<std::string> parts;
+    parts.reserve(8);
+    parts.emplace_back();
     for (size_t i = 0; i < path.size(); ++i) {
         char c = path[i];
         if (IsLeadByte(static_cast<unsigned char>(c)) && i + 1 < path.size()) {
@@ -67,12 +73,14 @@ std::vector<std::string> SplitComponents(const std::string& path) {
 } // namespace
 
 void ResetDrives() {
+    DescribePendingFailure();
     ForgetDirectoryCaches();
     Table().drives.clear();
     Table().current = 0;
 }
 
 bool MountDrive(char letter, const std::string& hostDir, bool readOnly, std::string* error) {
+    DescribePendingFailure();
     std::string root = RealPath(hostDir);
     struct stat info {};
     if (root.empty() || stat(root.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
@@ -262,20 +270,36 @@ size_t StartFromLastFolder(const Drive* drive, const std::vector<std::string>& w
 }
 
 void KeepLastFolder(const Drive* drive, const std::vector<std::string>& wanted, size_t depth,
-                    const std::string& hostPath, const struct stat& info, const ResolvedPath& out) {
+                    std::string_view hostPath, const struct stat& info, const ResolvedPath& out) {
     LastFolder& last = TheLastFolder();
     if (depth == 0) {
         // The drive root (the program tries "D:" before each member's folders) walks nothing:
         // the folder reached before is still the one to start from.
         return;
     }
+    bool wasValid = last.valid;
     last.valid = S_ISDIR(info.st_mode);
     if (!last.valid) {
         return;
     }
+    auto prefix = [depth](const std::vector<std::string>& kept,
+                          const std::vector<std::string>& now) {
+        return kept.size() == depth && std::equal(kept.begin(), kept.end(), now.begin());
+    };
+    if (wasValid && last.drive == drive && last.hostPath == hostPath &&
+        prefix(last.wanted, wanted) && prefix(last.components, out.components) &&
+        prefix(last.hostNames, out.hostNames)) {
+        // The same folder as before (every member of a folder comes here): only its stamp and
+        // the counts are new.
+        last.info = info;
+        last.changeCount = HostChangeCount();
+        last.folderChangeCount = FolderChangeCount();
+        last.at = MonotonicNs();
+        return;
+    }
     last.drive = drive;
     last.wanted.assign(wanted.begin(), wanted.begin() + static_cast<std::ptrdiff_t>(depth));
-    last.hostPath = hostPath;
+    last.hostPath.assign(hostPath);
     last.info = info;
     last.components.assign(out.components.begin(),
                            out.components.begin() + static_cast<std::ptrdiff_t>(depth));
@@ -307,14 +331,14 @@ namespace {
 
 uint16_t ResolveOnHost(const std::string& dosPath, ResolvedPath* out) {
     *out = ResolvedPath();
-    std::string rest = dosPath;
+    std::string_view rest = dosPath;
     Drive* drive = nullptr;
     if (rest.size() >= 2 && rest[1] == ':') {
         if (!IsAsciiLetter(rest[0])) {
             return DOSERR_INVALID_DRIVE;
         }
         drive = FindDrive(rest[0]);
-        rest.erase(0, 2);
+        rest.remove_prefix(2);
     } else {
         drive = CurrentDrive();
     }
@@ -325,6 +349,7 @@ uint16_t ResolveOnHost(const std::string& dosPath, ResolvedPath* out) {
 
     // The components, '.' and '..' applied lexically: '..' at the root stays at the root.
     std::vector<std::string> wanted;
+    wanted.reserve(drive->currentDir.size() + 4);
     if (rest.empty() || (rest[0] != '\\' && rest[0] != '/')) {
         wanted = drive->currentDir;
     }
@@ -345,22 +370,28 @@ uint16_t ResolveOnHost(const std::string& dosPath, ResolvedPath* out) {
         wanted.push_back(std::move(part));
     }
     out->device = !wanted.empty() && IsDeviceName(wanted.back());
+    out->components.reserve(wanted.size());
+    out->hostNames.reserve(wanted.size());
 
     // Each component is tried as written first (one lstat, which a walk needs anyway); only a
     // name that is not there asks the directory's cache for another case or a DOS name.
-    std::string current = drive->hostRoot;
+    std::string current;
     struct stat currentInfo {};
     size_t start = StartFromLastFolder(drive, wanted, out, &current, &currentInfo);
+    if (start == 0) {
+        current = drive->hostRoot;
+    }
     bool haveCurrentInfo = start > 0; // the drive root is stat'ed only when its cache is needed
     bool missing = false; // a component on the way does not exist: the rest is taken as written
-    std::string parent;   // the folder of the last component, once the walk is there
+    // The length of the walk's path at the folder of the last component, once it is there.
+    size_t parentLength = std::string::npos;
     struct stat parentInfo {};
     out->parentExists = true;
     out->exists = true;
     for (size_t i = start; i < wanted.size(); ++i) {
         const std::string& component = wanted[i];
         if (i + 1 == wanted.size() && haveCurrentInfo) {
-            parent = current;
+            parentLength = current.size();
             parentInfo = currentInfo;
         }
         std::string name = AnsiToUtf8(component);
@@ -373,7 +404,9 @@ uint16_t ResolveOnHost(const std::string& dosPath, ResolvedPath* out) {
         }
         std::string candidate = Join(current, name);
         struct stat info {};
-        bool found = lstat(candidate.c_str(), &info) == 0;
+        int heldFd = haveCurrentInfo ? HeldDirectoryFor(current, currentInfo) : -1;
+        bool found = (heldFd >= 0 ? fstatat(heldFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW)
+                                  : lstat(candidate.c_str(), &info)) == 0;
         int error = found ? 0 : errno;
         if (!found && error == ENOENT) {
             std::string matched =
@@ -415,15 +448,16 @@ uint16_t ResolveOnHost(const std::string& dosPath, ResolvedPath* out) {
         currentInfo = info;
         haveCurrentInfo = true;
     }
-    out->hostPath = current;
     if (out->exists) {
         // The root itself ("D:", which the program's folder creation tries for every member)
         // is the mounted directory: no host call.
         out->info = haveCurrentInfo ? currentInfo : drive->rootInfo;
         KeepLastFolder(drive, wanted, wanted.size(), current, out->info, *out);
-    } else if (out->parentExists && !parent.empty()) {
-        KeepLastFolder(drive, wanted, wanted.size() - 1, parent, parentInfo, *out);
+    } else if (out->parentExists && parentLength != std::string::npos) {
+        KeepLastFolder(drive, wanted, wanted.size() - 1,
+                       std::string_view(current).substr(0, parentLength), parentInfo, *out);
     }
+    out->hostPath = std::move(current);
     return 0;
 }
 
@@ -450,14 +484,26 @@ uint16_t ResolveExisting(const std::string& dosPath, ResolvedPath* out, struct s
 
 std::vector<std::string> DosNames(const ResolvedPath& path) {
     std::vector<std::string> names;
-    std::string dir = path.drive->hostRoot;
+    names.reserve(path.components.size());
+    // The folder of component i, made only when a name needs its folder's cache.
+    std::string dir;
+    size_t dirDepth = 0;
     for (size_t i = 0; i < path.components.size(); ++i) {
         if (i >= path.existing) {
             names.push_back(path.components[i]);
             continue;
         }
+        if (IsOwnDosName(path.hostNames[i])) {
+            names.push_back(path.hostNames[i]);
+            continue;
+        }
+        if (dir.empty()) {
+            dir = path.drive->hostRoot;
+        }
+        for (; dirDepth < i; ++dirDepth) {
+            dir = Join(dir, path.hostNames[dirDepth]);
+        }
         names.push_back(DosNameIn(dir, path.hostNames[i]));
-        dir = Join(dir, path.hostNames[i]);
     }
     return names;
 }

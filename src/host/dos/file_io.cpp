@@ -23,6 +23,7 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 using host::dos::OpenHandle;
 using host::dos::ResolvedPath;
@@ -143,7 +144,7 @@ uint16_t OpenDevice(const char* passedPath, const ResolvedPath& path, bool noteI
     if (noteIt) {
         host::NoteDevice(open.dosPath);
     }
-    return host::dos::AddHandle(open, handle);
+    return host::dos::AddHandle(std::move(open), handle);
 }
 
 } // namespace
@@ -191,7 +192,7 @@ uint16_t host::dos::service::Open(const char* path, uint8_t mode, uint16_t* hand
     open.readOnlyDrive = resolved.drive->readOnly;
     const uint8_t sharing = mode & DOS_SHARE_MASK;
     open.deniesWrite = sharing == DOS_SHARE_DENY_WRITE || sharing == DOS_SHARE_DENY_ALL;
-    return host::dos::AddHandle(open, handle);
+    return host::dos::AddHandle(std::move(open), handle);
 }
 
 // Create (3Ch): a new file, or an existing one replaced, open for reading and writing even when
@@ -246,7 +247,7 @@ uint16_t host::dos::service::Create(const char* path, uint16_t attributes, uint1
     open.canRead = true;
     open.canWrite = true;
     std::string tempPath = open.hostPath;
-    uint16_t error = host::dos::AddHandle(open, handle);
+    uint16_t error = host::dos::AddHandle(std::move(open), handle);
     if (error != 0) {
         unlink(tempPath.c_str());
     }
@@ -379,6 +380,9 @@ uint16_t host::dos::service::Close(uint16_t handle) {
         time_t when = host::dos::FromDosStamp(open->date, open->time);
         struct timespec times[2] = {{when, 0}, {when, 0}};
         futimens(open->fd, times);
+    }
+    if (!open->finalPath.empty()) {
+        host::DescribePendingFailure(); // the name is about to appear on the host
     }
     // Renamed while the descriptor still holds the lock, so no cleaner takes it for a leftover.
     int renameError =

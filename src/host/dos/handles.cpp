@@ -8,6 +8,7 @@
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace host::dos {
 namespace {
@@ -35,11 +36,11 @@ void Discard(std::optional<OpenHandle>& slot) {
 
 } // namespace
 
-uint16_t AddHandle(const OpenHandle& open, uint16_t* handle) {
+uint16_t AddHandle(OpenHandle open, uint16_t* handle) {
     auto& slots = Slots();
     for (uint16_t i = 0; i < MAX_OPEN_FILES; ++i) {
         if (!slots[i]) {
-            slots[i] = open;
+            slots[i] = std::move(open);
             *handle = static_cast<uint16_t>(FIRST_FILE_HANDLE + i);
             return 0;
         }

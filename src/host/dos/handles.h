@@ -43,7 +43,7 @@ struct OpenHandle {
 };
 
 // Takes over the descriptor; DOSERR_TOO_MANY_OPEN_FILES (descriptor closed) when all are in use.
-uint16_t AddHandle(const OpenHandle& open, uint16_t* handle);
+uint16_t AddHandle(OpenHandle open, uint16_t* handle);
 OpenHandle* FindHandle(uint16_t handle);
 // Forgets the handle (the caller has closed its descriptor).
 void RemoveHandle(uint16_t handle);

@@ -123,7 +123,37 @@ void NoteDosFailure(DosFailure failure) {
     State().lastShown = false;
 }
 
+void DescribePendingFailure() {
+    Messages& state = State();
+    if (!state.last || !state.last->describe) {
+        return;
+    }
+    // Taken out first: the lookup it makes may itself report a change of the host.
+    std::function<void(DosFailure&)> describe = std::move(state.last->describe);
+    state.last->describe = nullptr;
+    describe(*state.last);
+}
+
+DosFailure& RecordDosFailure() {
+    Messages& state = State();
+    if (!state.last) {
+        state.last.emplace();
+    }
+    DosFailure& failure = *state.last;
+    failure.function.clear();
+    failure.dosPath.clear();
+    failure.hostPath.clear();
+    failure.dosError = 0;
+    failure.reason.clear();
+    failure.shownPath.clear();
+    failure.describe = nullptr;
+    failure.call = state.call;
+    state.lastShown = false;
+    return failure;
+}
+
 const DosFailure* LastDosFailure() {
+    DescribePendingFailure();
     return State().last ? &*State().last : nullptr;
 }
 
@@ -137,6 +167,7 @@ std::optional<std::string> TakeCauseForBox() {
         return std::nullopt;
     }
     state.lastShown = true;
+    DescribePendingFailure();
     return state.last->Text();
 }
 
@@ -214,9 +245,12 @@ void PrintDeferredMessages() {
 void CountWrittenFile(const std::string& dosPath, const std::string& hostPath) {
     Messages& state = State();
     std::string folder = ParentOf(hostPath);
-    auto [it, added] = state.writtenFolderIndex.emplace(
-        folder, static_cast<uint32_t>(state.writtenFolders.size()));
-    if (added) {
+    // Most files go where the one before went: that folder's index is found without a new entry.
+    auto it = state.writtenFolderIndex.find(folder);
+    if (it == state.writtenFolderIndex.end()) {
+        it = state.writtenFolderIndex
+                 .emplace(folder, static_cast<uint32_t>(state.writtenFolders.size()))
+                 .first;
         state.writtenFolders.push_back(folder);
     }
     state.written.Add(std::hash<std::string>()(dosPath), it->second);

@@ -26,6 +26,11 @@ struct DosFailure {
     std::string reason;    // why, in words (UTF-8): "the file is read-only", ...
     std::string shownPath; // the DOS path as DOS writes it ("D:\OUT\A.TXT", ANSI); empty: dosPath
     uint64_t call = 0;     // the number of the call (see BeginDosCall)
+    // Fills shownPath, hostPath and reason from a lookup of the path; empty when they are set.
+    // Most failures are probes no one reads (a folder that exists, a name that is not there
+    // yet), so the lookup is made when the failure is first read, or before the host changes
+    // anything that lookup would see (DescribePendingFailure).
+    std::function<void(DosFailure&)> describe;
     // "cannot create D:\OUT\A.TXT (out/OUT/A.TXT): the file is read-only", UTF-8.
     std::string Text() const;
 };
@@ -35,6 +40,13 @@ struct DosFailure {
 uint64_t BeginDosCall();
 // Records the failure of the current call (its number is filled in), replacing the one before.
 void NoteDosFailure(DosFailure failure);
+// The same, filled in place: the record of the current call's failure, emptied, replacing the
+// one before (whose strings keep their room: a run meets a failing probe with nearly every
+// member).
+DosFailure& RecordDosFailure();
+// Runs the last failure's pending description now: called before the host changes its files,
+// drives or current folders, so that it describes the machine as the failed call saw it.
+void DescribePendingFailure();
 // The last failure since the start or the last ClearDosFailure, whenever it happened (batch
 // mode's error lines); null when there is none. Valid until the next failure or clear.
 const DosFailure* LastDosFailure();

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
+#include <utility>
 
 namespace {
 
@@ -66,11 +67,10 @@ std::string HostErrorText(int error) {
 
 // A path as DOS writes it: '/' separates as '\' does ('/' is never the trail byte of a
 // double-byte character).
-std::string BackslashSeparated(std::string path) {
-    for (char& c : path) {
+void SeparateWithBackslashes(std::string* path) {
+    for (char& c : *path) {
         c = c == '/' ? '\\' : c;
     }
-    return path;
 }
 
 // The drive a path names that is not there: "drive Q: does not exist"; empty when the drive is
@@ -178,6 +178,21 @@ std::string Reason(const Action& action, uint16_t dosError, int error,
     }
 }
 
+// The words of a failure on a path, from a lookup of it: its DOS path made of DOS names, where it
+// lands on the host, and why the call failed.
+void DescribeOnPath(const Action& action, uint16_t dosError, int error, host::DosFailure& failure) {
+    ResolvedPath resolved;
+    if (host::dos::Resolve(failure.dosPath, &resolved) != 0) {
+        failure.reason = dosError == DOSERR_ACCESS_DENIED
+                             ? "a symbolic link on the way leads off the drive"
+                             : Reason(action, dosError, error, nullptr);
+        return;
+    }
+    failure.shownPath = host::dos::DosFullPath(resolved);
+    failure.hostPath = resolved.hostPath;
+    failure.reason = Reason(action, dosError, error, &resolved);
+}
+
 // What a handle names, for the failures of calls on it.
 struct HandleNames {
     std::string passedPath; // as the program passed it to open or create (ANSI)
@@ -203,26 +218,21 @@ class Call {
 
     void FailedOnPath(const Action& action, const char* path, uint16_t dosError) {
         int error = errno;
-        host::DosFailure failure;
+        host::DosFailure& failure = host::RecordDosFailure();
         failure.function = action.verb;
         failure.dosError = dosError;
-        std::string text = path != nullptr ? path : "";
-        failure.dosPath = text;
-        failure.shownPath = BackslashSeparated(text);
-        std::string driveProblem = DriveProblem(text);
-        ResolvedPath resolved;
+        failure.dosPath = path != nullptr ? path : "";
+        failure.shownPath = failure.dosPath;
+        SeparateWithBackslashes(&failure.shownPath);
+        std::string driveProblem = DriveProblem(failure.dosPath);
         if (!driveProblem.empty()) {
             failure.reason = driveProblem;
-        } else if (host::dos::Resolve(text, &resolved) != 0) {
-            failure.reason = dosError == DOSERR_ACCESS_DENIED
-                                 ? "a symbolic link on the way leads off the drive"
-                                 : Reason(action, dosError, error, nullptr);
         } else {
-            failure.shownPath = host::dos::DosFullPath(resolved);
-            failure.hostPath = resolved.hostPath;
-            failure.reason = Reason(action, dosError, error, &resolved);
+            const Action* done = &action;
+            failure.describe = [done, dosError, error](host::DosFailure& failed) {
+                DescribeOnPath(*done, dosError, error, failed);
+            };
         }
-        host::NoteDosFailure(std::move(failure));
     }
 
     void FailedOnHandle(const Action& action, uint16_t handle, uint16_t dosError,
@@ -256,11 +266,14 @@ struct ClosingFile {
 };
 
 ClosingFile Closing(uint16_t handle) {
-    const host::dos::OpenHandle* open = host::dos::FindHandle(handle);
+    host::dos::OpenHandle* open = host::dos::FindHandle(handle);
     if (open == nullptr) {
         return {UnknownHandle(handle), false, {}};
     }
-    return {NamesOf(*open), !open->finalPath.empty() && !open->device, open->finalPath};
+    // The close forgets the handle and reads none of its names: they move out.
+    HandleNames names{std::move(open->passedPath), std::move(open->dosPath),
+                      std::move(open->namedPath)};
+    return {std::move(names), !open->finalPath.empty() && !open->device, open->finalPath};
 }
 
 } // namespace

@@ -146,7 +146,10 @@ class Display {
     // Notifications. DialogShown comes once a dialog has been initialised and is visible.
     virtual void DialogShown(const DialogView& dialog) { (void)dialog; }
     // Every text set on a visible control of a shown dialog, or on its caption (id 0), changed
-    // or not (typing into an edit control sets its text too).
+    // or not (typing into an edit control sets its text too). The view holds the dialog's own
+    // fields and, in its controls, only the control whose text was set (none for the caption):
+    // texts are set per member while extracting. A display that needs the others takes
+    // ViewDialog(dialog.hwnd).
     virtual void TextSet(const DialogView& dialog, int16_t id, const std::string& text,
                          bool changed) {
         (void)dialog, (void)id, (void)text, (void)changed;

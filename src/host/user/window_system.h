@@ -99,6 +99,10 @@ int16_t RunModalDialog(const DLGDEF& dialogTemplate, HWND owner, DialogProc proc
 void SetText(HWND hwnd, const std::string& text);
 // Stores a text as typed (the control has already applied its rules) and reports it.
 void ChangeTextKeepingCaret(HWND hwnd, const std::string& text);
+// The dialog's own part of its view (identity, caption, geometry, state), without its controls.
+DialogView DialogFrameView(const Window& dialog);
+// One control's part of a dialog's view.
+ControlView ControlViewOf(const Window& control);
 // Reports a change of anything but text to the display when the window's dialog is shown.
 void NotifyChanged(HWND hwnd);
 // Moves the default-button look to the focused push button, else to the dialog's default id.

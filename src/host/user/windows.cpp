@@ -7,13 +7,14 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
+#include <unordered_map>
 
 namespace host {
 namespace {
 
 struct WindowTable {
-    std::map<HWND, std::unique_ptr<Window>> windows;
+    std::unordered_map<HWND, std::unique_ptr<Window>>
+        windows;               // looked up for every control touched
     std::vector<HWND> dialogs; // open dialogs, first to topmost
     HWND focus = 0;
     HWND nextHandle = 0x0100;
@@ -132,8 +133,13 @@ void ChangeTextKeepingCaret(HWND hwnd, const std::string& text) {
     window->text = text;
     Window* dialog = DialogOf(hwnd);
     if (dialog != nullptr && dialog->shown && (window == dialog || window->visible)) {
-        std::optional<DialogView> view = ViewDialog(dialog->hwnd);
-        CurrentDisplay().TextSet(*view, window == dialog ? 0 : window->id, text, changed);
+        // The progress sets texts for every member: the view holds the dialog's own fields and
+        // only the control whose text was set, not a copy of every control.
+        DialogView view = DialogFrameView(*dialog);
+        if (window != dialog) {
+            view.controls.push_back(ControlViewOf(*window));
+        }
+        CurrentDisplay().TextSet(view, window == dialog ? 0 : window->id, text, changed);
     }
 }
 
@@ -183,50 +189,58 @@ void DialogSetFocus(HWND hwnd) {
     }
 }
 
+DialogView DialogFrameView(const Window& dialog) {
+    DialogView view;
+    view.hwnd = dialog.hwnd;
+    view.templateName = dialog.templateName;
+    view.caption = dialog.text;
+    view.rect = dialog.rect;
+    GetClientRect(dialog.hwnd, &view.client);
+    int16_t left = static_cast<int16_t>(dialog.rect.left + DIALOG_FRAME_X);
+    int16_t top = static_cast<int16_t>(dialog.rect.top + DIALOG_FRAME_Y + CAPTION_HEIGHT);
+    view.client = {left, top, static_cast<int16_t>(left + view.client.right),
+                   static_cast<int16_t>(top + view.client.bottom)};
+    view.enabled = dialog.enabled;
+    view.iconic = dialog.iconic;
+    return view;
+}
+
 std::optional<DialogView> ViewDialog(HWND hwnd) {
     Window* dialog = FindWindow(hwnd);
     if (dialog == nullptr || dialog->kind != WindowKind::Dialog) {
         return std::nullopt;
     }
-    DialogView view;
-    view.hwnd = hwnd;
-    view.templateName = dialog->templateName;
-    view.caption = dialog->text;
-    view.rect = dialog->rect;
-    GetClientRect(hwnd, &view.client);
-    int16_t left = static_cast<int16_t>(dialog->rect.left + DIALOG_FRAME_X);
-    int16_t top = static_cast<int16_t>(dialog->rect.top + DIALOG_FRAME_Y + CAPTION_HEIGHT);
-    view.client = {left, top, static_cast<int16_t>(left + view.client.right),
-                   static_cast<int16_t>(top + view.client.bottom)};
-    view.enabled = dialog->enabled;
-    view.iconic = dialog->iconic;
+    DialogView view = DialogFrameView(*dialog);
     for (HWND child : dialog->children) {
-        const Window& control = *FindWindow(child);
-        ControlView item;
-        item.hwnd = child;
-        item.id = control.id;
-        item.kind = control.kind;
-        item.style = control.style;
-        item.text = control.text;
-        item.rect = control.rect;
-        item.enabled = control.enabled;
-        item.visible = control.visible;
-        item.focused = Table().focus == child;
-        item.isDefault =
-            control.kind == WindowKind::Button && (control.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
-        item.checked = control.checked;
-        item.items = control.list.items;
-        item.selected = control.list.selected;
-        if (control.kind == WindowKind::ComboBox && control.list.selected >= 0) {
-            item.text = control.list.items[static_cast<size_t>(control.list.selected)];
-        }
-        item.selStart = std::min(control.edit.anchor, control.edit.caret);
-        item.selEnd = std::max(control.edit.anchor, control.edit.caret);
-        item.caret = control.edit.caret;
-        item.limit = control.edit.limit;
-        view.controls.push_back(std::move(item));
+        view.controls.push_back(ControlViewOf(*FindWindow(child)));
     }
     return view;
+}
+
+ControlView ControlViewOf(const Window& control) {
+    ControlView item;
+    item.hwnd = control.hwnd;
+    item.id = control.id;
+    item.kind = control.kind;
+    item.style = control.style;
+    item.text = control.text;
+    item.rect = control.rect;
+    item.enabled = control.enabled;
+    item.visible = control.visible;
+    item.focused = Table().focus == control.hwnd;
+    item.isDefault =
+        control.kind == WindowKind::Button && (control.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+    item.checked = control.checked;
+    item.items = control.list.items;
+    item.selected = control.list.selected;
+    if (control.kind == WindowKind::ComboBox && control.list.selected >= 0) {
+        item.text = control.list.items[static_cast<size_t>(control.list.selected)];
+    }
+    item.selStart = std::min(control.edit.anchor, control.edit.caret);
+    item.selEnd = std::max(control.edit.anchor, control.edit.caret);
+    item.caret = control.edit.caret;
+    item.limit = control.edit.limit;
+    return item;
 }
 
 std::vector<DialogView> ShownDialogs() {

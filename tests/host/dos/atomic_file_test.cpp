@@ -9,11 +9,13 @@
 #include "win16.h"
 
 #include <algorithm>
+#include <chrono>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -181,6 +183,27 @@ TEST_F(AtomicFileTest, LeftoversOfDeadRunsGoAndLiveOnesStay) {
     EXPECT_EQ(left, (std::vector<std::string>{".quorvane-LIVE.TXT-12345678", ".quorvane-dir"}));
     EXPECT_EQ(Listed("D:\\OUT\\*.*"), (std::vector<std::string>{".", "..", "NEW.TXT"}));
     close(live);
+}
+
+// The host holds the folder it writes into; a folder given to another directory from outside
+// between two files must not swallow the next one: it lands under its path.
+TEST_F(AtomicFileTest, AFolderReplacedFromOutsideGetsTheNextFile) {
+    const fs::path out = DriveD() / "OUT";
+    fs::create_directories(out);
+    EXPECT_EQ(DosClose(CreateWith("D:\\OUT\\A.TXT", ATTR_ARCHIVE, "a")), 0);
+    // Removed and made again at once: the held folder is gone.
+    fs::remove_all(out);
+    fs::create_directory(out);
+    EXPECT_EQ(DosClose(CreateWith("D:\\OUT\\B.TXT", ATTR_ARCHIVE, "b")), 0);
+    EXPECT_EQ(ReadFile(out / "B.TXT"), "b");
+    // Renamed away (it still exists) and made again, after a pause: the path is looked at anew.
+    fs::rename(out, DriveD() / "OLD");
+    fs::create_directory(out);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(DosClose(CreateWith("D:\\OUT\\C.TXT", ATTR_ARCHIVE, "c")), 0);
+    EXPECT_EQ(ReadFile(out / "C.TXT"), "c");
+    EXPECT_FALSE(fs::exists(DriveD() / "OLD" / "C.TXT"));
+    EXPECT_TRUE(Temporaries(out).empty());
 }
 
 // DOS's refusals come before anything is written, so they leave no temporary file.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,48 @@ TEST_F(LastErrorTest, FailedCallsAreDescribed) {
     ASSERT_EQ(Int21Create("D:\\NEW.TXT", 0, &handle), 0);
     Int21Close(handle);
     EXPECT_EQ(host::LastDosFailure(), nullptr);
+}
+
+// A failure is worded when it is first read, which may be after later calls: it still tells the
+// machine as the failed call saw it, whatever those calls changed.
+TEST_F(LastErrorTest, AFailureReadLaterDescribesTheMachineAsItWas) {
+    WriteFile(DriveD() / "RO.TXT", "kept");
+    fs::permissions(DriveD() / "RO.TXT", fs::perms::owner_read);
+    fs::create_directories(DriveD() / "SUB");
+    uint16_t handle = 0;
+    struct Case {
+        const char* what;
+        std::function<uint16_t()> fail;
+        std::function<void()> change; // a later call that succeeds
+        const char* shownPath;
+        const char* reason;
+    } cases[] = {
+        {"a folder made afterwards", [] { return Int21MakeDir("D:\\NEWDIR\\SUB"); },
+         [] { ASSERT_EQ(Int21MakeDir("D:\\NEWDIR"), 0); }, "D:\\NEWDIR\\SUB",
+         "the folder D:\\NEWDIR does not exist"},
+        {"a file created afterwards",
+         [&handle] { return Int21Open("D:\\late.txt", DOS_OPEN_READ, &handle); },
+         [&handle] {
+             ASSERT_EQ(Int21Create("D:\\late.txt", 0, &handle), 0);
+             ASSERT_EQ(Int21Close(handle), 0);
+         },
+         "D:\\late.txt", "no such file"},
+        {"the attribute taken away", [&handle] { return Int21Create("D:\\RO.TXT", 0, &handle); },
+         [] { ASSERT_EQ(Int21SetAttributes("D:\\RO.TXT", 0), 0); }, "D:\\RO.TXT",
+         "the file is read-only"},
+        {"another current folder", [&handle] { return Int21Open("X.TXT", DOS_OPEN_READ, &handle); },
+         [] { ASSERT_EQ(Int21ChangeDirectory("D:\\SUB"), 0); }, "D:\\X.TXT", "no such file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host::ClearDosFailure();
+        ASSERT_NE(c.fail(), 0);
+        c.change();
+        const host::DosFailure* failure = host::LastDosFailure();
+        ASSERT_NE(failure, nullptr);
+        EXPECT_EQ(failure->shownPath, c.shownPath);
+        EXPECT_EQ(failure->reason, c.reason);
+    }
 }
 
 // A failure on a handle names the file as its open found it (the path passed, as DOS writes

@@ -238,6 +238,29 @@ TEST_F(WindowSystemTest, ShownChangesReachTheDisplayOnlyWhenTheTextChanges) {
                                                        "text 0 New caption", "ended Test 1"}));
 }
 
+// A text set names its dialog and carries the control whose text was set, as it is now, and no
+// other (the progress sets two texts per member); a caption carries none.
+TEST_F(WindowSystemTest, ATextSetsViewHoldsTheDialogAndTheOneControl) {
+    TestRecord().onOk = [](HWND hDlg) {
+        SetDlgItemText(hDlg, 17, "progress");
+        SetWindowText(hDlg, "New caption");
+        return true;
+    };
+    Run({Key(VK_RETURN)});
+    ASSERT_EQ(display_->textViews.size(), 2u);
+    const host::DialogView& text = display_->textViews[0];
+    EXPECT_EQ(text.templateName, "Test");
+    EXPECT_NE(text.hwnd, 0);
+    EXPECT_NE(text.rect.right, text.rect.left);
+    ASSERT_EQ(text.controls.size(), 1u);
+    EXPECT_EQ(text.controls[0].id, 17);
+    EXPECT_EQ(text.controls[0].text, "progress");
+    EXPECT_TRUE(text.controls[0].visible);
+    const host::DialogView& caption = display_->textViews[1];
+    EXPECT_EQ(caption.caption, "New caption");
+    EXPECT_TRUE(caption.controls.empty());
+}
+
 TEST_F(WindowSystemTest, MessageBoxDisablesItsOwnerAndReturnsTheButton) {
     int16_t answer = 0;
     TestRecord().onOk = [&answer](HWND hDlg) {

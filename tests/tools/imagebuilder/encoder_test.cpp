@@ -192,6 +192,37 @@ TEST_P(EncoderRoundTrip, TextShrinksWellAndOutputIsRepeatable) {
     EXPECT_EQ(qbuild::EncodeLzh(text, GetParam()), packed);
 }
 
+// The tuning only changes how hard the encoder works: one pass priced by code lengths alone,
+// a shallow search, and many passes priced by information content all give valid streams over
+// several parse windows and chunks (each later window starting from the statistics of the one
+// before it), and the method's own passes pack smaller than a single one.
+TEST_P(EncoderRoundTrip, EveryTuningGivesAValidStreamAndPassesPay) {
+    const Method method = GetParam();
+    const char character = qbuild::ParamsOf(method).character;
+    auto data = TextLike(600000, 11);
+    const auto program = ProgramBytes(300000);
+    data.insert(data.end(), program.begin(), program.end());
+    const qbuild::EncoderTuning own = qbuild::TuningFor(method);
+    qbuild::EncoderTuning onePass = own;
+    onePass.parsePasses = onePass.firstWindowPasses = 1;
+    qbuild::EncoderTuning shallow = own;
+    shallow.chainDepth = 1;
+    shallow.firstWindowPasses = 5;
+    qbuild::EncoderTuning thorough = own;
+    thorough.parsePasses = 6;
+    thorough.firstWindowPasses = 9;
+    std::vector<size_t> sizes;
+    for (const qbuild::EncoderTuning& tuning : {onePass, shallow, thorough, own}) {
+        SCOPED_TRACE(sizes.size());
+        const auto packed = qbuild::EncodeLzh(data, method, tuning);
+        DecodeStats stats;
+        ASSERT_EQ(StrictDecode(packed, character, data.size(), &stats), data);
+        sizes.push_back(packed.size());
+    }
+    EXPECT_LT(sizes[3], sizes[0]);
+    EXPECT_LT(sizes[2], sizes[0]);
+}
+
 INSTANTIATE_TEST_SUITE_P(Methods, EncoderRoundTrip,
                          ::testing::Values(Method::LH5, Method::LH6, Method::LH7),
                          [](const auto& info) {
