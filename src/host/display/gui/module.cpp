@@ -3,7 +3,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <future>
 #include <optional>
 #include <string>
@@ -41,30 +40,6 @@ class TemporaryVariable {
     std::optional<std::string> saved_;
 };
 
-bool Named(const char* variable) {
-    const char* value = std::getenv(variable);
-    return value != nullptr && *value != '\0';
-}
-
-// SDL opens the X input method in the locale the environment names, and libX11 then reads
-// that locale's compose table: for a UTF-8 locale some 5700 lines, about 10 ms of CPU at every
-// start. The C locale's table has 474: the dead keys (^ ` ~ ' " and the rest) and the Latin-1
-// signs CP932 has, though not the sequences for arrows, Greek or mathematical signs; typed
-// text still arrives as UTF-8 (kana from a keyboard or a tool included). So the C locale is
-// used for that moment unless the user chose otherwise: an input method (XMODIFIERS,
-// SDL_IM_MODULE), a compose table of their own, or Wayland, whose compose handling is not
-// libX11's.
-bool ComposeTableOfTheLocaleWanted() {
-    if (Named("XMODIFIERS") || Named("SDL_IM_MODULE") || Named("XCOMPOSEFILE") ||
-        Named("WAYLAND_DISPLAY")) {
-        return true;
-    }
-    const char* home = std::getenv("HOME");
-    std::error_code ignored;
-    return home != nullptr &&
-           std::filesystem::exists(std::filesystem::path(home) / ".XCompose", ignored);
-}
-
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) host::Display*
@@ -76,19 +51,13 @@ quorvane_make_gui_display(const host::DisplayOptions& options, std::string* erro
     // leave a buffer behind. A desktop's input method is on the bus its session names, so
     // nothing is lost by saying there is none while SDL starts; the variable is taken away again
     // before the program runs, so that the command after extraction gets the environment as it
-    // was. Both variables are set before the font thread starts and put back after it ends:
-    // nothing else runs then. (The font is asked for by language, so the locale does not
-    // change which one is found.)
+    // was. Set before the font thread starts and put back after it ends: nothing else runs then.
     std::unique_ptr<Desktop> desktop;
     FontChoice choice;
     {
         std::optional<TemporaryVariable> bus;
         if (std::getenv(SESSION_BUS_VARIABLE) == nullptr) {
             bus.emplace(SESSION_BUS_VARIABLE, NO_SESSION_BUS);
-        }
-        std::optional<TemporaryVariable> locale;
-        if (!ComposeTableOfTheLocaleWanted()) {
-            locale.emplace("LC_ALL", "C");
         }
         // The font is looked up while the display server opens; neither needs the other.
         std::future<FontChoice> lookup = std::async(std::launch::async, FindFont);
