@@ -11,10 +11,16 @@ clock that wait takes no time, on the graphical display it is real, so the repor
 graphical display's median both as measured and less those 700 ms (the extraction itself, plus
 opening the display, its font and its windows).
 
-    python3 bench/gui_bench.py [--runs 7] [--size 62] [--build build/release]
+With --phases each run also writes its transcript to a pipe read here (`--transcript -`; the
+program flushes every line), and the time each line arrives splits the run: start-up (until the
+main dialog is shown), the extract pass (from its first progress text to the dialog's end) and
+what follows. CPU time (user + system) is given for the whole process.
+
+    python3 bench/gui_bench.py [--runs 7] [--size 62] [--build build/release] [--phases]
 """
 
 import argparse
+import json
 import os
 import shutil
 import statistics
@@ -38,12 +44,39 @@ def free_display():
     return f":{number}"
 
 
+def run_once(command, env, phases):
+    """Runs the program; returns its exit code, stderr, wall and CPU seconds, and with phases the
+    seconds after the start at which the dialog was shown, the pass began and the dialog ended."""
+    start = time.perf_counter()
+    process = subprocess.Popen(command, env=env,
+                               stdout=subprocess.PIPE if phases else subprocess.DEVNULL,
+                               stderr=subprocess.PIPE)
+    marks = {}
+    if phases:
+        for line in process.stdout:
+            now = time.perf_counter() - start
+            event = json.loads(line)["event"]
+            if event == "dialog" and "dialog" not in marks:
+                marks["dialog"] = now
+            elif event == "text" and "pass" not in marks:
+                marks["pass"] = now
+            elif event == "end" and "end" not in marks:
+                marks["end"] = now
+    stderr = process.stderr.read()
+    _, status, usage = os.wait4(process.pid, 0)
+    seconds = time.perf_counter() - start
+    process.returncode = os.waitstatus_to_exitcode(status)
+    return process.returncode, stderr, seconds, usage.ru_utime + usage.ru_stime, marks
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--size", type=int, default=62, help="corpus size in MiB")
     parser.add_argument("--build", default="build/release")
     parser.add_argument("--work", default="build/bench-gui")
+    parser.add_argument("--phases", action="store_true",
+                        help="also time start-up and the extract pass from the transcript")
     args = parser.parse_args()
     build = Path(args.build).resolve()
     quorvane = build / "quorvane"
@@ -65,6 +98,8 @@ def main():
     time.sleep(1)
     scratch = Path(tempfile.mkdtemp(prefix="quorvane-gui-bench-"))
     walls = {"script": [], "gui": []}
+    cpus = {"script": [], "gui": []}
+    marks = {"script": [], "gui": []}
     try:
         for run in range(args.runs):
             order = ("script", "gui") if run % 2 == 0 else ("gui", "script")
@@ -76,27 +111,43 @@ def main():
                 env = dict(os.environ, DISPLAY=display)
                 command = [str(quorvane), "--ui", ui, "--machine", str(scratch / "drive_c"), "-C",
                            str(out), str(image), "-n"]
-                start = time.perf_counter()
-                result = subprocess.run(command, env=env, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.PIPE)
-                seconds = time.perf_counter() - start
-                if result.returncode != 1:
-                    raise SystemExit(f"{ui}: exit code {result.returncode}\n"
-                                     + result.stderr.decode(errors="replace"))
+                if args.phases:
+                    command[1:1] = ["--transcript", "-"]
+                code, stderr, seconds, cpu, run_marks = run_once(command, env, args.phases)
+                if code != 1:
+                    raise SystemExit(f"{ui}: exit code {code}\n" + stderr.decode(errors="replace"))
                 if digest_tree(out) != expected:
                     raise SystemExit(f"{ui}: output differs from the corpus")
+                if args.phases and len(run_marks) != 3:
+                    raise SystemExit(f"{ui}: the transcript lacks the dialog, its progress or its end")
                 walls[ui].append(seconds)
+                cpus[ui].append(cpu)
+                marks[ui].append(run_marks)
     finally:
         xvfb.terminate()
         shutil.rmtree(scratch, ignore_errors=True)
     script = statistics.median(walls["script"])
     gui = statistics.median(walls["gui"])
     gui_less_wait = gui - AUTO_START_SECONDS
-    print("| display | median s | ratio to script |")
-    print("|---|---|---|")
-    print(f"| script | {script:.3f} | 1.00 |")
-    print(f"| gui, as measured | {gui:.3f} | {gui / script:.2f} |")
-    print(f"| gui, less the 700 ms auto-start wait | {gui_less_wait:.3f} | {gui_less_wait / script:.2f} |")
+    script_cpu = statistics.median(cpus["script"])
+    gui_cpu = statistics.median(cpus["gui"])
+    print("| display | median s | ratio to script | CPU s | CPU ratio |")
+    print("|---|---|---|---|---|")
+    print(f"| script | {script:.3f} | 1.00 | {script_cpu:.3f} | 1.00 |")
+    print(f"| gui, as measured | {gui:.3f} | {gui / script:.2f} | {gui_cpu:.3f} | "
+          f"{gui_cpu / script_cpu:.2f} |")
+    print(f"| gui, less the 700 ms auto-start wait | {gui_less_wait:.3f} | "
+          f"{gui_less_wait / script:.2f} | | |")
+    if args.phases:
+        print()
+        print("| display | start-up ms (to the dialog) | extract pass ms | ratio to script |")
+        print("|---|---|---|---|")
+        passes = {}
+        for ui in ("script", "gui"):
+            startup = statistics.median(m["dialog"] for m in marks[ui]) * 1000
+            passes[ui] = statistics.median(m["end"] - m["pass"] for m in marks[ui]) * 1000
+            print(f"| {ui} | {startup:.1f} | {passes[ui]:.1f} | "
+                  f"{passes[ui] / passes['script']:.2f} |")
     return 0
 
 

@@ -183,6 +183,7 @@ std::unique_ptr<Desktop> Desktop::Open(std::string* error) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER,
                     std::getenv("WAYLAND_DISPLAY") != nullptr ? "wayland,x11" : "x11");
     }
+    FilterX11Errors();
     // A busy server can refuse a connection for a moment; it is asked again before giving up.
     int attempt = 0;
     while (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <optional>
+#include <string>
 
 #include "display/gui/gui_display.h"
 #include "display/recorded_display.h"
@@ -13,6 +15,30 @@ namespace {
 constexpr const char* SESSION_BUS_VARIABLE = "DBUS_SESSION_BUS_ADDRESS";
 // An address no transport of libdbus accepts: asking for the bus fails at once.
 constexpr const char* NO_SESSION_BUS = "disabled:";
+
+// An environment variable set while SDL starts and put back as it was (or taken away) after.
+class TemporaryVariable {
+  public:
+    TemporaryVariable(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) {
+            saved_ = old;
+        }
+        setenv(name, value, 1);
+    }
+    ~TemporaryVariable() {
+        if (saved_) {
+            setenv(name_, saved_->c_str(), 1);
+        } else {
+            unsetenv(name_);
+        }
+    }
+    TemporaryVariable(const TemporaryVariable&) = delete;
+    TemporaryVariable& operator=(const TemporaryVariable&) = delete;
+
+  private:
+    const char* name_;
+    std::optional<std::string> saved_;
+};
 
 } // namespace
 
@@ -25,17 +51,18 @@ quorvane_make_gui_display(const host::DisplayOptions& options, std::string* erro
     // leave a buffer behind. A desktop's input method is on the bus its session names, so
     // nothing is lost by saying there is none while SDL starts; the variable is taken away again
     // before the program runs, so that the command after extraction gets the environment as it
-    // was. Set before the font thread starts and cleared after it ends: nothing else runs then.
-    bool busNamed = std::getenv(SESSION_BUS_VARIABLE) != nullptr;
-    if (!busNamed) {
-        setenv(SESSION_BUS_VARIABLE, NO_SESSION_BUS, 1);
-    }
-    // The font is looked up while the display server opens; neither needs the other.
-    std::future<FontChoice> lookup = std::async(std::launch::async, FindFont);
-    std::unique_ptr<Desktop> desktop = Desktop::Open(error);
-    FontChoice choice = lookup.get();
-    if (!busNamed) {
-        unsetenv(SESSION_BUS_VARIABLE);
+    // was. Set before the font thread starts and put back after it ends: nothing else runs then.
+    std::unique_ptr<Desktop> desktop;
+    FontChoice choice;
+    {
+        std::optional<TemporaryVariable> bus;
+        if (std::getenv(SESSION_BUS_VARIABLE) == nullptr) {
+            bus.emplace(SESSION_BUS_VARIABLE, NO_SESSION_BUS);
+        }
+        // The font is looked up while the display server opens; neither needs the other.
+        std::future<FontChoice> lookup = std::async(std::launch::async, FindFont);
+        desktop = Desktop::Open(error);
+        choice = lookup.get();
     }
     if (!desktop) {
         return nullptr;

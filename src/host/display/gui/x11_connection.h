@@ -10,6 +10,9 @@ namespace host::gui {
 
 // Watches the connection the window was made on, once; nothing on other window systems.
 void WatchX11Connection(SDL_Window* window);
+// Before SDL opens the display: the one X error that a window closing can cause in SDL's own
+// requests is ignored instead of ending the process; every other error is handled as before.
+void FilterX11Errors();
 bool X11ConnectionLost();
 
 } // namespace host::gui
