@@ -261,8 +261,17 @@ void ForgetWrittenFile(const std::string& dosPath) {
 }
 
 std::vector<std::string> WrittenFilesSummary() {
+    // Counted by folder index first, so that each folder's path is looked up once, not once
+    // per file.
+    const std::vector<std::string>& folders = State().writtenFolders;
+    std::vector<size_t> filesIn(folders.size());
+    State().written.ForEach([&](uint32_t folder) { ++filesIn[folder]; });
     std::map<std::string, size_t, PathLess> perFolder;
-    State().written.ForEach([&](uint32_t folder) { ++perFolder[State().writtenFolders[folder]]; });
+    for (size_t i = 0; i < folders.size(); ++i) {
+        if (filesIn[i] != 0) {
+            perFolder[folders[i]] += filesIn[i];
+        }
+    }
     // The trees: folders with no other written folder above them, merged pairwise (the closest
     // neighbours first) while there are too many to list.
     std::vector<std::string> trees;

@@ -90,6 +90,7 @@ TEST(HostPaths, SummaryNamesEachTreeWithItsCount) {
         const char* what;
         std::vector<std::string> files; // below root
         std::vector<std::string> expected;
+        std::vector<std::string> forgotten = {}; // taken back after all were written
     } cases[] = {
         {"nothing", {}, {}},
         {"one file", {"OUT/A.TXT"}, {"wrote 1 file under R/OUT"}},
@@ -108,11 +109,21 @@ TEST(HostPaths, SummaryNamesEachTreeWithItsCount) {
         {"many folders side by side merge into their common folder",
          {"X/1/A", "X/2/A", "X/3/A", "X/4/A", "X/5/A", "Y/A"},
          {"wrote 5 files under R/X", "wrote 1 file under R/Y"}},
+        {"the files of one folder add up",
+         {"OUT/A.TXT", "OUT/B.TXT", "OUT/C.TXT"},
+         {"wrote 3 files under R/OUT"}},
+        {"a file taken back counts no more, and a folder left with none is not named",
+         {"OUT/A.TXT", "OUT/B.TXT", "WIN/C.DLL"},
+         {"wrote 1 file under R/OUT"},
+         {"OUT/B.TXT", "WIN/C.DLL"}},
     };
     for (const Case& c : cases) {
         host::ResetHostMessages();
         for (const std::string& file : c.files) {
             host::CountWrittenFile("D:\\" + file, root + "/" + file);
+        }
+        for (const std::string& file : c.forgotten) {
+            host::ForgetWrittenFile("D:\\" + file);
         }
         std::vector<std::string> expected;
         for (std::string line : c.expected) {
