@@ -105,8 +105,12 @@ void SetText(HWND hwnd, const std::string& text);
 void ChangeTextKeepingCaret(HWND hwnd, const std::string& text);
 // The dialog's own part of its view (identity, caption, geometry, state), without its controls.
 DialogView DialogFrameView(const Window& dialog);
+// The same, written over every field of *out but its controls (its strings keep their storage).
+void FillDialogFrameView(const Window& dialog, DialogView* out);
 // One control's part of a dialog's view.
 ControlView ControlViewOf(const Window& control);
+// The same, written over every field of *out.
+void FillControlView(const Window& control, ControlView* out);
 // Reports a change of anything but text to the display when the window's dialog is shown.
 void NotifyChanged(HWND hwnd);
 // Moves the default-button look to the focused push button, else to the dialog's default id.

@@ -124,6 +124,40 @@ void NotifyChanged(HWND hwnd) {
     }
 }
 
+namespace {
+
+// The view a text set hands the display: one kept for the whole run, so that its strings and its
+// list of one control keep their storage; a set made while a display still handles another
+// (a display that sets a text itself) gets one of its own.
+class TextSetView {
+  public:
+    TextSetView() : usesKept_(!keptInUse_) {
+        if (usesKept_) {
+            keptInUse_ = true;
+        }
+    }
+    ~TextSetView() {
+        if (usesKept_) {
+            keptInUse_ = false;
+        }
+    }
+    TextSetView(const TextSetView&) = delete;
+    TextSetView& operator=(const TextSetView&) = delete;
+
+    DialogView& View() { return usesKept_ ? Kept() : own_; }
+
+  private:
+    static DialogView& Kept() {
+        static DialogView kept;
+        return kept;
+    }
+    static inline bool keptInUse_ = false;
+    bool usesKept_;
+    DialogView own_;
+};
+
+} // namespace
+
 void ChangeTextKeepingCaret(HWND hwnd, const std::string& text) {
     Window* window = FindWindow(hwnd);
     if (window == nullptr) {
@@ -134,10 +168,14 @@ void ChangeTextKeepingCaret(HWND hwnd, const std::string& text) {
     Window* dialog = DialogOf(hwnd);
     if (dialog != nullptr && dialog->shown && (window == dialog || window->visible)) {
         // The progress sets texts for every member: the view holds the dialog's own fields and
-        // only the control whose text was set, not a copy of every control.
-        DialogView view = DialogFrameView(*dialog);
+        // only the control whose text was set, not a copy of every control, and is refilled in
+        // place from one set to the next.
+        TextSetView kept;
+        DialogView& view = kept.View();
+        FillDialogFrameView(*dialog, &view);
+        view.controls.resize(window != dialog ? 1 : 0);
         if (window != dialog) {
-            view.controls.push_back(ControlViewOf(*window));
+            FillControlView(*window, &view.controls.front());
         }
         CurrentDisplay().TextSet(view, window == dialog ? 0 : window->id, text, changed);
     }
@@ -189,8 +227,8 @@ void DialogSetFocus(HWND hwnd) {
     }
 }
 
-DialogView DialogFrameView(const Window& dialog) {
-    DialogView view;
+void FillDialogFrameView(const Window& dialog, DialogView* out) {
+    DialogView& view = *out;
     view.hwnd = dialog.hwnd;
     view.templateName = dialog.templateName;
     view.caption = dialog.text;
@@ -202,6 +240,11 @@ DialogView DialogFrameView(const Window& dialog) {
                    static_cast<int16_t>(top + view.client.bottom)};
     view.enabled = dialog.enabled;
     view.iconic = dialog.iconic;
+}
+
+DialogView DialogFrameView(const Window& dialog) {
+    DialogView view;
+    FillDialogFrameView(dialog, &view);
     return view;
 }
 
@@ -217,8 +260,8 @@ std::optional<DialogView> ViewDialog(HWND hwnd) {
     return view;
 }
 
-ControlView ControlViewOf(const Window& control) {
-    ControlView item;
+void FillControlView(const Window& control, ControlView* out) {
+    ControlView& item = *out;
     item.hwnd = control.hwnd;
     item.id = control.id;
     item.kind = control.kind;
@@ -240,6 +283,11 @@ ControlView ControlViewOf(const Window& control) {
     item.selEnd = std::max(control.edit.anchor, control.edit.caret);
     item.caret = control.edit.caret;
     item.limit = control.edit.limit;
+}
+
+ControlView ControlViewOf(const Window& control) {
+    ControlView item;
+    FillControlView(control, &item);
     return item;
 }
 

@@ -16,6 +16,12 @@ namespace {
 using Inputs = std::vector<RecordingDisplay::Input>;
 using Commands = std::vector<std::pair<int16_t, UINT>>;
 
+// The whole dialog's view as it was when OK was pressed.
+host::DialogView& ViewAtOk() {
+    static host::DialogView view;
+    return view;
+}
+
 class WindowSystemTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -274,6 +280,46 @@ TEST_F(WindowSystemTest, ATextSetsViewHoldsTheDialogAndTheOneControl) {
     const host::DialogView& caption = display_->textViews[1];
     EXPECT_EQ(caption.caption, "New caption");
     EXPECT_TRUE(caption.controls.empty());
+}
+
+// The view is refilled from one text set to the next: nothing of the control set before may stay
+// in the view of the next one.
+TEST_F(WindowSystemTest, EachTextSetsViewShowsItsControlAsTheDialogsViewDoes) {
+    TestRecord().onOk = [](HWND hDlg) {
+        host::ListAddString(GetDlgItem(hDlg, 13), "pear");
+        SetDlgItemText(hDlg, 13, "a list");
+        SetDlgItemText(hDlg, 11, "typed");
+        SetDlgItemText(hDlg, 10, "&Label");
+        SetDlgItemText(hDlg, 1, "Go");
+        std::optional<host::DialogView> whole = host::ViewDialog(hDlg);
+        EXPECT_TRUE(whole);
+        ViewAtOk() = whole.value_or(host::DialogView{});
+        return true;
+    };
+    Run({Key(VK_RETURN)});
+    ASSERT_EQ(display_->textViews.size(), 4u);
+    for (const host::DialogView& set : display_->textViews) {
+        ASSERT_EQ(set.controls.size(), 1u);
+        const host::ControlView& got = set.controls[0];
+        const host::ControlView* want = nullptr;
+        for (const host::ControlView& control : ViewAtOk().controls) {
+            want = control.id == got.id ? &control : want;
+        }
+        ASSERT_NE(want, nullptr) << got.id;
+        EXPECT_EQ(got.hwnd, want->hwnd) << got.id;
+        EXPECT_EQ(got.kind, want->kind) << got.id;
+        EXPECT_EQ(got.style, want->style) << got.id;
+        EXPECT_EQ(got.text, want->text) << got.id;
+        EXPECT_EQ(got.items, want->items) << got.id;
+        EXPECT_EQ(got.selected, want->selected) << got.id;
+        EXPECT_EQ(got.isDefault, want->isDefault) << got.id;
+        EXPECT_EQ(got.focused, want->focused) << got.id;
+        EXPECT_EQ(got.caret, want->caret) << got.id;
+        EXPECT_EQ(got.limit, want->limit) << got.id;
+        EXPECT_EQ(set.caption, ViewAtOk().caption);
+    }
+    EXPECT_EQ(display_->textViews[0].controls[0].items, std::vector<std::string>{"pear"});
+    EXPECT_TRUE(display_->textViews[1].controls[0].items.empty()) << "nothing left of the list";
 }
 
 TEST_F(WindowSystemTest, MessageBoxDisablesItsOwnerAndReturnsTheButton) {
