@@ -131,14 +131,14 @@ namespace {
 // (a display that sets a text itself) gets one of its own.
 class TextSetView {
   public:
-    TextSetView() : usesKept_(!keptInUse_) {
+    TextSetView() : usesKept_(!keptInUse) {
         if (usesKept_) {
-            keptInUse_ = true;
+            keptInUse = true;
         }
     }
     ~TextSetView() {
         if (usesKept_) {
-            keptInUse_ = false;
+            keptInUse = false;
         }
     }
     TextSetView(const TextSetView&) = delete;
@@ -151,7 +151,7 @@ class TextSetView {
         static DialogView kept;
         return kept;
     }
-    static inline bool keptInUse_ = false;
+    static inline bool keptInUse = false;
     bool usesKept_;
     DialogView own_;
 };
