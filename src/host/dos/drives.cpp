@@ -8,6 +8,7 @@
 #include "dos/handles.h"
 #include "dos/held_directory.h"
 #include "dos/host_messages.h"
+#include "dos/host_paths.h"
 #include "dos/machine_tables.h"
 #include "int21.h"
 
@@ -36,19 +37,6 @@ DriveTable& Table() {
 
 std::string Join(const std::string& dir, const std::string& name) {
     return dir == "/" ? "/" + name : dir + "/" + name;
-}
-
-bool IsInside(const std::string& path, const std::string& root) {
-    if (root == "/") {
-        return !path.empty() && path[0] == '/';
-    }
-    return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
-                            path[root.size()] == '/');
-}
-
-std::string RealPath(const std::string& path) {
-    std::unique_ptr<char, decltype(&std::free)> real(realpath(path.c_str(), nullptr), &std::free);
-    return real ? std::string(real.get()) : std::string();
 }
 
 // Splits at '\' and '/', stepping over double-byte characters whole (a trail byte may be 0x5C).
@@ -128,7 +116,7 @@ std::string FollowInsideDrive(const std::string& hostPath, const Drive& drive) {
         return hostPath;
     }
     std::string target = RealPath(hostPath);
-    return !target.empty() && IsInside(target, drive.hostRoot) ? target : std::string();
+    return !target.empty() && IsAtOrBelow(target, drive.hostRoot) ? target : std::string();
 }
 
 namespace {
@@ -568,7 +556,7 @@ std::string DosPathOfHostPath(const std::string& hostPath) {
         }
     }
     for (const Drive* drive : order) {
-        if (!IsInside(real, drive->hostRoot)) {
+        if (!IsAtOrBelow(real, drive->hostRoot)) {
             continue;
         }
         std::string relative = real.substr(drive->hostRoot == "/" ? 1 : drive->hostRoot.size());

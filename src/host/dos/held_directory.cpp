@@ -1,5 +1,7 @@
 #include "dos/held_directory.h"
 
+#include "dos/host_paths.h"
+
 #include <ctime>
 #include <fcntl.h>
 #include <unistd.h>
@@ -118,9 +120,7 @@ void CheckHeldDirectory(const std::string& hostDir, const struct stat& info) {
 
 void ReleaseHeldDirectoryAt(const std::string& hostPath) {
     HeldDirectory& held = Held();
-    const std::string& path = held.Path();
-    if (held.Fd() >= 0 && path.starts_with(hostPath) &&
-        (path.size() == hostPath.size() || path[hostPath.size()] == '/' || hostPath == "/")) {
+    if (held.Fd() >= 0 && IsAtOrBelow(held.Path(), hostPath)) {
         held.Release();
     }
 }

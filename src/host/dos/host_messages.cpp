@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "dos/code_page.h"
+#include "dos/host_paths.h"
 #include "dos/written_files.h"
 
 namespace host {
@@ -45,23 +46,6 @@ Messages& State() {
     return messages;
 }
 
-std::string RealPath(const std::string& path) {
-    std::unique_ptr<char, decltype(&std::free)> real(realpath(path.c_str(), nullptr), &std::free);
-    return real ? std::string(real.get()) : std::string();
-}
-
-// True when path is dir or lies below it.
-bool IsUnder(const std::string& path, const std::string& dir) {
-    if (dir.empty()) {
-        return false;
-    }
-    if (dir == "/") {
-        return !path.empty() && path[0] == '/';
-    }
-    return path == dir || (path.size() > dir.size() && path.compare(0, dir.size(), dir) == 0 &&
-                           path[dir.size()] == '/');
-}
-
 std::string Below(const std::string& path, const std::string& dir) {
     if (path == dir) {
         return {};
@@ -80,7 +64,7 @@ std::string ParentOf(const std::string& path) {
 // The deepest folder holding both.
 std::string CommonFolder(const std::string& a, const std::string& b) {
     std::string common = a;
-    while (!IsUnder(b, common)) {
+    while (!IsAtOrBelow(b, common)) {
         common = ParentOf(common);
     }
     return common;
@@ -276,7 +260,7 @@ std::vector<std::string> WrittenFilesSummary() {
     // neighbours first) while there are too many to list.
     std::vector<std::string> trees;
     for (const auto& [folder, count] : perFolder) {
-        if (trees.empty() || !IsUnder(folder, trees.back())) {
+        if (trees.empty() || !IsAtOrBelow(folder, trees.back())) {
             trees.push_back(folder);
         }
     }
@@ -289,7 +273,8 @@ std::vector<std::string> WrittenFilesSummary() {
             }
         }
         // The common folder takes the place of every tree it holds.
-        std::erase_if(trees, [&](const std::string& tree) { return IsUnder(tree, bestCommon); });
+        std::erase_if(trees,
+                      [&](const std::string& tree) { return IsAtOrBelow(tree, bestCommon); });
         trees.push_back(bestCommon);
         std::sort(trees.begin(), trees.end(), PathLess());
     }
@@ -297,7 +282,7 @@ std::vector<std::string> WrittenFilesSummary() {
     for (const std::string& tree : trees) {
         size_t files = 0;
         for (const auto& [folder, count] : perFolder) {
-            files += IsUnder(folder, tree) ? count : 0;
+            files += IsAtOrBelow(folder, tree) ? count : 0;
         }
         lines.push_back("wrote " + std::to_string(files) + (files == 1 ? " file" : " files") +
                         " under " + HostPathForUser(tree));
@@ -310,8 +295,8 @@ std::string HostPathForUser(const std::string& hostPath) {
     const char* homeVariable = std::getenv("HOME");
     std::string home =
         homeVariable != nullptr && homeVariable[0] == '/' ? RealPath(homeVariable) : std::string();
-    bool inCwd = IsUnder(hostPath, cwd) && cwd != "/";
-    bool inHome = IsUnder(hostPath, home) && home != "/";
+    bool inCwd = IsAtOrBelow(hostPath, cwd) && cwd != "/";
+    bool inHome = IsAtOrBelow(hostPath, home) && home != "/";
     if (inHome && (!inCwd || home.size() >= cwd.size())) {
         std::string rest = Below(hostPath, home);
         return rest.empty() ? "~" : "~/" + rest;
