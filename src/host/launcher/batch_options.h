@@ -6,7 +6,9 @@
 
 namespace quorvane::batch {
 
-enum class Mode { List, Test, Extract };
+// Print writes the selected members' data to standard output; ExportLzh writes the embedded
+// archive as a plain .lzh file to exportPath.
+enum class Mode { List, Test, Extract, Print, ExportLzh };
 enum class Overwrite { Never, All, Newer };
 enum class Verbosity { Quiet, Normal, Verbose };
 
@@ -28,6 +30,11 @@ struct BatchOptions {
     std::string machineDir;       // empty: the launcher's default
     std::vector<std::string> env; // NAME=VALUE, NAME= or NAME, in order
     std::vector<std::string> images;
+    // Member selection (--include, --exclude; with one image the words after it are includes):
+    // DOS-style * and ?, case-insensitive, against the member's name and its DOS path.
+    std::vector<std::string> include;
+    std::vector<std::string> exclude;
+    std::string exportPath; // --export-lzh FILE
     bool help = false; // --help: print the batch usage and nothing else
 };
 
