@@ -1,6 +1,5 @@
 #include "dos/directory_cache.h"
 
-#include "dos/atomic_file.h"
 #include "dos/code_page.h"
 #include "dos/dos_names.h"
 #include "dos/held_directory.h"
@@ -50,6 +49,10 @@ struct DirCloser {
 };
 
 } // namespace
+
+bool IsHiddenFromDos(std::string_view hostName) {
+    return !hostName.empty() && hostName[0] == '.';
+}
 
 std::string_view DirectoryCache::HostName(const Entry& entry) const {
     return std::string_view(names_).substr(entry.offset, entry.hostLength);
@@ -290,8 +293,8 @@ bool DirectoryCache::Fill(const std::string& hostDir, const DirectoryCache* prev
     std::vector<uint32_t> pending; // valid names in lower case, then names needing an alias
     while (const dirent* item = readdir(dir.get())) {
         std::string name = item->d_name;
-        if (name == "." || name == ".." || IsTemporaryName(name)) {
-            continue;
+        if (IsHiddenFromDos(name)) {
+            continue; // ".", "..", the host's temporaries and every other dot entry
         }
         uint32_t index = Insert(name, FormsOf(name));
         const Entry& entry = entries_[index];
@@ -340,12 +343,15 @@ bool DirectoryCache::Fill(const std::string& hostDir, const DirectoryCache* prev
     return true;
 }
 
-std::string DirectoryCache::Add(const std::string& hostName) {
-    if (IsTemporaryName(hostName)) {
+std::string DirectoryCache::Add(const std::string& hostName, bool* existed) {
+    if (IsHiddenFromDos(hostName)) {
         return {};
     }
     Forms forms = FormsOf(hostName);
     int32_t existing = FindHostName(hostName, forms.hash);
+    if (existed != nullptr) {
+        *existed = existing >= 0;
+    }
     if (existing >= 0) {
         return DosName(entries_[static_cast<uint32_t>(existing)]);
     }
@@ -572,6 +578,9 @@ std::string DosNameIn(const std::string& hostDir, const std::string& hostName) {
     if (IsOwnDosName(hostName)) {
         return hostName;
     }
+    if (IsHiddenFromDos(hostName)) {
+        return Utf8ToAnsi(hostName); // no alias: only its own spelling reaches it
+    }
     DirectoryCache* cache = CachedDirectory(hostDir, nullptr, CacheUse::Lookup);
     std::string dosName = cache != nullptr ? cache->DosNameOf(hostName) : std::string();
     if (dosName.empty() && cache != nullptr) {
@@ -582,10 +591,10 @@ std::string DosNameIn(const std::string& hostDir, const std::string& hostName) {
     return dosName.empty() ? Utf8ToAnsi(hostName) : dosName;
 }
 
-std::string NoteEntryAdded(const std::string& hostPath) {
+std::string NoteEntryAdded(const std::string& hostPath, bool* existed) {
     auto [parent, name] = SplitPath(hostPath);
     CachedDir* dir = ParentAfterOwnChange(parent);
-    return dir != nullptr ? dir->cache.Add(name) : std::string();
+    return dir != nullptr ? dir->cache.Add(name, existed) : std::string();
 }
 
 void NoteEntryRemoved(const std::string& hostPath) {

@@ -33,8 +33,9 @@ class DirectoryCache {
     std::string Find(const std::string& component) const;
     // The DOS name of a host entry; empty when the cache does not hold it.
     std::string DosNameOf(const std::string& hostName) const;
-    // The host made or removed an entry of this name. Added returns the entry's DOS name.
-    std::string Add(const std::string& hostName);
+    // The host made or removed an entry of this name. Add returns the entry's DOS name and says
+    // through *existed whether the cache held that name already (a file that replaced one).
+    std::string Add(const std::string& hostName, bool* existed = nullptr);
     void Remove(const std::string& hostName);
     // Every entry the directory shows, by host name; the host's own hidden names left out.
     std::vector<Listed> List() const;
@@ -103,6 +104,10 @@ enum class CacheUse { Lookup, Listing };
 // readable directory.
 DirectoryCache* CachedDirectory(const std::string& hostDir, const struct stat* dirInfo,
                                 CacheUse use);
+// True for a host name that begins with a dot (".bashrc", ".ssh", the host's temporaries): DOS
+// had no such names, so the machine lists none, gives none an alias and matches none by case or
+// by a short name; only a DOS name spelled exactly like it reaches it.
+bool IsHiddenFromDos(std::string_view hostName);
 // True for a host name that is its own DOS name wherever it is: an upper-case 8.3 name in ASCII.
 bool IsOwnDosName(const std::string& hostName);
 // The DOS name of an existing entry of a host directory (listing the directory when needed).
@@ -111,8 +116,8 @@ std::string DosNameIn(const std::string& hostDir, const std::string& hostName);
 // The host's own changes, applied to the cache of the directory that holds the path (nothing
 // when that directory is not cached). Call them once the name exists (or is gone) on the host.
 // NoteEntryAdded and NoteDirectoryMade return the new entry's DOS name (empty when the folder
-// is not cached).
-std::string NoteEntryAdded(const std::string& hostPath);
+// is not cached); *existed tells whether the folder's cache held the name before.
+std::string NoteEntryAdded(const std::string& hostPath, bool* existed = nullptr);
 void NoteEntryRemoved(const std::string& hostPath);
 void NoteEntryRenamed(const std::string& fromHostPath, const std::string& toHostPath);
 // A directory the host made: added to its parent and known to be empty without listing it.

@@ -497,14 +497,16 @@ std::vector<std::string> DosNames(const ResolvedPath& path) {
 }
 
 void NoteNewHostEntry(const std::string& hostPath, bool isDirectory) {
-    std::string dosName = isDirectory ? NoteDirectoryMade(hostPath) : NoteEntryAdded(hostPath);
+    bool replaced = false;
+    std::string dosName =
+        isDirectory ? NoteDirectoryMade(hostPath) : NoteEntryAdded(hostPath, &replaced);
     size_t slash = hostPath.rfind('/');
     std::string name = hostPath.substr(slash + 1);
     if (dosName.empty() || dosName == FoldName(Utf8ToAnsi(name))) {
         return;
     }
     std::string dosDir = DosPathOfHostPath(slash == 0 ? "/" : hostPath.substr(0, slash));
-    host::NoteAlias(dosDir, name, dosName);
+    host::NoteAlias(dosDir, name, dosName, replaced);
 }
 
 std::string DosFullPath(const ResolvedPath& path) {

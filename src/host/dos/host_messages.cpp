@@ -187,9 +187,11 @@ void NoteDevice(const std::string& dosPath) {
     Note("device", AnsiToUtf8(dosPath) + " is a device: nothing was written to a file");
 }
 
-void NoteAlias(const std::string& dosDir, const std::string& hostName, const std::string& alias) {
-    Note("alias", "new name '" + hostName + "' in " + AnsiToUtf8(dosDir) + " is " +
-                      AnsiToUtf8(alias) + " on the DOS side");
+void NoteAlias(const std::string& dosDir, const std::string& hostName, const std::string& alias,
+               bool replaced) {
+    std::string where = "'" + hostName + "' in " + AnsiToUtf8(dosDir);
+    Note("alias", replaced ? "replaced " + where + ", " + AnsiToUtf8(alias) + " on the DOS side"
+                           : "new name " + where + " is " + AnsiToUtf8(alias) + " on the DOS side");
 }
 
 void NoteRefusedName(const std::string& dosPath, const std::string& why) {

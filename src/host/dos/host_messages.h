@@ -70,8 +70,10 @@ void Note(const std::string& kind, const std::string& utf8Text);
 // The notes the dos layer takes; paths are DOS paths in the ANSI code page, names UTF-8.
 // "D:\OUT\CON is a device: nothing was written to a file"
 void NoteDevice(const std::string& dosPath);
-// "new name 'Read Me.txt' in D:\OUT is README~1.TXT on the DOS side"
-void NoteAlias(const std::string& dosDir, const std::string& hostName, const std::string& alias);
+// "new name 'Read Me.txt' in D:\OUT is README~1.TXT on the DOS side"; for a file that took the
+// place of one of that name: "replaced 'Read Me.txt' in D:\OUT, README~1.TXT on the DOS side"
+void NoteAlias(const std::string& dosDir, const std::string& hostName, const std::string& alias,
+               bool replaced = false);
 // "refused the name 1:C.TXT: invalid drive"
 void NoteRefusedName(const std::string& dosPath, const std::string& why);
 // Listeners receive every note as it is taken (the transcript writes them as `note` events);

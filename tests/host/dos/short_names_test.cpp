@@ -58,7 +58,6 @@ TEST_F(ShortNameTest, EveryHostNameHasADosNameThatOpensIt) {
         {"a+b=c.txt", "A_B_C~1.TXT"},                           // characters DOS forbids become '_'
         {"\xf0\x9f\x98\x80.txt", "_~1.TXT"},                    // no CP932 form
         {"日本語の名前.txt", "\x93\xfa\x96\x7b\x8c\xea~1.TXT"}, // six bytes of CP932
-        {".profile", "PROFIL~1"},                               // a leading dot is no extension
     };
     std::map<std::string, long> expected;
     for (const Case& c : cases) {
@@ -81,6 +80,45 @@ TEST_F(ShortNameTest, EveryHostNameHasADosNameThatOpensIt) {
     char dir[64] = "poison";
     ASSERT_EQ(Int21GetCurrentDirectory(0, dir), 0);
     EXPECT_STREQ(dir, "FOLDER~1");
+}
+
+// Dot entries of a home folder are not DOS names: no listing, alias, case or cut reaches them,
+// so a program that writes PROFIL~1 or .SSH\AUTHOR~1 makes new files beside them. Only the
+// exact spelling does (the program's own names, such as .PRO, stay usable).
+TEST_F(ShortNameTest, DotEntriesAreReachedOnlyByTheirExactName) {
+    WriteFile(DriveD() / ".bashrc", "bashrc");
+    WriteFile(DriveD() / ".profile", "profile");
+    fs::create_directories(DriveD() / ".ssh");
+    WriteFile(DriveD() / ".ssh" / "authorized_keys", "keys");
+    WriteFile(DriveD() / "notes.txt", "notes");
+    EXPECT_EQ(Listing("D:\\*.*"), (std::map<std::string, long>{{"NOTES.TXT", 5}}));
+    const struct {
+        const char* dosPath;
+        const char* read;
+    } lookups[] = {
+        {"D:\\BASHRC~1", "(no file)"}, // no alias
+        {"D:\\PROFIL~1", "(no file)"},
+        {"D:\\.Bashrc", "(no file)"}, // no other case
+        {"D:\\.PROFILE", "(no file)"},
+        {"D:\\.PRO", "(no file)"}, // no cut to 8.3
+        {"D:\\.SSH\\AUTHOR~1", "(no file)"},
+        {"D:\\.profile", "profile"}, // the exact name
+        {"D:\\.ssh\\authorized_keys", "keys"},
+        {"D:\\.ssh\\AUTHOR~1", "keys"}, // inside, an ordinary entry has its alias
+    };
+    for (const auto& lookup : lookups) {
+        EXPECT_EQ(ReadDos(lookup.dosPath), lookup.read) << lookup.dosPath;
+    }
+    CreateDos("D:\\PROFIL~1", "new");
+    CreateDos("D:\\.PRO", "cut");
+    EXPECT_EQ(ReadDos("D:\\.PRO"), "cut");
+    ASSERT_EQ(Int21MakeDir("D:\\.SSH"), 0);
+    CreateDos("D:\\.SSH\\AUTHOR~1", "member");
+    EXPECT_EQ(ReadFile(DriveD() / ".profile"), "profile");
+    EXPECT_EQ(ReadFile(DriveD() / ".ssh" / "authorized_keys"), "keys");
+    EXPECT_EQ(ReadFile(DriveD() / "PROFIL~1"), "new");
+    EXPECT_EQ(ReadFile(DriveD() / ".SSH" / "AUTHOR~1"), "member");
+    EXPECT_EQ(Listing("D:\\*.*"), (std::map<std::string, long>{{"NOTES.TXT", 5}, {"PROFIL~1", 3}}));
 }
 
 TEST_F(ShortNameTest, AliasesTakeTheLowestFreeNumberAndStayPut) {
@@ -114,10 +152,13 @@ TEST_F(ShortNameTest, NamesTheProgramMakesKeepTheirDosNames) {
     ASSERT_EQ(Int21MakeDir("D:\\NEWDIR"), 0);
     CreateDos("D:\\NEW.TXT", "new");
     CreateDos("D:\\Long Name B.txt", "b");
+    CreateDos("D:\\LONGNA~1.TXT", "replaced");
+    EXPECT_EQ(ReadFile(DriveD() / "Long Name A.txt"), "replaced");
     host::RemoveNoteListener(listener);
     EXPECT_EQ(notes,
-              std::vector<std::string>{
-                  "alias: new name 'Long Name B.txt' in D:\\ is LONGNA~2.TXT on the DOS side"});
+              (std::vector<std::string>{
+                  "alias: new name 'Long Name B.txt' in D:\\ is LONGNA~2.TXT on the DOS side",
+                  "alias: replaced 'Long Name A.txt' in D:\\, LONGNA~1.TXT on the DOS side"}));
     ASSERT_EQ(Int21ChangeDirectory("D:\\NEWDIR"), 0);
     char dir[64] = "poison";
     ASSERT_EQ(Int21GetCurrentDirectory(0, dir), 0);
