@@ -81,9 +81,23 @@ TEST_F(KernelTest, ModuleFileNameIsTheImagesDosPath) {
             EXPECT_TRUE(host::ResolveDosPath(name, &host));
             EXPECT_EQ(host, fs::canonical(c.image).string());
         }
-        char small[6];
-        EXPECT_EQ(GetModuleFileName(1, small, sizeof small), 5);
-        EXPECT_EQ(std::string(small), expected.substr(0, 5));
+        char small[6] = "p";
+        EXPECT_EQ(GetModuleFileName(1, small, sizeof small), 0) << "never a cut path";
+        EXPECT_STREQ(small, "");
+    }
+    EXPECT_EQ(host::MountedDrives(), "CDZ");
+    // A path too long for the buffer names the image on a drive of its folder, the same drive
+    // each time.
+    const fs::path image = elsewhere.path() / "y.exe";
+    for (int i = 0; i < 2; ++i) {
+        char name[11];
+        ASSERT_EQ(GetModuleFileName(1, name, sizeof name), 8);
+        EXPECT_STREQ(name, "Y:\\Y.EXE");
+        std::string host;
+        EXPECT_TRUE(host::ResolveDosPath(name, &host));
+        EXPECT_EQ(host, fs::canonical(image).string());
+        EXPECT_EQ(host::MountedDrives(), "CDZY");
+        EXPECT_TRUE(host::IsDriveReadOnly('Y')) << "as Z:, where the image lies";
     }
 }
 
