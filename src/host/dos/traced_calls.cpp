@@ -10,10 +10,12 @@
 #include "dos/drives.h"
 #include "dos/handles.h"
 #include "dos/host_messages.h"
+#include "dos/machine_tables.h"
 #include "dos/services.h"
 
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <sys/stat.h>
 #include <utility>
 
@@ -90,6 +92,56 @@ std::string DriveProblem(const std::string& path) {
     return {};
 }
 
+// Folders the program asked for and the host could not make, with the host's errno: a file
+// under one of them then fails for that cause, not for a folder that merely is not there.
+struct FailedFolders {
+    std::map<std::string, int> errors; // by host path
+};
+
+constexpr size_t MAX_FAILED_FOLDERS = 256;
+
+std::map<std::string, int>& FailedFolderErrors() {
+    return host::MachineTable<FailedFolders>().errors;
+}
+
+void RememberMakeDir(const char* path, int error) {
+    std::map<std::string, int>& failed = FailedFolderErrors();
+    // A refusal DOS itself explains (the name exists, a read-only drive) leaves no host errno.
+    bool hostRefused = error != 0 && error != ENOENT && error != EEXIST;
+    if (!hostRefused && failed.empty()) {
+        return;
+    }
+    ResolvedPath resolved;
+    if (path == nullptr || host::dos::Resolve(path, &resolved) != 0) {
+        return;
+    }
+    if (!hostRefused) {
+        failed.erase(resolved.hostPath);
+    } else if (failed.size() < MAX_FAILED_FOLDERS || failed.count(resolved.hostPath) != 0) {
+        failed[resolved.hostPath] = error;
+    }
+}
+
+// The first folder missing on a path, when the host failed to make it: its errno, else 0.
+int FailedFolderError(const ResolvedPath& resolved, std::string* folderDosPath) {
+    const std::map<std::string, int>& failed = FailedFolderErrors();
+    if (failed.empty() || resolved.existing + 1 >= resolved.hostNames.size()) {
+        return 0;
+    }
+    std::string hostPath = resolved.drive->hostRoot;
+    for (size_t i = 0; i <= resolved.existing; ++i) {
+        hostPath += (hostPath == "/" ? "" : "/") + resolved.hostNames[i];
+    }
+    auto it = failed.find(hostPath);
+    if (it == failed.end()) {
+        return 0;
+    }
+    ResolvedPath folder = resolved;
+    folder.components.resize(resolved.existing + 1);
+    *folderDosPath = host::dos::DosFullPath(folder);
+    return it->second;
+}
+
 // "D:\OUT" for "D:\OUT\A.TXT".
 std::string DosParent(const ResolvedPath& resolved) {
     ResolvedPath parent = resolved;
@@ -146,6 +198,11 @@ std::string Reason(const Action& action, uint16_t dosError, int error,
             return "the path is too long";
         }
         if (resolved != nullptr && !resolved->parentExists) {
+            std::string folder;
+            if (int failed = FailedFolderError(*resolved, &folder)) {
+                return "the folder " + host::AnsiToUtf8(folder) + " could not be made (" +
+                       std::strerror(failed) + ")";
+            }
             return "the folder " + host::AnsiToUtf8(DosParent(*resolved)) + " does not exist";
         }
         if (resolved != nullptr && action.wantsFolder) {
@@ -393,9 +450,12 @@ uint16_t Int21SetFileTime(uint16_t handle, uint16_t date, uint16_t time) {
 uint16_t Int21MakeDir(const char* path) {
     Call call;
     uint16_t error = host::dos::service::MakeDir(path);
+    int hostError = error != 0 ? errno : 0;
     if (error != 0) {
         call.FailedOnPath(MAKE_FOLDER, path, error);
     }
+    RememberMakeDir(path, hostError);
+    errno = hostError;
     return error;
 }
 
