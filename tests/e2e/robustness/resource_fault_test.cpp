@@ -107,6 +107,27 @@ TEST_F(ResourceFaultTest, DestinationThatCannotBeCreated) {
     EXPECT_FALSE(fs::exists("/QVNOWRITE"));
 }
 
+// D: on a read-only file system: the destination's folder cannot be made, and the cause beside
+// the box is the host's first one for it, not a folder that merely is not there.
+TEST_F(ResourceFaultTest, DestinationOnAReadOnlyFileSystem) {
+    const fs::path readOnly = outside_.path() / "ro";
+    fs::create_directories(readOnly);
+    WriteFile(outside_.path() / "SETUP.EXE", BuildImage(ThreeMembers()));
+    RunOptions options;
+    options.image = outside_.path() / "SETUP.EXE";
+    options.machineDir = DriveC();
+    options.workDir = readOnly;
+    options.readOnlyMount = readOnly;
+    RunResult run = RunQuorvane(options);
+    EXPECT_EQ(run.exitCode, 1) << run.stderrText;
+    const std::vector<Event> boxes = run.Events("box");
+    ASSERT_EQ(boxes.size(), 1u) << run.stderrText;
+    const std::string cause = boxes[0]["cause"];
+    EXPECT_TRUE(cause.ends_with(": the folder D:\\OUT could not be made (Read-only file system)"))
+        << cause;
+    EXPECT_TRUE(fs::is_empty(readOnly));
+}
+
 // Under a host path of 150 bytes made of long names, the image still has a short DOS path
 // (on Z:, of aliases) and opens and extracts as anywhere else.
 TEST_F(ResourceFaultTest, ImageUnderADeepLongNamedPathOpens) {
