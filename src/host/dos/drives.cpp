@@ -70,10 +70,16 @@ void ResetDrives() {
 bool MountDrive(char letter, const std::string& hostDir, bool readOnly, std::string* error) {
     DescribePendingFailure();
     std::string root = RealPath(hostDir);
+    int cause = root.empty() ? errno : 0;
     struct stat info {};
-    if (root.empty() || stat(root.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        *error =
-            "cannot use '" + hostDir + "' as drive " + std::string(1, letter) + ": not a directory";
+    if (cause == 0 && stat(root.c_str(), &info) != 0) {
+        cause = errno;
+    }
+    if (cause != 0 || !S_ISDIR(info.st_mode)) {
+        // A current folder beyond the host's path limit has no path the host can give.
+        bool tooLong = cause == ENAMETOOLONG || cause == ERANGE;
+        *error = "cannot use '" + hostDir + "' as drive " + std::string(1, letter) + ": " +
+                 (tooLong ? "the path is too long" : "not a directory");
         return false;
     }
     Drive drive;

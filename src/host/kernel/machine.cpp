@@ -77,9 +77,12 @@ bool StartMachine(const MachineOptions& options, std::string* error) {
     std::string workDir = options.workDir.empty() ? "." : options.workDir;
     std::error_code code;
     if (!std::filesystem::is_directory(workDir, code)) {
+        bool tooLong = code == std::errc::filename_too_long;
         bool exists = std::filesystem::exists(workDir, code);
         *error = "work directory '" + workDir + "' " +
-                 (exists ? "is not a directory" : "does not exist");
+                 (tooLong  ? "cannot be used: the path is too long"
+                  : exists ? "is not a directory"
+                           : "does not exist");
         return false;
     }
     if (!dos::MountDrive('C', machineDir, false, error) ||
