@@ -265,6 +265,27 @@ HandleNames UnknownHandle(uint16_t handle) {
     return {{}, "handle " + std::to_string(handle), {}};
 }
 
+// The words for a host file whose size DOS positions (32 bits) cannot reach; empty when they can.
+std::string TooLargeReason(const host::dos::OpenHandle* open) {
+    struct stat info {};
+    if (open == nullptr || fstat(open->fd, &info) != 0 ||
+        info.st_size <= static_cast<off_t>(UINT32_MAX)) {
+        return {};
+    }
+    return "the file is " + std::to_string(info.st_size) +
+           " bytes, larger than DOS files can be (4 GiB - 1)";
+}
+
+// A file opened whole that the program can only see in part: said at once, since what the
+// program shows for it comes later, after calls that succeed.
+void NoteIfTooLarge(uint16_t handle) {
+    const host::dos::OpenHandle* open = host::dos::FindHandle(handle);
+    std::string reason = TooLargeReason(open);
+    if (!reason.empty()) {
+        host::Note("size", host::AnsiToUtf8(open->dosPath) + ": " + reason);
+    }
+}
+
 // One DOS call: started on construction; Failed... records what went wrong.
 class Call {
   public:
@@ -342,6 +363,8 @@ uint16_t Int21Open(const char* path, uint8_t mode, uint16_t* handle) {
     if (error != 0) {
         call.FailedOnPath((mode & 0x07) == DOS_OPEN_READ ? OPEN_TO_READ : OPEN_TO_WRITE, path,
                           error);
+    } else {
+        NoteIfTooLarge(*handle);
     }
     return error;
 }
@@ -388,7 +411,7 @@ uint16_t Int21Seek(uint16_t handle, int32_t offset, uint8_t origin, uint32_t* po
     Call call;
     uint16_t error = host::dos::service::Seek(handle, offset, origin, position);
     if (error != 0) {
-        call.FailedOnHandle(SEEK, handle, error);
+        call.FailedOnHandle(SEEK, handle, error, TooLargeReason(host::dos::FindHandle(handle)));
     }
     return error;
 }

@@ -149,6 +149,31 @@ TEST_F(LastErrorTest, AFolderThatCouldNotBeMadeIsTheCauseBelowIt) {
     EXPECT_EQ(host::LastDosFailure()->reason, "the folder D:\\OUT\\DATA\\SUB does not exist");
 }
 
+// A file past 4 GiB has positions DOS cannot hold: its open is noted, and a seek past them says
+// why.
+TEST_F(LastErrorTest, AFileLargerThanDosFilesCanBeIsNamedSo) {
+    WriteFile(DriveD() / "BIG.EXE", "MZ");
+    fs::resize_file(DriveD() / "BIG.EXE", (uint64_t{1} << 32) + 16); // sparse
+    std::vector<std::string> notes;
+    uint64_t listener = host::AddNoteListener(
+        [&notes](const host::HostNote& note) { notes.push_back(note.kind + ": " + note.text); });
+    uint16_t handle = 0;
+    ASSERT_EQ(Int21Open("D:\\BIG.EXE", DOS_OPEN_READ, &handle), 0);
+    host::RemoveNoteListener(listener);
+    EXPECT_EQ(notes, std::vector<std::string>{"size: D:\\BIG.EXE: the file is 4294967312 bytes, "
+                                              "larger than DOS files can be (4 GiB - 1)"});
+    uint32_t position = 0;
+    EXPECT_EQ(Int21Seek(handle, 0, 0, &position), 0);
+    host::ClearDosFailure();
+    EXPECT_NE(Int21Seek(handle, 0, 2, &position), 0);
+    const host::DosFailure* failure = host::LastDosFailure();
+    ASSERT_NE(failure, nullptr);
+    EXPECT_EQ(failure->Text(), "cannot seek in D:\\BIG.EXE (" + failure->hostPath +
+                                   "): the file is 4294967312 bytes, larger than DOS files can "
+                                   "be (4 GiB - 1)");
+    EXPECT_EQ(Int21Close(handle), 0);
+}
+
 // A failure on a handle names the file as its open found it (the path passed, as DOS writes
 // it, the host path), also for a close, which forgets the handle; only files that took their
 // name count as written.
