@@ -93,13 +93,13 @@ bool StillLinked(int fd) {
     return fstat(fd, &info) == 0 && info.st_nlink > 0;
 }
 
+} // namespace
+
 void RemoveLeftoversOnce(const std::string& hostDir) {
     if (CleanedDirectories().insert(hostDir).second) {
         RemoveLeftovers(hostDir);
     }
 }
-
-} // namespace
 
 bool NamesOpenFile(int fd, const std::string& path) {
     struct stat open {};

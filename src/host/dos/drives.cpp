@@ -2,6 +2,7 @@
 // root, and a symbolic link is followed only when it leads to a place inside the same drive.
 #include "dos/drives.h"
 
+#include "dos/atomic_file.h"
 #include "dos/code_page.h"
 #include "dos/directory_cache.h"
 #include "dos/dos_names.h"
@@ -294,6 +295,11 @@ void KeepLastFolder(const Drive* drive, const std::vector<std::string>& wanted, 
     last.drive = drive;
     last.wanted.assign(wanted.begin(), wanted.begin() + static_cast<std::ptrdiff_t>(depth));
     last.hostPath.assign(hostPath);
+    // A folder a member's path reaches: killed runs' temporaries there go, also when this run
+    // writes nothing into it.
+    if (!drive->readOnly) {
+        RemoveLeftoversOnce(last.hostPath);
+    }
     last.info = info;
     last.components.assign(out.components.begin(),
                            out.components.begin() + static_cast<std::ptrdiff_t>(depth));

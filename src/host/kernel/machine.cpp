@@ -2,10 +2,12 @@
 // and the one-copy lock.
 #include "kernel/machine.h"
 
+#include "dos/atomic_file.h"
 #include "dos/code_page.h"
 #include "dos/drives.h"
 #include "dos/handles.h"
 #include "dos/host_messages.h"
+#include "dos/host_paths.h"
 #include "dos/machine_tables.h"
 #include "int21.h"
 #include "kernel/environment.h"
@@ -13,6 +15,7 @@
 #include "kernel/instance_lock.h"
 #include "kernel/machine_state.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -100,6 +103,17 @@ bool StartMachine(const MachineOptions& options, std::string* error) {
     Machine().environment = BuildDosEnvironment(options.env);
     SetImagePath(options.imagePath);
     TakeInstanceLock(options.imagePath);
+    // Every run reads the image's folder and starts in the drives' roots: killed runs'
+    // temporaries there go, also when this run only lists, tests or writes nothing.
+    std::string image = RealPath(options.imagePath);
+    if (!image.empty()) {
+        dos::RemoveLeftoversOnce(image.substr(0, std::max<size_t>(image.rfind('/'), 1)));
+    }
+    for (const dos::Drive& drive : dos::Drives()) {
+        if (!drive.readOnly) {
+            dos::RemoveLeftoversOnce(drive.hostRoot);
+        }
+    }
     ClearDosFailure(); // the set-up's own calls (folders that exist) are no cause of anything
     return true;
 }
