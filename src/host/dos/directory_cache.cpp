@@ -3,6 +3,7 @@
 #include "dos/code_page.h"
 #include "dos/dos_names.h"
 #include "dos/held_directory.h"
+#include "dos/machine_tables.h"
 
 #include <algorithm>
 #include <ctime>
@@ -461,13 +462,26 @@ struct CachedDir {
     uint64_t recordedAt = 0; // the host's change count when the stamp was recorded
 };
 
-uint64_t changeCount = 0;
-uint64_t folderChangeCount = 0; // changes that may remove or replace a folder
+// The machine's directory caches and the counts of the host's changes: a table of the machine,
+// so a stopped machine keeps none of them.
+struct CacheTable {
+    std::unordered_map<std::string, std::unique_ptr<CachedDir>> caches;
+    uint64_t changeCount = 0;
+    uint64_t folderChangeCount = 0; // changes that may remove or replace a folder
+};
+
+CacheTable& Table() {
+    return MachineTable<CacheTable>();
+}
 
 std::unordered_map<std::string, std::unique_ptr<CachedDir>>& Caches() {
-    static std::unordered_map<std::string, std::unique_ptr<CachedDir>> caches;
-    return caches;
+    return Table().caches;
 }
+
+// The folder held open for writing belongs to the run as the caches do: the machine's reset
+// closes it, whichever tables the run used.
+[[maybe_unused]] const bool heldFolderReset =
+    (RegisterTableReset([] { ReleaseHeldDirectory(); }), true);
 
 bool SameStamp(const struct timespec& a, const struct timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
@@ -485,7 +499,7 @@ bool IsRacy(const struct timespec& mtime) {
 
 void Record(CachedDir& dir, const struct stat& info, bool own) {
     dir.credit = 0;
-    dir.recordedAt = changeCount;
+    dir.recordedAt = Table().changeCount;
     dir.mtime = info.st_mtim;
     dir.device = info.st_dev;
     dir.inode = info.st_ino;
@@ -505,7 +519,7 @@ std::pair<std::string, std::string> SplitPath(const std::string& hostPath) {
 // The stamp is taken at once: a change from outside after it moves the stamp again (at once on
 // file systems that give a fine-grained stamp to a change after a stamp was read).
 CachedDir* ParentAfterOwnChange(const std::string& parent) {
-    ++changeCount;
+    ++Table().changeCount;
     auto it = Caches().find(parent);
     if (it == Caches().end()) {
         return nullptr;
@@ -598,7 +612,7 @@ std::string NoteEntryAdded(const std::string& hostPath, bool* existed) {
 }
 
 void NoteEntryRemoved(const std::string& hostPath) {
-    ++folderChangeCount;
+    ++Table().folderChangeCount;
     auto [parent, name] = SplitPath(hostPath);
     if (CachedDir* dir = ParentAfterOwnChange(parent)) {
         dir->cache.Remove(name);
@@ -613,7 +627,7 @@ void NoteEntryRenamed(const std::string& fromHostPath, const std::string& toHost
 }
 
 std::string NoteDirectoryMade(const std::string& hostPath) {
-    ++folderChangeCount;
+    ++Table().folderChangeCount;
     std::string dosName = NoteEntryAdded(hostPath);
     struct stat info {};
     if (stat(hostPath.c_str(), &info) != 0) {
@@ -626,11 +640,15 @@ std::string NoteDirectoryMade(const std::string& hostPath) {
 }
 
 uint64_t HostChangeCount() {
-    return changeCount;
+    return Table().changeCount;
 }
 
 uint64_t FolderChangeCount() {
-    return folderChangeCount;
+    return Table().folderChangeCount;
+}
+
+size_t CachedDirectoryCount() {
+    return Caches().size();
 }
 
 bool OwnRestampSince(const std::string& hostDir, uint64_t since, struct timespec* mtime) {
@@ -643,15 +661,15 @@ bool OwnRestampSince(const std::string& hostDir, uint64_t since, struct timespec
 }
 
 void ForgetDirectoryCache(const std::string& hostDir) {
-    ++folderChangeCount;
-    ++changeCount;
+    ++Table().folderChangeCount;
+    ++Table().changeCount;
     Caches().erase(hostDir);
     ReleaseHeldDirectoryAt(hostDir);
 }
 
 void ForgetDirectoryCaches() {
-    ++folderChangeCount;
-    ++changeCount;
+    ++Table().folderChangeCount;
+    ++Table().changeCount;
     Caches().clear();
     ReleaseHeldDirectory();
 }

@@ -131,6 +131,8 @@ uint64_t FolderChangeCount();
 // The stamp the host recorded for a cached folder after its own change there, when that came
 // after the change count `since`; false otherwise.
 bool OwnRestampSince(const std::string& hostDir, uint64_t since, struct timespec* mtime);
+// How many host directories the machine holds a cache of.
+size_t CachedDirectoryCount();
 // Forgets one directory's cache (an entry it holds is gone from the host).
 void ForgetDirectoryCache(const std::string& hostDir);
 // Forgets every cached directory (the machine stops, or a test changes the host behind it).

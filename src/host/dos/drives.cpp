@@ -172,8 +172,7 @@ struct LastMiss {
 constexpr long long LAST_LOOKUP_LIFETIME_NS = 5'000'000;
 
 LastMiss& TheLastMiss() {
-    static LastMiss last;
-    return last;
+    return MachineTable<LastMiss>();
 }
 
 long long MonotonicNs() {
@@ -234,8 +233,7 @@ struct LastFolder {
 };
 
 LastFolder& TheLastFolder() {
-    static LastFolder last;
-    return last;
+    return MachineTable<LastFolder>();
 }
 
 // The number of leading components the last folder saves the walk of these, and the walk's

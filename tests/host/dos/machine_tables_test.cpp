@@ -2,8 +2,14 @@
 // and a registered reset runs, whichever tables were used.
 #include "dos/machine_tables.h"
 
+#include "dos/directory_cache.h"
+#include "int21.h"
+#include "kernel/machine.h"
+#include "support/temp_dir.h"
+
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -29,6 +35,45 @@ TEST(MachineTables, ResetReturnsEveryTableToItsStart) {
     EXPECT_EQ(host::MachineTable<SampleTable>().next, 7);
     EXPECT_EQ(&host::MachineTable<SampleTable>(), &table) << "the same table, made fresh";
     EXPECT_EQ(customResets, before + 1);
+}
+
+// The descriptors of /proc/self/fd: those the process has open.
+size_t OpenDescriptors() {
+    size_t count = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator("/proc/self/fd")) {
+        ++count;
+    }
+    return count;
+}
+
+// A run that wrote files into folders (held open for writing, listed into the caches, walked
+// by the lookup memos) leaves nothing open and nothing cached once the machine stops, even when
+// the folder it wrote into last is gone by then.
+TEST(MachineTables, StoppedMachineKeepsNoDescriptorAndNoCache) {
+    testing_support::TempDir root;
+    const size_t before = OpenDescriptors();
+    host::MachineOptions options;
+    options.machineDir = (root.path() / "c").string();
+    options.workDir = root.path().string();
+    std::string error;
+    ASSERT_TRUE(host::StartMachine(options, &error)) << error;
+    ASSERT_EQ(Int21MakeDir("D:\\Long Folder"), 0);
+    for (const char* path : {"D:\\LONGFO~1\\A.TXT", "D:\\Long Folder\\Other Name.txt"}) {
+        uint16_t handle = 0;
+        ASSERT_EQ(Int21Create(path, 0, &handle), 0) << path;
+        uint16_t done = 0;
+        ASSERT_EQ(Int21Write(handle, "x", 1, &done), 0);
+        ASSERT_EQ(Int21Close(handle), 0);
+    }
+    uint16_t attributes = 0;
+    ASSERT_NE(Int21GetAttributes("D:\\Long Folder\\MISSING.TXT", &attributes), 0);
+    EXPECT_GT(host::dos::CachedDirectoryCount(), 0u);
+    std::filesystem::remove_all(root.path() / "Long Folder");
+
+    host::StopMachine();
+    EXPECT_EQ(OpenDescriptors(), before);
+    EXPECT_EQ(host::dos::CachedDirectoryCount(), 0u);
 }
 
 } // namespace
