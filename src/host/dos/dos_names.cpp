@@ -1,6 +1,7 @@
 #include "dos/dos_names.h"
 
 #include "dos/code_page.h"
+#include "dos/utf8.h"
 
 #include <algorithm>
 #include <array>
@@ -81,17 +82,6 @@ bool IsValidPart(const std::string& part, size_t limit) {
     return true;
 }
 
-// Bytes of one UTF-8 character starting with this byte (1 for a byte that starts none).
-size_t Utf8Length(unsigned char byte) {
-    if (byte >= 0xF0 && byte <= 0xF4) {
-        return 4;
-    }
-    if (byte >= 0xE0) {
-        return byte <= 0xEF ? 3 : 1;
-    }
-    return byte >= 0xC2 && byte <= 0xDF ? 2 : 1;
-}
-
 // The host text made valid for an alias, each character on its own: ASCII folded, blanks and
 // dots dropped, forbidden bytes and characters without a code page form as '_'.
 std::string MadeValid(const std::string& utf8) {
@@ -106,7 +96,7 @@ std::string MadeValid(const std::string& utf8) {
             out += IsForbidden(byte) ? '_' : FoldAscii(static_cast<char>(byte));
             continue;
         }
-        size_t length = std::min(Utf8Length(byte), utf8.size() - i);
+        size_t length = std::max<size_t>(host::Utf8SequenceLength(utf8, i), 1);
         std::string character = utf8.substr(i, length);
         i += length;
         std::string ansi = host::Utf8ToAnsi(character);
