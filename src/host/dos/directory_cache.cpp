@@ -480,7 +480,7 @@ std::unordered_map<std::string, std::unique_ptr<CachedDir>>& Caches() {
 
 // The folder held open for writing belongs to the run as the caches do: the machine's reset
 // closes it, whichever tables the run used.
-[[maybe_unused]] const bool heldFolderReset =
+[[maybe_unused]] const bool HELD_FOLDER_RESET =
     (RegisterTableReset([] { ReleaseHeldDirectory(); }), true);
 
 bool SameStamp(const struct timespec& a, const struct timespec& b) {
