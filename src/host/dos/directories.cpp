@@ -6,6 +6,7 @@
 #include "dos/attributes.h"
 #include "dos/directory_cache.h"
 #include "dos/drives.h"
+#include "dos/existing_paths.h"
 #include "dos/handles.h"
 #include "dos/host_messages.h"
 

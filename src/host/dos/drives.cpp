@@ -2,11 +2,9 @@
 // root, and a symbolic link is followed only when it leads to a place inside the same drive.
 #include "dos/drives.h"
 
-#include "dos/atomic_file.h"
 #include "dos/code_page.h"
 #include "dos/directory_cache.h"
 #include "dos/dos_names.h"
-#include "dos/handles.h"
 #include "dos/held_directory.h"
 #include "dos/host_messages.h"
 #include "dos/host_paths.h"
@@ -232,6 +230,8 @@ struct LastFolder {
     long long at = 0;
 };
 
+void (*folderReached)(const std::string& hostDir) = nullptr;
+
 LastFolder& TheLastFolder() {
     return MachineTable<LastFolder>();
 }
@@ -295,8 +295,8 @@ void KeepLastFolder(const Drive* drive, const std::vector<std::string>& wanted, 
     last.hostPath.assign(hostPath);
     // A folder a member's path reaches: killed runs' temporaries there go, also when this run
     // writes nothing into it.
-    if (!drive->readOnly) {
-        RemoveLeftoversOnce(last.hostPath);
+    if (!drive->readOnly && folderReached != nullptr) {
+        folderReached(last.hostPath);
     }
     last.info = info;
     last.components.assign(out.components.begin(),
@@ -461,25 +461,6 @@ uint16_t ResolveOnHost(const std::string& dosPath, ResolvedPath* out) {
 
 } // namespace
 
-uint16_t ResolveExisting(const std::string& dosPath, ResolvedPath* out, struct stat* info) {
-    if (uint16_t error = Resolve(dosPath, out)) {
-        return error;
-    }
-    // A file being created lives under its temporary name until its handle closes: calls by
-    // name see it there.
-    std::string current = OpenFilePathFor(out->hostPath);
-    if (current != out->hostPath) {
-        out->hostPath = current;
-        out->exists = lstat(current.c_str(), &out->info) == 0;
-        out->lookupErrno = out->exists ? 0 : errno;
-    }
-    if (!out->exists) {
-        return DosErrorFromErrno(out->lookupErrno, *out);
-    }
-    *info = out->info;
-    return 0;
-}
-
 std::vector<std::string> DosNames(const ResolvedPath& path) {
     std::vector<std::string> names;
     names.reserve(path.components.size());
@@ -597,6 +578,10 @@ std::string DosPathOfHostPath(const std::string& hostPath) {
         return dos;
     }
     return {};
+}
+
+void SetFolderReachedHook(void (*hook)(const std::string& hostDir)) {
+    folderReached = hook;
 }
 
 mode_t CreationMask() {

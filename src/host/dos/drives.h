@@ -48,9 +48,6 @@ struct ResolvedPath {
 // link on the way leads outside the drive (or nowhere). Trailing dots of a component are dropped.
 uint16_t Resolve(const std::string& dosPath, ResolvedPath* out);
 
-// Resolve for a path that must name an existing entry; *info receives its lstat.
-uint16_t ResolveExisting(const std::string& dosPath, ResolvedPath* out, struct stat* info);
-
 // The DOS names of the resolved components: each existing entry's short name (its own name in
 // upper case, or its alias), the rest as written.
 std::vector<std::string> DosNames(const ResolvedPath& path);
@@ -72,6 +69,10 @@ uint16_t DosErrorFromErrno(int error, const ResolvedPath& path);
 // The DOS path ("D:\DIR\FILE", made of DOS names) of a host path that lies on one of the
 // drives, tried in the order D:, C:, then the others; empty when none holds it.
 std::string DosPathOfHostPath(const std::string& hostPath);
+
+// Called with each folder on a writable drive that a walk newly reaches, the one a member's
+// path ends in (the machine removes killed runs' temporaries there); none by default.
+void SetFolderReachedHook(void (*hook)(const std::string& hostDir));
 
 // The permission bits new files and directories get (the host's umask applied).
 mode_t CreationMask();

@@ -12,6 +12,7 @@
 #include "dos/dos_names.h"
 #include "dos/dos_time.h"
 #include "dos/drives.h"
+#include "dos/existing_paths.h"
 #include "dos/handles.h"
 #include "dos/host_messages.h"
 #include "dos/stop_signals.h"

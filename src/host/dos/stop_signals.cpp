@@ -1,11 +1,11 @@
 #include "dos/stop_signals.h"
 
-#include "dos/handles.h"
 #include "dos/task_exit.h"
 
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace host {
 
@@ -16,6 +16,14 @@ namespace {
 volatile std::sig_atomic_t& pendingSignal = detail::pendingStopSignal;
 
 constexpr int STOP_SIGNALS[] = {SIGTERM, SIGHUP, SIGINT};
+
+void (*discardOnStop)() = nullptr;
+
+void Discard() {
+    if (discardOnStop != nullptr) {
+        discardOnStop();
+    }
+}
 
 // Only records the signal. The same signal again while the first is still being acted on (a run
 // stuck somewhere that does not look) does what the signal does by default.
@@ -52,8 +60,12 @@ void WatchStopSignals(bool interrupt) {
     if (!hooked) {
         hooked = true;
         // Whatever ends the task, a file still being created never takes its name half done.
-        AddTaskExitHook([](int) { dos::DiscardCreatedFiles(); });
+        AddTaskExitHook([](int) { Discard(); });
     }
+}
+
+void SetDiscardOnStop(void (*discard)()) {
+    discardOnStop = discard;
 }
 
 int PendingStopSignal() {
@@ -67,7 +79,7 @@ void detail::StopOnPendingSignal() {
         return;
     }
     stopping = true;
-    dos::DiscardCreatedFiles();
+    Discard();
     const char* name = sigabbrev_np(signal);
     std::string text = name != nullptr ? std::string("SIG") + name : std::to_string(signal);
     std::fprintf(stderr, "quorvane: stopped by %s\n", text.c_str());

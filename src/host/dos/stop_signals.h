@@ -24,6 +24,10 @@ void StopOnPendingSignal();
 // machine unattended calls this once before the program starts.
 void WatchStopSignals(bool interrupt);
 
+// What a stop, and every end of the task once signals are watched, does first: the machine sets
+// it to discard the files being created (no partial file under any name).
+void SetDiscardOnStop(void (*discard)());
+
 // The signal that asked the run to stop, 0 while none has.
 int PendingStopSignal();
 

@@ -9,6 +9,7 @@
 #include "dos/host_messages.h"
 #include "dos/host_paths.h"
 #include "dos/machine_tables.h"
+#include "dos/stop_signals.h"
 #include "int21.h"
 #include "kernel/environment.h"
 #include "kernel/global_memory.h"
@@ -63,6 +64,8 @@ MachineState& Machine() {
 
 bool StartMachine(const MachineOptions& options, std::string* error) {
     StopMachine();
+    SetDiscardOnStop(dos::DiscardCreatedFiles);
+    dos::SetFolderReachedHook(dos::RemoveLeftoversOnce);
     ResetHostMessages();
     if (!SetCodePage(options.codePage.empty() ? "CP932" : options.codePage, error)) {
         return false;

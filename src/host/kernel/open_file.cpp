@@ -3,6 +3,7 @@
 
 #include "dos/dos_names.h"
 #include "dos/drives.h"
+#include "dos/existing_paths.h"
 #include "int21.h"
 #include "kernel/machine_state.h"
 
