@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "display/script.h"
-#include "dos/host_messages.h"
+#include "dos/host_notes.h"
 #include "dos/terminal_text.h"
 #include "kernel/machine.h"
 

@@ -8,7 +8,7 @@
 #include "dos/drives.h"
 #include "dos/existing_paths.h"
 #include "dos/handles.h"
-#include "dos/host_messages.h"
+#include "dos/dos_failure.h"
 
 #include <cerrno>
 #include <sys/stat.h>

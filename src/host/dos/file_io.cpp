@@ -14,7 +14,8 @@
 #include "dos/drives.h"
 #include "dos/existing_paths.h"
 #include "dos/handles.h"
-#include "dos/host_messages.h"
+#include "dos/dos_failure.h"
+#include "dos/host_notes.h"
 #include "dos/stop_signals.h"
 
 #include <algorithm>

@@ -9,7 +9,9 @@
 #include "dos/dos_names.h"
 #include "dos/drives.h"
 #include "dos/handles.h"
-#include "dos/host_messages.h"
+#include "dos/dos_failure.h"
+#include "dos/host_notes.h"
+#include "dos/written_files.h"
 #include "dos/machine_tables.h"
 #include "dos/services.h"
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace host {
@@ -43,5 +44,15 @@ class WrittenFiles {
     size_t live_ = 0;
     size_t used_ = 0; // live and removed slots
 };
+
+// The files the program created, for the launcher's summary: the DOS path (the key, so that a
+// file created twice counts once) and the host path. A file deleted again is forgotten.
+void CountWrittenFile(const std::string& dosPath, const std::string& hostPath);
+void ForgetWrittenFile(const std::string& dosPath);
+// "wrote 12 files under ~/.local/share/quorvane/drive_c/WINDOWS/TEMP/APP", one line a folder
+// tree, without the program name; none when nothing was written.
+std::vector<std::string> WrittenFilesSummary();
+// Forgets every file counted (a fresh machine).
+void ResetWrittenFiles();
 
 } // namespace host

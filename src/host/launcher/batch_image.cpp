@@ -14,7 +14,7 @@
 
 #include "display/factory.h"
 #include "dos/handles.h"
-#include "dos/host_messages.h"
+#include "dos/dos_failure.h"
 #include "dos/terminal_text.h"
 #include "kernel/machine.h"
 #include "kernel/machine_state.h"

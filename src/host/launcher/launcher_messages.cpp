@@ -1,7 +1,8 @@
 #include "launcher/launcher_messages.h"
 
 #include "dos/host_file.h"
-#include "dos/host_messages.h"
+#include "dos/host_notes.h"
+#include "dos/written_files.h"
 #include "dos/terminal_text.h"
 #include "kernel/machine.h"
 

@@ -1,7 +1,7 @@
 // The launcher: quorvane [OPTION...] IMAGE [ARG...]. It builds the machine, chooses the display,
 // registers the program's resources, joins ARG... into the command line and runs WINMAIN.
 #include "display/factory.h"
-#include "dos/host_messages.h"
+#include "dos/host_notes.h"
 #include "dos/stop_signals.h"
 #include "dos/terminal_text.h"
 #include "kernel/environment.h"

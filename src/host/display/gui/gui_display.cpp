@@ -6,7 +6,7 @@
 
 #include "display/gui/icons.h"
 #include "display/run_question.h"
-#include "dos/host_messages.h"
+#include "dos/host_notes.h"
 #include "dos/stop_signals.h"
 #include "dos/terminal_text.h"
 #include "kernel/machine.h"
