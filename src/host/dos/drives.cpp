@@ -4,9 +4,10 @@
 
 #include "dos/code_page.h"
 #include "dos/directory_cache.h"
-#include "dos/dos_names.h"
-#include "dos/held_directory.h"
 #include "dos/dos_failure.h"
+#include "dos/dos_names.h"
+#include "dos/freshness.h"
+#include "dos/held_directory.h"
 #include "dos/host_notes.h"
 #include "dos/host_paths.h"
 #include "dos/machine_tables.h"
@@ -168,16 +169,8 @@ struct LastMiss {
     ResolvedPath result;
 };
 
-constexpr long long LAST_LOOKUP_LIFETIME_NS = 5'000'000;
-
 LastMiss& TheLastMiss() {
     return MachineTable<LastMiss>();
-}
-
-long long MonotonicNs() {
-    struct timespec now {};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
 }
 
 bool TakeLastMiss(const std::string& dosPath, ResolvedPath* out) {
@@ -186,8 +179,7 @@ bool TakeLastMiss(const std::string& dosPath, ResolvedPath* out) {
         return false;
     }
     // The change count first: while it holds, the drive table is the one the result points into.
-    if (HostChangeCount() != last.changeCount ||
-        MonotonicNs() - last.at > LAST_LOOKUP_LIFETIME_NS) {
+    if (HostChangeCount() != last.changeCount || MonotonicNs() - last.at > FRESH_NS) {
         last.valid = false;
         return false;
     }
@@ -243,7 +235,7 @@ size_t StartFromLastFolder(const Drive* drive, const std::vector<std::string>& w
                            ResolvedPath* out, std::string* current, struct stat* currentInfo) {
     LastFolder& last = TheLastFolder();
     if (!last.valid || last.drive != drive || last.folderChangeCount != FolderChangeCount() ||
-        last.wanted.size() > wanted.size() || MonotonicNs() - last.at > LAST_LOOKUP_LIFETIME_NS ||
+        last.wanted.size() > wanted.size() || MonotonicNs() - last.at > FRESH_NS ||
         !std::equal(last.wanted.begin(), last.wanted.end(), wanted.begin())) {
         return 0;
     }

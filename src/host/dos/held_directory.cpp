@@ -1,5 +1,6 @@
 #include "dos/held_directory.h"
 
+#include "dos/freshness.h"
 #include "dos/host_paths.h"
 
 #include <ctime>
@@ -8,16 +9,6 @@
 
 namespace host::dos {
 namespace {
-
-// How long a stat of the path vouches for the held descriptor: the calls of one member follow
-// each other within it; a pause longer than this (a box, the user) looks at the path again.
-constexpr long long FRESH_NS = 5'000'000;
-
-long long MonotonicNs() {
-    struct timespec now {};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
-}
 
 class HeldDirectory {
   public:
