@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "dos/terminal_text.h"
+#include "base/terminal_text.h"
 #include "kernel/machine.h"
 
 namespace host {

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "dos/utf8.h"
+#include "base/utf8.h"
 #include "kernel/machine.h"
 
 namespace host {

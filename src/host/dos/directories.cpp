@@ -3,12 +3,12 @@
 #include "dos/services.h"
 #include "int21.h"
 
+#include "base/dos_failure.h"
 #include "dos/attributes.h"
 #include "dos/directory_cache.h"
 #include "dos/drives.h"
 #include "dos/existing_paths.h"
 #include "dos/handles.h"
-#include "dos/dos_failure.h"
 
 #include <cerrno>
 #include <sys/stat.h>

@@ -1,9 +1,9 @@
 #include "dos/directory_cache.h"
 
-#include "dos/code_page.h"
+#include "base/code_page.h"
+#include "base/machine_tables.h"
 #include "dos/dos_names.h"
 #include "dos/held_directory.h"
-#include "dos/machine_tables.h"
 
 #include <algorithm>
 #include <ctime>

@@ -1,7 +1,7 @@
 #include "dos/dos_names.h"
 
-#include "dos/code_page.h"
-#include "dos/utf8.h"
+#include "base/code_page.h"
+#include "base/utf8.h"
 
 #include <algorithm>
 #include <array>

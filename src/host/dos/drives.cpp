@@ -2,15 +2,15 @@
 // root, and a symbolic link is followed only when it leads to a place inside the same drive.
 #include "dos/drives.h"
 
-#include "dos/code_page.h"
+#include "base/code_page.h"
+#include "base/dos_failure.h"
+#include "base/host_notes.h"
+#include "base/host_paths.h"
+#include "base/machine_tables.h"
 #include "dos/directory_cache.h"
-#include "dos/dos_failure.h"
 #include "dos/dos_names.h"
 #include "dos/freshness.h"
 #include "dos/held_directory.h"
-#include "dos/host_notes.h"
-#include "dos/host_paths.h"
-#include "dos/machine_tables.h"
 #include "int21.h"
 
 #include <algorithm>

@@ -5,18 +5,18 @@
 #include "dos/services.h"
 #include "int21.h"
 
+#include "base/code_page.h"
+#include "base/dos_failure.h"
+#include "base/host_notes.h"
+#include "base/stop_signals.h"
 #include "dos/atomic_file.h"
 #include "dos/attributes.h"
-#include "dos/code_page.h"
 #include "dos/directory_cache.h"
 #include "dos/dos_names.h"
 #include "dos/dos_time.h"
 #include "dos/drives.h"
 #include "dos/existing_paths.h"
 #include "dos/handles.h"
-#include "dos/dos_failure.h"
-#include "dos/host_notes.h"
-#include "dos/stop_signals.h"
 
 #include <algorithm>
 #include <cerrno>

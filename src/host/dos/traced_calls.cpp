@@ -4,15 +4,15 @@
 // and says it beside the program's box. The services themselves stay free of reporting.
 #include "int21.h"
 
+#include "base/code_page.h"
+#include "base/dos_failure.h"
+#include "base/host_notes.h"
+#include "base/machine_tables.h"
+#include "base/written_files.h"
 #include "dos/attributes.h"
-#include "dos/code_page.h"
 #include "dos/dos_names.h"
 #include "dos/drives.h"
 #include "dos/handles.h"
-#include "dos/dos_failure.h"
-#include "dos/host_notes.h"
-#include "dos/written_files.h"
-#include "dos/machine_tables.h"
 #include "dos/services.h"
 
 #include <cerrno>

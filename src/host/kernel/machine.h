@@ -9,8 +9,8 @@
 
 // The task's end and the code page conversion live in dos/, below the kernel; the machine's
 // users have always found them here.
-#include "dos/code_page.h"
-#include "dos/task_exit.h"
+#include "base/code_page.h"
+#include "base/task_exit.h"
 
 namespace host {
 

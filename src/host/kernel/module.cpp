@@ -1,9 +1,9 @@
 // KERNEL's view of the task: its module file, its environment and the Windows directories.
 #include "win16.h"
 
+#include "base/host_paths.h"
 #include "dos/directory_cache.h"
 #include "dos/drives.h"
-#include "dos/host_paths.h"
 #include "kernel/machine_state.h"
 
 #include <algorithm>

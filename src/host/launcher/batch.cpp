@@ -3,8 +3,8 @@
 // one image), and their output is passed on in the order the images were given.
 #include "launcher/batch.h"
 
-#include "dos/stop_signals.h"
-#include "dos/terminal_text.h"
+#include "base/stop_signals.h"
+#include "base/terminal_text.h"
 #include "launcher/batch_image.h"
 #include "launcher/batch_options.h"
 #include "launcher/batch_report.h"

@@ -12,10 +12,10 @@
 // the next segment is the program's own pass again, started there.
 #include "launcher/batch_image.h"
 
+#include "base/dos_failure.h"
+#include "base/terminal_text.h"
 #include "display/factory.h"
 #include "dos/handles.h"
-#include "dos/dos_failure.h"
-#include "dos/terminal_text.h"
 #include "kernel/machine.h"
 #include "kernel/machine_state.h"
 #include "launcher/batch_display.h"

@@ -1,9 +1,9 @@
 #include "launcher/launcher_messages.h"
 
+#include "base/host_notes.h"
+#include "base/terminal_text.h"
+#include "base/written_files.h"
 #include "dos/host_file.h"
-#include "dos/host_notes.h"
-#include "dos/written_files.h"
-#include "dos/terminal_text.h"
 #include "kernel/machine.h"
 
 #include <cstdio>

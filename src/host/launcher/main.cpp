@@ -1,9 +1,9 @@
 // The launcher: quorvane [OPTION...] IMAGE [ARG...]. It builds the machine, chooses the display,
 // registers the program's resources, joins ARG... into the command line and runs WINMAIN.
+#include "base/host_notes.h"
+#include "base/stop_signals.h"
+#include "base/terminal_text.h"
 #include "display/factory.h"
-#include "dos/host_notes.h"
-#include "dos/stop_signals.h"
-#include "dos/terminal_text.h"
 #include "kernel/environment.h"
 #include "kernel/machine.h"
 #include "launcher/batch.h"

@@ -1,7 +1,7 @@
 #include "user/box_cause.h"
 
-#include "dos/dos_failure.h"
-#include "dos/host_notes.h"
+#include "base/dos_failure.h"
+#include "base/host_notes.h"
 #include "kernel/machine.h"
 
 namespace host {

@@ -1,4 +1,4 @@
-#include "dos/host_paths.h"
+#include "base/host_paths.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The last failed DOS call: what failed, on which DOS and host path, and why, in the host's
 // words; a call that succeeds leaves the record alone.
-#include "dos/dos_failure.h"
-#include "dos/host_notes.h"
-#include "dos/written_files.h"
+#include "base/dos_failure.h"
+#include "base/host_notes.h"
+#include "base/written_files.h"
 #include "int21.h"
 #include "support/machine_fixture.h"
 #include "support/permission_checks.h"

@@ -3,7 +3,7 @@
 // trailing dots and refused drives.
 #include "support/machine_fixture.h"
 
-#include "dos/host_notes.h"
+#include "base/host_notes.h"
 #include "int21.h"
 #include "kernel/machine.h"
 #include "win16.h"

@@ -5,7 +5,7 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
-#include "dos/utf8.h"
+#include "base/utf8.h"
 #include "kernel/machine.h"
 #include "user/display.h"
 

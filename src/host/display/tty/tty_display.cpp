@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <curses.h>
 
+#include "base/stop_signals.h"
+#include "base/terminal_text.h"
 #include "display/run_question.h"
 #include "display/tty/keys.h"
-#include "dos/stop_signals.h"
-#include "dos/terminal_text.h"
 #include "kernel/machine.h"
 
 namespace host::tty {

@@ -1,7 +1,7 @@
-#include "dos/dos_failure.h"
+#include "base/dos_failure.h"
 
-#include "dos/code_page.h"
-#include "dos/host_notes.h"
+#include "base/code_page.h"
+#include "base/host_notes.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
-#include "dos/terminal_text.h"
+#include "base/terminal_text.h"
 
-#include "dos/utf8.h"
+#include "base/utf8.h"
 
 #include <cstdio>
 

@@ -1,8 +1,8 @@
 // The host's messages as the displays and the launcher take them: notes as transcript events
 // and lines, causes kept for after the run, the summary of the folders written.
-#include "dos/dos_failure.h"
-#include "dos/host_notes.h"
-#include "dos/written_files.h"
+#include "base/dos_failure.h"
+#include "base/host_notes.h"
+#include "base/written_files.h"
 #include "support/machine_fixture.h"
 #include "support/temp_dir.h"
 

@@ -1,5 +1,5 @@
 // The end of the task: int 21h function 4Ch, and the exit hooks every end runs.
-#include "dos/task_exit.h"
+#include "base/task_exit.h"
 
 #include <cstdio>
 #include <cstdlib>

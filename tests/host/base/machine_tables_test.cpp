@@ -1,6 +1,6 @@
 // One reset for every table of the machine: a table made through MachineTable comes back fresh,
 // and a registered reset runs, whichever tables were used.
-#include "dos/machine_tables.h"
+#include "base/machine_tables.h"
 
 #include "dos/directory_cache.h"
 #include "int21.h"

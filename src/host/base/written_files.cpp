@@ -1,7 +1,7 @@
-#include "dos/written_files.h"
+#include "base/written_files.h"
 
-#include "dos/host_notes.h"
-#include "dos/host_paths.h"
+#include "base/host_notes.h"
+#include "base/host_paths.h"
 
 #include <algorithm>
 #include <functional>

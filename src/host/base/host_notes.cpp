@@ -1,10 +1,10 @@
-#include "dos/host_notes.h"
+#include "base/host_notes.h"
 
-#include "dos/code_page.h"
-#include "dos/dos_failure.h"
-#include "dos/host_paths.h"
-#include "dos/terminal_text.h"
-#include "dos/written_files.h"
+#include "base/code_page.h"
+#include "base/dos_failure.h"
+#include "base/host_paths.h"
+#include "base/terminal_text.h"
+#include "base/written_files.h"
 
 #include <cstdio>
 #include <cstdlib>

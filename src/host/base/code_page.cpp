@@ -1,6 +1,6 @@
 // Conversion between the DOS side's ANSI bytes and the host's UTF-8, through iconv. A byte that
 // does not convert is copied as it is, so that no name or text ever loses a byte.
-#include "dos/code_page.h"
+#include "base/code_page.h"
 
 #include <cerrno>
 #include <iconv.h>

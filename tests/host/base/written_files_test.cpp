@@ -1,6 +1,6 @@
 // The table of written files against a plain map: every sequence of adds and removes leaves the
 // same files in the same folders, across growth, reuse of removed slots and rebuilds.
-#include "dos/written_files.h"
+#include "base/written_files.h"
 
 #include <gtest/gtest.h>
 

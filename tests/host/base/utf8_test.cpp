@@ -1,7 +1,7 @@
 // The host's one test of UTF-8, at the edges of what is valid; the transcript's strings follow
 // it (a surrogate or an overlong form is escaped byte by byte, never passed on as text).
+#include "base/utf8.h"
 #include "display/transcript.h"
-#include "dos/utf8.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "dos/stop_signals.h"
+#include "base/stop_signals.h"
 
-#include "dos/task_exit.h"
+#include "base/task_exit.h"
 
 #include <csignal>
 #include <cstdio>

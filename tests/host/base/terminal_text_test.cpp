@@ -1,5 +1,5 @@
 // Text for the terminal and stderr: control characters from an archive are shown, not sent.
-#include "dos/terminal_text.h"
+#include "base/terminal_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "dos/machine_tables.h"
+#include "base/machine_tables.h"
 
 #include <vector>
 
