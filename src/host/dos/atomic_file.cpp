@@ -1,8 +1,8 @@
 #include "dos/atomic_file.h"
 
 #include "base/machine_tables.h"
-#include "dos/drives.h"
-#include "dos/held_directory.h"
+#include "fs/drives.h"
+#include "fs/held_directory.h"
 
 #include <algorithm>
 #include <cerrno>

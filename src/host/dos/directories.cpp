@@ -5,10 +5,10 @@
 
 #include "base/dos_failure.h"
 #include "dos/attributes.h"
-#include "dos/directory_cache.h"
-#include "dos/drives.h"
 #include "dos/existing_paths.h"
 #include "dos/handles.h"
+#include "fs/directory_cache.h"
+#include "fs/drives.h"
 
 #include <cerrno>
 #include <sys/stat.h>

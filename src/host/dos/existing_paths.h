@@ -2,7 +2,7 @@
 // being created is seen under its temporary name while its handle is open.
 #pragma once
 
-#include "dos/drives.h"
+#include "fs/drives.h"
 
 #include <cstdint>
 #include <string>

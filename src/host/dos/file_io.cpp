@@ -11,12 +11,12 @@
 #include "base/stop_signals.h"
 #include "dos/atomic_file.h"
 #include "dos/attributes.h"
-#include "dos/directory_cache.h"
-#include "dos/dos_names.h"
 #include "dos/dos_time.h"
-#include "dos/drives.h"
 #include "dos/existing_paths.h"
 #include "dos/handles.h"
+#include "fs/directory_cache.h"
+#include "fs/dos_names.h"
+#include "fs/drives.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -6,10 +6,10 @@
 
 #include "base/machine_tables.h"
 #include "dos/attributes.h"
-#include "dos/directory_cache.h"
-#include "dos/dos_names.h"
 #include "dos/dos_time.h"
-#include "dos/drives.h"
+#include "fs/directory_cache.h"
+#include "fs/dos_names.h"
+#include "fs/drives.h"
 
 #include <algorithm>
 #include <cstring>

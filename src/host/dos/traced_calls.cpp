@@ -10,10 +10,10 @@
 #include "base/machine_tables.h"
 #include "base/written_files.h"
 #include "dos/attributes.h"
-#include "dos/dos_names.h"
-#include "dos/drives.h"
 #include "dos/handles.h"
 #include "dos/services.h"
+#include "fs/dos_names.h"
+#include "fs/drives.h"
 
 #include <cerrno>
 #include <cstring>

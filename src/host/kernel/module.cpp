@@ -2,8 +2,8 @@
 #include "win16.h"
 
 #include "base/host_paths.h"
-#include "dos/directory_cache.h"
-#include "dos/drives.h"
+#include "fs/directory_cache.h"
+#include "fs/drives.h"
 #include "kernel/machine_state.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cwchar>
 
-#include "dos/dos_names.h"
+#include "fs/dos_names.h"
 #include "kernel/machine.h"
 
 namespace host::tty {

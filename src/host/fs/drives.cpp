@@ -1,16 +1,16 @@
 // The drive table and path resolution. A DOS path never leaves its drive: '..' stops at the
 // root, and a symbolic link is followed only when it leads to a place inside the same drive.
-#include "dos/drives.h"
+#include "fs/drives.h"
 
 #include "base/code_page.h"
 #include "base/dos_failure.h"
 #include "base/host_notes.h"
 #include "base/host_paths.h"
 #include "base/machine_tables.h"
-#include "dos/directory_cache.h"
-#include "dos/dos_names.h"
-#include "dos/freshness.h"
-#include "dos/held_directory.h"
+#include "fs/directory_cache.h"
+#include "fs/dos_names.h"
+#include "fs/freshness.h"
+#include "fs/held_directory.h"
 #include "int21.h"
 
 #include <algorithm>

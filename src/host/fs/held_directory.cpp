@@ -1,7 +1,7 @@
-#include "dos/held_directory.h"
+#include "fs/held_directory.h"
 
 #include "base/host_paths.h"
-#include "dos/freshness.h"
+#include "fs/freshness.h"
 
 #include <ctime>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "dos/dos_names.h"
+#include "fs/dos_names.h"
 
 #include "base/code_page.h"
 #include "base/utf8.h"

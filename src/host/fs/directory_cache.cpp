@@ -1,9 +1,9 @@
-#include "dos/directory_cache.h"
+#include "fs/directory_cache.h"
 
 #include "base/code_page.h"
 #include "base/machine_tables.h"
-#include "dos/dos_names.h"
-#include "dos/held_directory.h"
+#include "fs/dos_names.h"
+#include "fs/held_directory.h"
 
 #include <algorithm>
 #include <ctime>
