@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "base/host_notes.h"
+#include "base/task_exit.h"
 #include "base/terminal_text.h"
 #include "display/script.h"
 #include "kernel/machine.h"

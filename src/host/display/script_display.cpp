@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/code_page.h"
+#include "base/task_exit.h"
 #include "base/terminal_text.h"
 #include "kernel/machine.h"
 

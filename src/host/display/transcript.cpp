@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/code_page.h"
 #include "base/utf8.h"
 #include "kernel/machine.h"
 

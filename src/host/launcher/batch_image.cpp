@@ -20,8 +20,10 @@
 #include "kernel/machine_state.h"
 #include "launcher/batch_display.h"
 
+#include "base/code_page.h"
 #include "base/context.h"
 #include "base/errors.h"
+#include "base/task_exit.h"
 #include "decode/crc_sink.h"
 #include "decode/member_decoder.h"
 #include "engine/archive_pass.h"

@@ -1,6 +1,7 @@
 #include "launcher/launcher_messages.h"
 
 #include "base/host_notes.h"
+#include "base/task_exit.h"
 #include "base/terminal_text.h"
 #include "base/written_files.h"
 #include "dos/host_file.h"

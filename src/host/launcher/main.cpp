@@ -1,7 +1,9 @@
 // The launcher: quorvane [OPTION...] IMAGE [ARG...]. It builds the machine, chooses the display,
 // registers the program's resources, joins ARG... into the command line and runs WINMAIN.
+#include "base/code_page.h"
 #include "base/host_notes.h"
 #include "base/stop_signals.h"
+#include "base/task_exit.h"
 #include "base/terminal_text.h"
 #include "display/factory.h"
 #include "kernel/environment.h"

@@ -1,5 +1,6 @@
 #include "user/box_cause.h"
 
+#include "base/code_page.h"
 #include "base/dos_failure.h"
 #include "base/host_notes.h"
 #include "kernel/machine.h"

@@ -2,6 +2,7 @@
 // read-only Z: and symbolic links that would lead off a drive.
 #include "support/machine_fixture.h"
 
+#include "base/code_page.h"
 #include "int21.h"
 #include "kernel/machine.h"
 

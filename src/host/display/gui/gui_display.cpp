@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "base/code_page.h"
 #include "base/host_notes.h"
 #include "base/stop_signals.h"
 #include "base/terminal_text.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cwchar>
 
+#include "base/code_page.h"
 #include "fs/dos_names.h"
 #include "kernel/machine.h"
 

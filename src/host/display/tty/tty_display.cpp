@@ -5,6 +5,7 @@
 #include <curses.h>
 
 #include "base/stop_signals.h"
+#include "base/task_exit.h"
 #include "base/terminal_text.h"
 #include "display/run_question.h"
 #include "display/tty/keys.h"
