@@ -320,37 +320,33 @@ uint16_t Resolve(const std::string& dosPath, ResolvedPath* out) {
 
 namespace {
 
-uint16_t ResolveOnHost(const std::string& dosPath, ResolvedPath* out) {
-    *out = ResolvedPath();
+// The drive a DOS path names and its components below the drive's root, with the current
+// directory, '.', '..' and trailing dots applied lexically ('..' at the root stays there).
+uint16_t ParseDosPath(const std::string& dosPath, Drive** drive, std::vector<std::string>* wanted) {
     std::string_view rest = dosPath;
-    Drive* drive = nullptr;
     if (rest.size() >= 2 && rest[1] == ':') {
         if (!IsAsciiLetter(rest[0])) {
             return DOSERR_INVALID_DRIVE;
         }
-        drive = FindDrive(rest[0]);
+        *drive = FindDrive(rest[0]);
         rest.remove_prefix(2);
     } else {
-        drive = CurrentDrive();
+        *drive = CurrentDrive();
     }
-    if (drive == nullptr) {
+    if (*drive == nullptr) {
         return DOSERR_INVALID_DRIVE;
     }
-    out->drive = drive;
-
-    // The components, '.' and '..' applied lexically: '..' at the root stays at the root.
-    std::vector<std::string> wanted;
-    wanted.reserve(drive->currentDir.size() + 4);
+    wanted->reserve((*drive)->currentDir.size() + 4);
     if (rest.empty() || (rest[0] != '\\' && rest[0] != '/')) {
-        wanted = drive->currentDir;
+        *wanted = (*drive)->currentDir;
     }
     for (std::string& part : SplitComponents(rest)) {
         if (part.empty() || part == ".") {
             continue;
         }
         if (part == "..") {
-            if (!wanted.empty()) {
-                wanted.pop_back();
+            if (!wanted->empty()) {
+                wanted->pop_back();
             }
             continue;
         }
@@ -358,14 +354,52 @@ uint16_t ResolveOnHost(const std::string& dosPath, ResolvedPath* out) {
         if (part.empty() || HasColon(part)) {
             return DOSERR_PATH_NOT_FOUND;
         }
-        wanted.push_back(std::move(part));
+        wanted->push_back(std::move(part));
     }
+    return 0;
+}
+
+// Finds one component in the folder the walk stands in: as written first (one lstat, which a
+// walk needs anyway), then by another case or a DOS name through the folder's cache. On success
+// *name is the host name and *info its lstat; else *error says why it is not there.
+bool FindComponent(const std::string& current, const struct stat* currentInfo,
+                   const std::string& component, std::string* name, struct stat* info, int* error) {
+    int heldFd = currentInfo != nullptr ? HeldDirectoryFor(current, *currentInfo) : -1;
+    bool found = (heldFd >= 0 ? fstatat(heldFd, name->c_str(), info, AT_SYMLINK_NOFOLLOW)
+                              : lstat(Join(current, *name).c_str(), info)) == 0;
+    *error = found ? 0 : errno;
+    if (found || *error != ENOENT) {
+        return found;
+    }
+    std::string matched = MatchInDirectory(current, currentInfo, component);
+    if (!matched.empty() && lstat(Join(current, matched).c_str(), info) != 0) {
+        // Removed from outside since the cache was stamped: ask a fresh listing.
+        ForgetDirectoryCache(current);
+        matched = MatchInDirectory(current, nullptr, component);
+        if (!matched.empty() && lstat(Join(current, matched).c_str(), info) != 0) {
+            matched.clear();
+        }
+    }
+    if (matched.empty()) {
+        return false;
+    }
+    *name = std::move(matched);
+    *error = 0;
+    return true;
+}
+
+uint16_t ResolveOnHost(const std::string& dosPath, ResolvedPath* out) {
+    *out = ResolvedPath();
+    Drive* drive = nullptr;
+    std::vector<std::string> wanted;
+    if (uint16_t error = ParseDosPath(dosPath, &drive, &wanted)) {
+        return error;
+    }
+    out->drive = drive;
     out->device = !wanted.empty() && IsDeviceName(wanted.back());
     out->components.reserve(wanted.size());
     out->hostNames.reserve(wanted.size());
 
-    // Each component is tried as written first (one lstat, which a walk needs anyway); only a
-    // name that is not there asks the directory's cache for another case or a DOS name.
     std::string current;
     struct stat currentInfo {};
     size_t start = StartFromLastFolder(drive, wanted, out, &current, &currentInfo);
@@ -393,29 +427,11 @@ uint16_t ResolveOnHost(const std::string& dosPath, ResolvedPath* out) {
             out->parentExists = false;
             continue;
         }
-        std::string candidate = Join(current, name);
         struct stat info {};
-        int heldFd = haveCurrentInfo ? HeldDirectoryFor(current, currentInfo) : -1;
-        bool found = (heldFd >= 0 ? fstatat(heldFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW)
-                                  : lstat(candidate.c_str(), &info)) == 0;
-        int error = found ? 0 : errno;
-        if (!found && error == ENOENT) {
-            std::string matched =
-                MatchInDirectory(current, haveCurrentInfo ? &currentInfo : nullptr, component);
-            if (!matched.empty() && lstat(Join(current, matched).c_str(), &info) != 0) {
-                // Removed from outside since the cache was stamped: ask a fresh listing.
-                ForgetDirectoryCache(current);
-                matched = MatchInDirectory(current, nullptr, component);
-                if (!matched.empty() && lstat(Join(current, matched).c_str(), &info) != 0) {
-                    matched.clear();
-                }
-            }
-            if (!matched.empty()) {
-                name = std::move(matched);
-                candidate = Join(current, name);
-                found = true;
-            }
-        }
+        int error = 0;
+        bool found = FindComponent(current, haveCurrentInfo ? &currentInfo : nullptr, component,
+                                   &name, &info, &error);
+        std::string candidate = Join(current, name);
         out->components.push_back(found ? Utf8ToAnsi(name) : component);
         out->hostNames.push_back(name);
         if (!found) {
@@ -428,10 +444,7 @@ uint16_t ResolveOnHost(const std::string& dosPath, ResolvedPath* out) {
         ++out->existing;
         if (S_ISLNK(info.st_mode)) {
             candidate = FollowInsideDrive(candidate, *drive);
-            if (candidate.empty()) {
-                return DOSERR_ACCESS_DENIED;
-            }
-            if (lstat(candidate.c_str(), &info) != 0) {
+            if (candidate.empty() || lstat(candidate.c_str(), &info) != 0) {
                 return DOSERR_ACCESS_DENIED;
             }
         }
