@@ -7,7 +7,7 @@
 #include "dos/attributes.h"
 #include "dos/existing_paths.h"
 #include "dos/handles.h"
-#include "fs/directory_cache.h"
+#include "fs/cached_directories.h"
 #include "fs/drives.h"
 
 #include <cerrno>

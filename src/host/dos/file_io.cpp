@@ -14,7 +14,7 @@
 #include "dos/dos_time.h"
 #include "dos/existing_paths.h"
 #include "dos/handles.h"
-#include "fs/directory_cache.h"
+#include "fs/cached_directories.h"
 #include "fs/dos_names.h"
 #include "fs/drives.h"
 

@@ -7,7 +7,7 @@
 #include "base/machine_tables.h"
 #include "dos/attributes.h"
 #include "dos/dos_time.h"
-#include "fs/directory_cache.h"
+#include "fs/cached_directories.h"
 #include "fs/dos_names.h"
 #include "fs/drives.h"
 

@@ -7,7 +7,7 @@
 #include "base/host_notes.h"
 #include "base/host_paths.h"
 #include "base/machine_tables.h"
-#include "fs/directory_cache.h"
+#include "fs/cached_directories.h"
 #include "fs/dos_names.h"
 #include "fs/freshness.h"
 #include "fs/held_directory.h"

@@ -2,7 +2,7 @@
 #include "win16.h"
 
 #include "base/host_paths.h"
-#include "fs/directory_cache.h"
+#include "fs/cached_directories.h"
 #include "fs/drives.h"
 #include "kernel/machine_state.h"
 

@@ -2,7 +2,7 @@
 // and a registered reset runs, whichever tables were used.
 #include "base/machine_tables.h"
 
-#include "fs/directory_cache.h"
+#include "fs/cached_directories.h"
 #include "int21.h"
 #include "kernel/machine.h"
 #include "support/temp_dir.h"
