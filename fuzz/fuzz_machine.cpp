@@ -1,6 +1,5 @@
 #include "fuzz_machine.h"
 
-#include "base/task_exit.h"
 #include "display/factory.h"
 #include "dos/handles.h"
 #include "kernel/global_memory.h"
