@@ -88,6 +88,9 @@ bool MountDrive(char letter, const std::string& hostDir, bool readOnly, std::str
     drive.hostRoot = root;
     drive.readOnly = readOnly;
     drive.rootInfo = info;
+    // Drives mounted while the machine runs (the image's own folder) must not move the others:
+    // lookups and their memos point into the table.
+    Table().drives.reserve(26);
     Table().drives.push_back(std::move(drive));
     return true;
 }
