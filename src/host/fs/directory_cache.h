@@ -1,8 +1,8 @@
-// One host directory as the machine sees it: its entries with their folded names
-// and DOS names in hash tables, listed once and then kept current by the host's own changes, so
-// that resolving a name costs O(1) however large the directory is. The same tables give every
-// entry its DOS name: its own name in upper case when that is a valid 8.3 name, else an alias
-// ("FOLDER~1", "ARCHIV~1.GZ") with the lowest number free in the directory.
+// One host directory as the machine sees it: its entries with their folded names and DOS names
+// in hash tables, listed once and then kept current by the host's own changes, so that resolving
+// a name costs O(1) however large the directory is. The same tables give every entry its DOS
+// name: its own name in upper case when that is a valid 8.3 name, else an alias ("FOLDER~1",
+// "ARCHIV~1.GZ") with the lowest number free in the directory.
 #pragma once
 
 #include <cstdint>
