@@ -39,7 +39,7 @@ constexpr std::array TABLE = {
     OptionSpec{OptionId::Scale, '\0', "scale", "N", nullptr, MODE_RUN,
                "graphical display: N screen pixels per pixel (default: by screen)"},
     OptionSpec{OptionId::Script, '\0', "script", "FILE", nullptr, MODE_RUN,
-               "the user's actions for the script display (-: standard input)"},
+               "script display: the user's actions (-: standard input)"},
     OptionSpec{OptionId::Transcript, '\0', "transcript", "FILE", nullptr, MODE_RUN,
                "what is shown, as JSON Lines (-: standard output)"},
     OptionSpec{OptionId::Memory, '\0', "memory", "KIB", nullptr, MODE_RUN,
