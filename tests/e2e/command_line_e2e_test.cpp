@@ -49,7 +49,7 @@ int Shell(const fs::path& dir, const std::string& command) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-class CommandLineTest : public ::testing::Test {
+class CommandLineE2E : public ::testing::Test {
   protected:
     TempDir dir;
     fs::path image = dir / "setup.exe";
@@ -65,7 +65,7 @@ class CommandLineTest : public ::testing::Test {
 };
 
 // Orders, bundles and the forms of a value: each row extracts, lists or fails as it says.
-TEST_F(CommandLineTest, OptionsInAnyOrderBundledAndWithValues) {
+TEST_F(CommandLineE2E, OptionsInAnyOrderBundledAndWithValues) {
     const std::string img = image.string();
     const std::string o = out.string();
     struct Case {
@@ -121,7 +121,7 @@ TEST_F(CommandLineTest, OptionsInAnyOrderBundledAndWithValues) {
 // Every option placed after IMAGE: a mode flag is refused before anything runs, any other of
 // ours is warned about and goes to the program. Either way a newer file of the user's in the
 // folder stays: the run that goes on has nobody to ask and answers No.
-TEST_F(CommandLineTest, OptionsAfterImageAreWarnedOrRefused) {
+TEST_F(CommandLineE2E, OptionsAfterImageAreWarnedOrRefused) {
     const fs::path work = dir / "work";
     struct Case {
         const char* word;
@@ -195,7 +195,7 @@ TEST_F(CommandLineTest, OptionsAfterImageAreWarnedOrRefused) {
 }
 
 // Programs that are no image of this kind, in every mode: refused before the program starts.
-TEST_F(CommandLineTest, PlainProgramsAreNoImageInEveryMode) {
+TEST_F(CommandLineE2E, PlainProgramsAreNoImageInEveryMode) {
     std::string pe(2048, '\0');
     pe.replace(0, 2, "MZ");
     pe[0x18] = 0x40;                    // a new-format program...
@@ -243,7 +243,7 @@ TEST_F(CommandLineTest, PlainProgramsAreNoImageInEveryMode) {
 
 // One folder per image, whatever the number of images and their names: same names get -2, a
 // name that is no folder name is mapped, and an image that extracts nothing leaves none.
-TEST_F(CommandLineTest, EveryImageGetsAFolderOfItsOwn) {
+TEST_F(CommandLineE2E, EveryImageGetsAFolderOfItsOwn) {
     auto imageWith = [&](const fs::path& path, const std::string& data) {
         fs::create_directories(path.parent_path());
         ImageSpec layout;
@@ -280,7 +280,7 @@ TEST_F(CommandLineTest, EveryImageGetsAFolderOfItsOwn) {
 }
 
 // The exported archive is a plain .lzh: other LZH tools list and test it, with every member.
-TEST_F(CommandLineTest, ExportedArchiveIsReadByOtherTools) {
+TEST_F(CommandLineE2E, ExportedArchiveIsReadByOtherTools) {
     ImageSpec layout;
     layout.flags = 0x04; // a check word before the first member: not part of the .lzh
     layout.members.push_back(StoredMember("README.TXT", "read me\n"));
@@ -334,7 +334,7 @@ TEST_F(CommandLineTest, ExportedArchiveIsReadByOtherTools) {
 
 // Image names from a file or standard input, one a line or NUL-separated; a report that cannot
 // be written is exit code 2.
-TEST_F(CommandLineTest, FilesFromAndAReportThatCannotBeWritten) {
+TEST_F(CommandLineE2E, FilesFromAndAReportThatCannotBeWritten) {
     WriteFile(dir / "two.exe", ReadFile(image));
     WriteFile(dir / "lines", "setup.exe\ntwo.exe\n");
     WriteFile(dir / "nul", std::string("setup.exe\0two.exe\0", 18));
@@ -362,7 +362,7 @@ TEST_F(CommandLineTest, FilesFromAndAReportThatCannotBeWritten) {
 }
 
 // With --jobs, an image whose process is killed still gets its JSON object, with the error.
-TEST_F(CommandLineTest, JobsReportAnImageWhoseProcessDied) {
+TEST_F(CommandLineE2E, JobsReportAnImageWhoseProcessDied) {
     ImageSpec big;
     big.members = ReadArchiveMembers(
         ReadFile(fs::path(QUORVANE_SOURCE_DIR) / "tests/host/display/tty/zeros_1g.lzh"));
@@ -397,6 +397,38 @@ TEST_F(CommandLineTest, JobsReportAnImageWhoseProcessDied) {
     EXPECT_TRUE(Contains(first, "ended by signal 9")) << first;
     EXPECT_TRUE(Contains(first, "\"exit_code\":3")) << first;
     EXPECT_TRUE(Contains(run.stdoutText.substr(first.size()), "\"exit_code\":0")) << run.stdoutText;
+}
+
+// Starts that fail for lack of descriptors are tried again once other images have ended.
+TEST_F(CommandLineE2E, JobsRetryStartsThatLackedDescriptors) {
+    std::string names;
+    for (int i = 0; i < 8; ++i) {
+        WriteFile(dir / ("copy" + std::to_string(i) + ".exe"), ReadFile(image));
+        names += " copy" + std::to_string(i) + ".exe";
+    }
+    // Twelve descriptors leave room for about four children's pipes at a time.
+    EXPECT_EQ(Shell(dir.path(), "ulimit -n 12 && $Q -l --json --jobs 8" + names + " >report"), 0);
+    const std::string report = ReadFile(dir / "report");
+    EXPECT_EQ(Lines(report), 8u) << report;
+    EXPECT_FALSE(Contains(report, "cannot start")) << report;
+}
+
+// A run stopped by a signal still says, for the image it was on, that it was stopped.
+TEST_F(CommandLineE2E, AStopSignalStillReportsTheImage) {
+    ImageSpec big;
+    big.members = ReadArchiveMembers(
+        ReadFile(fs::path(QUORVANE_SOURCE_DIR) / "tests/host/display/tty/zeros_1g.lzh"));
+    WriteFile(dir / "big.exe", BuildImage(big));
+    RunOptions options;
+    options.commandLine = {"-t", "--json", (dir / "big.exe").string()};
+    options.whileRunning = [](pid_t pid) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        kill(pid, SIGINT);
+    };
+    RunResult run = RunQuorvane(options);
+    EXPECT_EQ(run.exitCode, 128 + SIGINT) << run.stderrText;
+    EXPECT_EQ(Lines(run.stdoutText), 1u) << run.stdoutText;
+    EXPECT_TRUE(Contains(run.stdoutText, "\"error\":\"stopped by SIGINT\"")) << run.stdoutText;
 }
 
 // --help fits 80 columns, and every option it names is in the man page and in both shell

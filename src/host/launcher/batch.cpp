@@ -4,6 +4,7 @@
 #include "launcher/batch.h"
 
 #include "dos/stop_signals.h"
+#include "dos/task_exit.h"
 #include "dos/terminal_text.h"
 #include "launcher/batch_export.h"
 #include "launcher/batch_image.h"
@@ -343,6 +344,23 @@ int RunOne(const BatchOptions& options) {
     if (options.mode == Mode::ExportLzh) {
         return ExportLzh(options, image);
     }
+    // A stop signal ends the run through the task's end: what is known of the image is said.
+    host::AddTaskExitHook([&options, image](int) {
+        static bool said = false;
+        const int signal = host::PendingStopSignal();
+        if (signal == 0 || said) {
+            return;
+        }
+        said = true;
+        const char* name = sigabbrev_np(signal);
+        const std::string error =
+            "stopped by " + (name != nullptr ? "SIG" + std::string(name) : std::to_string(signal));
+        if (options.json) {
+            Emit(RenderJson(LostReport(options, image, error, 128 + signal)));
+        } else if (options.verbosity != Verbosity::Quiet && options.mode != Mode::Print) {
+            Emit(image + ": " + error + " before it was done\n");
+        }
+    });
     const std::string outDir = !options.imageDirs.empty() ? options.imageDirs.front()
                                : options.outDir.empty()   ? "."
                                                           : options.outDir;
