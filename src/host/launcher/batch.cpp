@@ -258,7 +258,9 @@ int RunChildren(const BatchOptions& options, const char* argv0) {
                host::PendingStopSignal() == 0) {
             const std::string& image = options.images[started];
             Child& child = children[started];
-            if (Spawn(self, ChildArguments(options, image, options.imageDirs[started]), &child)) {
+            const std::string outDir =
+                options.imageDirs.empty() ? std::string() : options.imageDirs[started];
+            if (Spawn(self, ChildArguments(options, image, outDir), &child)) {
                 ++started;
                 ++running;
                 tries = 0;
