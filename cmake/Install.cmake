@@ -128,9 +128,6 @@ if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
   install(FILES ${CMAKE_BINARY_DIR}/packaging/lintian/quorvane
           DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides)
 endif()
-if(EXISTS ${CMAKE_SOURCE_DIR}/docs/images)
-  install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/images DESTINATION ${CMAKE_INSTALL_DOCDIR})
-endif()
 
 # The Debian package. Its runtime dependencies come from the libraries the installed programs
 # link (dpkg-shlibdeps): ncursesw, and SDL2, FreeType and fontconfig with the graphical display.

@@ -335,11 +335,9 @@ int RunOne(const BatchOptions& options) {
     const std::string& image = options.images.front();
     const std::string problem = host::launcher::ImageProblem(image);
     if (!problem.empty()) {
-        Say(problem);
-        ImageReport report =
-            LostReport(options, image, problem.substr(image.size() + 2), EXIT_USAGE);
-        if (options.json && !Emit(RenderJson(report))) {
-            return EXIT_USAGE;
+        Say(image + ": " + problem);
+        if (options.json) {
+            Emit(RenderJson(LostReport(options, image, problem, EXIT_USAGE)));
         }
         return EXIT_USAGE;
     }

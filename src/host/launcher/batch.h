@@ -6,8 +6,6 @@
 
 namespace quorvane::batch {
 
-// True when the word is one of the batch mode flags alone (-l, --list, -p, --export-lzh, ...).
-bool IsModeFlag(const char* word);
 // Runs batch mode for a command line whose mode is one of its own and returns its exit code
 // (the worst image wins).
 int RunBatch(const host::launcher::CommandLine& line, const char* argv0);

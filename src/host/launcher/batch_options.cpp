@@ -152,17 +152,6 @@ bool Apply(const host::launcher::ParsedOption& option, BatchOptions* options, st
 
 } // namespace
 
-bool IsModeFlag(const char* word) {
-    const std::string text = word;
-    if (text.starts_with("--")) {
-        const host::launcher::OptionSpec* spec = host::launcher::FindLong(text.substr(2));
-        return spec != nullptr && host::launcher::IsModeFlag(*spec);
-    }
-    const host::launcher::OptionSpec* spec =
-        text.size() == 2 && text[0] == '-' ? host::launcher::FindShort(text[1]) : nullptr;
-    return spec != nullptr && host::launcher::IsModeFlag(*spec);
-}
-
 bool BatchOptionsFrom(const host::launcher::CommandLine& line, BatchOptions* options,
                       std::string* error) {
     options->mode = ModeOf(line.mode);
@@ -216,19 +205,6 @@ bool BatchOptionsFrom(const host::launcher::CommandLine& line, BatchOptions* opt
         return false;
     }
     return true;
-}
-
-bool ParseBatchOptions(int argc, char** argv, BatchOptions* options, std::string* error) {
-    const host::launcher::CommandLine line = host::launcher::ParseCommandLine(argc, argv);
-    if (!line.error.empty()) {
-        *error = line.error;
-        return false;
-    }
-    if (line.mode == host::launcher::MODE_RUN && !line.help) {
-        *error = "no mode given (-l, -t, -x, -p or --export-lzh)";
-        return false;
-    }
-    return BatchOptionsFrom(line, options, error);
 }
 
 std::vector<std::string> ChildArguments(const BatchOptions& options, const std::string& image,

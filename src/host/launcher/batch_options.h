@@ -45,9 +45,9 @@ struct BatchOptions {
     std::vector<std::string> imageDirs;
 };
 
-// Parses the whole command line (a mode flag before IMAGE); false with a one-line error.
-bool ParseBatchOptions(int argc, char** argv, BatchOptions* options, std::string* error);
-// The same from a command line already read against the option table.
+// The batch options of a command line read against the option table (its mode one of the
+// batch modes): values checked, operands split into IMAGEs and member patterns, --files-from
+// read; false with a one-line error.
 bool BatchOptionsFrom(const host::launcher::CommandLine& line, BatchOptions* options,
                       std::string* error);
 // The words that give these options to a child process running one image into outDir.

@@ -59,20 +59,20 @@ const char* BlockProblem(const char* bytes) {
 std::string ImageProblem(const std::string& path) {
     struct stat info {};
     if (stat(path.c_str(), &info) != 0) {
-        return path + ": cannot read the image: " + std::strerror(errno);
+        return std::string("cannot read the image: ") + std::strerror(errno);
     }
     if (!S_ISREG(info.st_mode)) {
-        return path + ": cannot read the image: not a regular file";
+        return "cannot read the image: not a regular file";
     }
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        return path + ": cannot read the image: " + std::strerror(errno);
+        return std::string("cannot read the image: ") + std::strerror(errno);
     }
     close(fd);
     char bytes[BLOCK_END] = {};
     const long got = ReadHostFileStart(path, bytes, sizeof bytes);
     if (got < 2 || bytes[0] != 'M' || bytes[1] != 'Z') {
-        return path + ": not a DOS or Windows program (it does not start with MZ)";
+        return "not a DOS or Windows program (it does not start with MZ)";
     }
     const char* problem = got < static_cast<long>(BLOCK_END)
                               ? "too short for the configuration block"
@@ -80,7 +80,7 @@ std::string ImageProblem(const std::string& path) {
     if (*problem == '\0') {
         return {};
     }
-    return path + ": not a self-extracting image of this kind (" + problem + ")";
+    return std::string("not a self-extracting image of this kind (") + problem + ")";
 }
 
 } // namespace host::launcher

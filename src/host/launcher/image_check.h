@@ -7,9 +7,9 @@
 
 namespace host::launcher {
 
-// Empty when the file may be run, else the one-line reason it is refused (exit code 2), which
-// starts with the path: it cannot be read, it is no regular file, or no image of this kind. A
-// file that passes may still be damaged: the program's own checks come after this one.
+// Empty when the file may be run, else the reason it is refused (exit code 2), for a line
+// "PATH: reason": it cannot be read, it is no regular file, or no image of this kind. A file
+// that passes may still be damaged: the program's own checks come after this one.
 std::string ImageProblem(const std::string& path);
 
 } // namespace host::launcher

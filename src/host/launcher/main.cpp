@@ -144,7 +144,7 @@ Options RunOptions(const host::launcher::CommandLine& line) {
 void CheckImage(const std::string& path) {
     const std::string problem = host::launcher::ImageProblem(path);
     if (!problem.empty()) {
-        Fail(problem);
+        Fail(path + ": " + problem);
     }
 }
 
