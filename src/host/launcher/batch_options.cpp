@@ -2,11 +2,12 @@
 
 #include "kernel/environment.h"
 
-#include <cstdio>
-#include <fstream>
-#include <iostream>
-#include <iterator>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace quorvane::batch {
 namespace {
@@ -58,16 +59,21 @@ bool IsFile(const std::string& path) {
 // NUL-separated; empty entries are skipped.
 bool ReadNameList(const std::string& path, bool nul, std::vector<std::string>* names,
                   std::string* error) {
+    const int fd = path == "-" ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
     std::string text;
-    if (path == "-") {
-        text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    } else {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
-            *error = "--files-from: cannot read '" + path + "'";
-            return false;
-        }
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    char buffer[65536];
+    ssize_t got = fd < 0 ? -1 : 0;
+    while (fd >= 0 &&
+           ((got = read(fd, buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR))) {
+        text.append(buffer, static_cast<size_t>(std::max<ssize_t>(got, 0)));
+    }
+    const int cause = got < 0 ? errno : 0;
+    if (fd > STDIN_FILENO) {
+        close(fd);
+    }
+    if (got < 0) {
+        *error = "--files-from: cannot read '" + path + "': " + std::strerror(cause);
+        return false;
     }
     const char separator = nul ? '\0' : '\n';
     for (size_t at = 0; at < text.size();) {
