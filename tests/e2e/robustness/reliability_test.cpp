@@ -141,7 +141,7 @@ TEST_F(ReliabilityTest, BatchModeStopsOnSigintWithNothingHalfWritten) {
         std::vector<std::string> images;
         fs::path writing; // the folder where a file is being written
     } cases[] = {
-        {"one image", {"ONE.EXE"}, out},
+        {"one image", {"ONE.EXE"}, out / "ONE"},
         {"two images at a time", {"ONE.EXE", "TWO.EXE"}, out / "ONE"},
     };
     for (const Case& c : cases) {
