@@ -46,6 +46,11 @@ std::optional<host::InputEvent> RecordingDisplay::NextInput(const host::InputWai
 }
 
 host::InputEvent RecordingDisplay::AnswerBox(const host::DialogView& dialog) {
+    if (!boxInputs.empty()) {
+        Input next = std::move(boxInputs.front());
+        boxInputs.pop_front();
+        return next();
+    }
     const host::MessageBoxView& box = *dialog.box;
     int16_t answer = box.defaultButton;
     if (!answers.empty()) {

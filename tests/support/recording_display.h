@@ -29,6 +29,7 @@ class RecordingDisplay : public host::Display {
     void IconDrawn(HWND window, HICON icon, int16_t x, int16_t y, int16_t mapMode) override;
 
     std::deque<Input> inputs;
+    std::deque<Input> boxInputs; // handed to the message boxes that wait, before any answer
     std::deque<int16_t> answers; // none left: the default button; 0: the box cannot be shown
     std::vector<host::MessageBoxView> boxes;
     std::vector<bool> ownerTookInputDuringBox;

@@ -59,7 +59,7 @@ class ScriptDisplay : public Display {
     std::optional<uint32_t> waitUntil_; // the end of the wait at the head, once reached
     bool endWaitSeen_ = false;          // the first wait after the end of the script is over
     unsigned endInputs_ = 0;
-    unsigned timerRuns_ = 0; // timer ticks while the same action holds the head
+    unsigned timerRuns_ = 0;               // timer ticks while the same action holds the head
     std::map<HWND, MessageBoxView> boxes_; // the open message boxes, told once they end
 };
 

@@ -136,7 +136,8 @@ struct BoxTemplate {
 BoxTemplate TemplateOf(const MessageBoxView& box) {
     BoxTemplate made;
     if (HasIcon(box.style)) {
-        made.items.push_back({STATIC_ID, "static", WS_CHILD | WS_VISIBLE | SS_ICON, 0, 0, 0, 0, ""});
+        made.items.push_back(
+            {STATIC_ID, "static", WS_CHILD | WS_VISIBLE | SS_ICON, 0, 0, 0, 0, ""});
     }
     made.items.push_back({STATIC_ID, "static", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, 0,
                           0, 0, box.text.c_str()});
@@ -224,8 +225,7 @@ int16_t RunBox(MessageBoxView box) {
     return Has(box.buttons, answer) ? answer : box.defaultButton;
 }
 
-MessageBoxView ViewOf(HWND owner, const std::string& text, const std::string& caption,
-                      UINT style) {
+MessageBoxView ViewOf(HWND owner, const std::string& text, const std::string& caption, UINT style) {
     MessageBoxView box;
     box.owner = owner;
     if (Window* dialog = DialogOf(owner); dialog != nullptr) {
@@ -258,7 +258,8 @@ InputEvent ClickButton(HWND dialog, int16_t id) {
 }
 
 int16_t AskHostQuestion(const std::string& caption, const std::string& text) {
-    MessageBoxView box = ViewOf(TopDialog(), text, caption, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+    MessageBoxView box =
+        ViewOf(TopDialog(), text, caption, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
     box.hostQuestion = true;
     return RunBox(std::move(box)) == IDYES ? IDYES : IDNO;
 }

@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "display/gui/icons.h"
-#include "display/gui/primitives.h"
 #include "display/run_question.h"
 #include "dos/host_messages.h"
 #include "dos/stop_signals.h"
@@ -669,17 +668,8 @@ bool GuiDisplay::ConsentToRun(const RunRequest& request) {
     return *consent_;
 }
 
-// As the box layout measures: the widest line's width at the scale, one cell height a line.
 TextExtent GuiDisplay::MeasureText(const std::string& ansi, int16_t wrapWidth) {
-    std::vector<std::u32string> lines{AnsiText(ansi)};
-    if (wrapWidth > 0) {
-        lines = WrapLines(lines.front(), wrapWidth * s_, *font_);
-    }
-    int width = 0;
-    for (const std::u32string& line : lines) {
-        width = std::max(width, font_->Width(line) / s_);
-    }
-    return {static_cast<int16_t>(width), static_cast<int16_t>(lines.size() * CELL_HEIGHT)};
+    return MeasureBoxText(ansi, wrapWidth, *font_, s_);
 }
 
 void GuiDisplay::DialogShown(const DialogView& dialog) {

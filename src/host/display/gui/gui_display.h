@@ -1,6 +1,7 @@
 // The graphical display: every shown dialog (message boxes and the host's question among them)
 // is a window of its own on the desktop, painted by the renderer and presented by the desktop;
-// the mouse and the keys on those windows become the window system's input. Time is real, as in a terminal.
+// the mouse and the keys on those windows become the window system's input. Time is real, as in a
+// terminal.
 #pragma once
 
 #include <chrono>

@@ -1,5 +1,5 @@
-// The terminal display: draws the shown dialogs (message boxes among them) with curses and turns the
-// keys and mouse clicks of the person at the terminal into the window system's input. Time is
+// The terminal display: draws the shown dialogs (message boxes among them) with curses and turns
+// the keys and mouse clicks of the person at the terminal into the window system's input. Time is
 // real: waiting for input ends when an armed timer falls due on the monotonic clock.
 #pragma once
 
@@ -57,7 +57,7 @@ class TtyDisplay : public Display {
     std::chrono::steady_clock::time_point start_;
     ScrollState scroll_;
     std::map<HWND, size_t> boxFirstLine_; // the first line shown of each box's text
-    HWND dropped_ = 0;            // the drop-down list whose list is open
+    HWND dropped_ = 0;                    // the drop-down list whose list is open
     bool dirty_ = false;
     // The last mouse press, to tell a double click.
     int lastRow_ = -1;
