@@ -1,6 +1,6 @@
 // The transcript beside any display: a display that passes everything on to the one it wraps
 // and writes what was shown as JSON Lines (transcript.h), so that --transcript works with every
-// display. The host's notes (kernel/host_messages.h) become `note` events.
+// display. The host's notes (dos/host_messages.h) become `note` events.
 #pragma once
 
 #include <map>
