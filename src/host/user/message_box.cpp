@@ -56,8 +56,10 @@ const char* ButtonText(int16_t id) {
         return "&Ignore";
     case IDYES:
         return "&Yes";
-    default:
+    case IDNO:
         return "&No";
+    default:
+        return "";
     }
 }
 
@@ -174,7 +176,11 @@ void Place(Window& dialog, const BoxGeometry& geometry) {
 }
 
 BOOL BoxProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM) {
-    const MessageBoxView& box = *FindWindow(hDlg)->box;
+    Window* dialog = FindWindow(hDlg);
+    if (dialog == nullptr || !dialog->box) {
+        return FALSE; // still being made
+    }
+    const MessageBoxView box = *dialog->box;
     switch (message) {
     case WM_INITDIALOG:
         DialogSetFocus(GetDlgItem(hDlg, box.defaultButton));

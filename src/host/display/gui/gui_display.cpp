@@ -673,6 +673,10 @@ TextExtent GuiDisplay::MeasureText(const std::string& ansi, int16_t wrapWidth) {
 }
 
 void GuiDisplay::DialogShown(const DialogView& dialog) {
+    if (dialog.box) {
+        state_.dropped = 0; // the owner takes no input while the box is open
+        state_.pressed = 0;
+    }
     state_.Forget(dialog);
     Paint();
 }

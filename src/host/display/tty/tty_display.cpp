@@ -131,7 +131,8 @@ std::optional<InputEvent> TtyDisplay::CloseInput(HWND dialog) const {
 std::optional<InputEvent> TtyDisplay::NextInput(const InputWait& wait) {
     Begin();
     if (!terminal_.Active()) {
-        return std::nullopt;
+        // Nothing can be shown any more: a box takes its focused button rather than wait.
+        return WaitingBox(wait) ? std::optional<InputEvent>(KeyEvent(VK_RETURN)) : std::nullopt;
     }
     if (dirty_) {
         Paint();
@@ -236,7 +237,7 @@ std::optional<InputEvent> TtyDisplay::Mouse() {
         return std::nullopt;
     }
     if (std::optional<OpenBox> box = TopBox()) {
-        return BoxMouse(*box, event);
+        return BoxMouse(*box, event.y, event.x, event.bstate);
     }
     const DialogView& top = dialogs.back();
     Size size = terminal_.Cells();
@@ -386,20 +387,21 @@ bool TtyDisplay::ScrollBox(const OpenBox& box, wint_t ch) {
 }
 
 // A press on a button clicks it; the wheel scrolls a text taller than the terminal.
-std::optional<InputEvent> TtyDisplay::BoxMouse(const OpenBox& box, const MEVENT& event) {
+std::optional<InputEvent> TtyDisplay::BoxMouse(const OpenBox& box, int row, int col,
+                                               unsigned long buttons) {
     const BoxPlace& place = box.place;
-    if ((event.bstate & BUTTON1_PRESSED) != 0) {
+    if ((buttons & BUTTON1_PRESSED) != 0) {
         for (size_t i = 0; i < place.buttons.size(); ++i) {
-            if (place.buttons[i].Contains(event.y, event.x)) {
+            if (place.buttons[i].Contains(row, col)) {
                 InputEvent click;
                 click.kind = InputKind::Click;
                 click.target = GetDlgItem(box.dialog.hwnd, box.model.buttons[i]);
                 return click;
             }
         }
-    } else if ((event.bstate & (BUTTON4_PRESSED | BUTTON5_PRESSED)) != 0 && place.Scrolls()) {
+    } else if ((buttons & (BUTTON4_PRESSED | BUTTON5_PRESSED)) != 0 && place.Scrolls()) {
         size_t first = place.FirstLine(box.model.firstLine);
-        boxFirstLine_[box.dialog.hwnd] = (event.bstate & BUTTON4_PRESSED) != 0
+        boxFirstLine_[box.dialog.hwnd] = (buttons & BUTTON4_PRESSED) != 0
                                              ? first - std::min<size_t>(first, WHEEL_STEP)
                                              : place.FirstLine(first + WHEEL_STEP);
         dirty_ = true;

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <chrono>
-#include <curses.h>
 #include <map>
 #include <optional>
 #include <string>
@@ -47,7 +46,8 @@ class TtyDisplay : public Display {
     BoxModel ModelOf(const DialogView& box) const;
     // A key that scrolls the text of a box taller than the terminal; false for any other key.
     bool ScrollBox(const OpenBox& box, wint_t ch);
-    std::optional<InputEvent> BoxMouse(const OpenBox& box, const MEVENT& event);
+    // A mouse event at a cell; buttons: the curses button state bits.
+    std::optional<InputEvent> BoxMouse(const OpenBox& box, int row, int col, unsigned long buttons);
     std::optional<InputEvent> Interpret(int status, wint_t ch, const InputWait& wait);
     std::optional<InputEvent> Mouse();
     std::optional<InputEvent> CloseInput(HWND dialog) const;
