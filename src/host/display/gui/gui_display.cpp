@@ -288,11 +288,9 @@ void GuiDisplay::MoveCaretTo(const ControlView& edit, uint16_t offset, bool sele
     dragCaret_ = offset;
 }
 
+// A message box's buttons lie where the box layout draws them, so it takes the mouse as every
+// dialog does.
 void GuiDisplay::Mouse(const DesktopEvent& event, const DialogView& dialog) {
-    if (dialog.box) {
-        BoxMouse(event, dialog);
-        return;
-    }
     Hit hit = HitTest(dialog, event.x, event.y, s_, state_);
     switch (event.kind) {
     case DesktopEvent::Kind::MouseMove:
@@ -621,10 +619,10 @@ BoxModel GuiDisplay::ModelOf(const DialogView& dialog) const {
             continue;
         }
         size_t index = static_cast<size_t>(at - view.buttons.begin());
-        if (control.hwnd == state_.pressed) {
+        if (control.hwnd == state_.pressed && state_.pressedInside) {
             box.pressed = static_cast<int>(index);
         }
-        if (control.focused && box.pressed < 0) {
+        if (control.focused) {
             box.focus = index;
         }
     }
@@ -641,26 +639,6 @@ void GuiDisplay::PaintBoxWindow(HostWindow& window, const DialogView& dialog, bo
     window.active = active;
     PaintBox(*window.picture, box, layout, active, *font_, s_);
     desktop_->Present(window.id, *window.picture, window.picture->Bounds());
-}
-
-// A button is pressed where the mouse goes down on it and clicked where it is let go on it.
-void GuiDisplay::BoxMouse(const DesktopEvent& event, const DialogView& dialog) {
-    BoxModel box = ModelOf(dialog);
-    int at = BoxButtonAt(LayoutBox(box, *font_, s_), event.x, event.y);
-    HWND button = at >= 0 ? GetDlgItem(dialog.hwnd, box.buttons[static_cast<size_t>(at)]) : 0;
-    if (event.kind == DesktopEvent::Kind::MouseDown && button != 0) {
-        state_.pressed = button;
-        dirty_ = true;
-    } else if (event.kind == DesktopEvent::Kind::MouseUp) {
-        if (state_.pressed != 0 && button == state_.pressed) {
-            InputEvent click;
-            click.kind = InputKind::Click;
-            click.target = button;
-            Push(std::move(click));
-        }
-        state_.pressed = 0;
-        dirty_ = true;
-    }
 }
 
 bool GuiDisplay::ConsentToRun(const RunRequest& request) {

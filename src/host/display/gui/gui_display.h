@@ -67,10 +67,9 @@ class GuiDisplay : public Display {
     void MouseUp();
     void MousePress(const DesktopEvent& event, const DialogView& dialog, const Hit& hit);
     void PressControl(const DesktopEvent& event, const DialogView& dialog, const Hit& hit);
-    // A message box's window: drawn in the box layout, its buttons pressed with the mouse.
+    // A message box's window, drawn in the box layout.
     BoxModel ModelOf(const DialogView& dialog) const;
     void PaintBoxWindow(HostWindow& window, const DialogView& dialog, bool active);
-    void BoxMouse(const DesktopEvent& event, const DialogView& dialog);
     void Key(const DesktopEvent& event, const InputWait& wait);
     void Push(InputEvent input) { pending_.push_back(std::move(input)); }
     void PushKey(WPARAM key, bool shift = false, bool alt = false);
