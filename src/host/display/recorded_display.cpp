@@ -46,19 +46,17 @@ void RecordedDisplay::WriteBox(const MessageBoxView& box, int16_t answer) {
     transcript_->Write(line);
 }
 
+// A message box is told as one `box` event once it has ended (answered, or refused by the
+// display), not as a dialog; the host's own question is not the program's and is left out.
 bool RecordedDisplay::PrepareDialog(const DialogView& dialog, std::string* why) {
-    bool shown = inner_->PrepareDialog(dialog, why);
-    if (!shown && dialog.box && !dialog.box->hostQuestion) {
-        WriteBox(*dialog.box, 0);
-    }
-    return shown;
-}
-
-// A message box is told as one `box` event once it is answered, not as a dialog; the host's own
-// question is not the program's and is left out.
-void RecordedDisplay::DialogShown(const DialogView& dialog) {
     if (dialog.box) {
         boxes_[dialog.hwnd] = *dialog.box;
+    }
+    return inner_->PrepareDialog(dialog, why);
+}
+
+void RecordedDisplay::DialogShown(const DialogView& dialog) {
+    if (dialog.box) {
         inner_->DialogShown(dialog);
         return;
     }

@@ -41,7 +41,7 @@ class RecordedDisplay : public Display {
     void TaskEnded(int code) override;
 
   private:
-    // A message box as the transcript tells it, once answered (answer 0: it could not be shown).
+    // A message box as the transcript tells it, once ended (answer 0: it could not be shown).
     void WriteBox(const MessageBoxView& box, int16_t answer);
 
     std::unique_ptr<Display> inner_;

@@ -172,6 +172,8 @@ class Display {
     // Anything else about a shown dialog that looks different now: enabled state, focus,
     // selection, caret, list contents, style, position, minimised state.
     virtual void DialogChanged(HWND dialog) { (void)dialog; }
+    // The dialog is gone. A message box that PrepareDialog refused ends too, with 0, so that
+    // whoever tells of boxes tells of that one.
     virtual void DialogEnded(const std::string& templateName, HWND dialog, int16_t result) {
         (void)templateName, (void)dialog, (void)result;
     }

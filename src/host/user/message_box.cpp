@@ -225,6 +225,7 @@ int16_t RunBox(MessageBoxView box) {
         Note("window", "cannot show the message box '" + OneLine(box.caption) + "': " + why +
                            "; it said: " + OneLine(box.text));
         DestroyWindowEntry(hwnd);
+        CurrentDisplay().DialogEnded(MESSAGE_BOX_TEMPLATE, hwnd, 0);
         return 0;
     }
     int16_t answer = RunCreatedDialog(hwnd, disabled, 0);
