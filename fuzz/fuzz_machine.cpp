@@ -32,12 +32,14 @@ std::vector<ShownBox>& ShownBoxes() {
 class SilentDisplay : public host::Display {
   public:
     uint32_t Now() override { return clock_ += 10; }
-    std::optional<host::InputEvent> NextInput(const host::InputWait&) override {
-        return std::nullopt;
-    }
-    int16_t RunMessageBox(const host::MessageBoxView& box) override {
+    std::optional<host::InputEvent> NextInput(const host::InputWait& wait) override {
+        std::optional<host::DialogView> dialog = host::WaitingBox(wait);
+        if (!dialog) {
+            return std::nullopt;
+        }
+        const host::MessageBoxView& box = *dialog->box;
         ShownBoxes().push_back({box.text, box.caption, box.style});
-        return box.defaultButton;
+        return host::ClickButton(dialog->hwnd, box.defaultButton);
     }
     bool ConsentToRun(const host::RunRequest&) override { return false; }
 

@@ -365,7 +365,7 @@ TEST_F(CommandLineE2E, FilesFromAndAReportThatCannotBeWritten) {
 TEST_F(CommandLineE2E, JobsReportAnImageWhoseProcessDied) {
     ImageSpec big;
     big.members = ReadArchiveMembers(
-        ReadFile(fs::path(QUORVANE_SOURCE_DIR) / "tests/host/display/tty/zeros_1g.lzh"));
+        ReadFile(fs::path(QUORVANE_SOURCE_DIR) / "tests/fixtures/zeros_1g.lzh"));
     WriteFile(dir / "big.exe", BuildImage(big));
     RunOptions options;
     options.commandLine = {"-t",          "--json", "--jobs", "2", (dir / "big.exe").string(),
@@ -417,7 +417,7 @@ TEST_F(CommandLineE2E, JobsRetryStartsThatLackedDescriptors) {
 TEST_F(CommandLineE2E, AStopSignalStillReportsTheImage) {
     ImageSpec big;
     big.members = ReadArchiveMembers(
-        ReadFile(fs::path(QUORVANE_SOURCE_DIR) / "tests/host/display/tty/zeros_1g.lzh"));
+        ReadFile(fs::path(QUORVANE_SOURCE_DIR) / "tests/fixtures/zeros_1g.lzh"));
     WriteFile(dir / "big.exe", BuildImage(big));
     RunOptions options;
     options.commandLine = {"-t", "--json", (dir / "big.exe").string()};

@@ -23,6 +23,9 @@ constexpr unsigned MAX_IDLE_WAITS = 20;
 } // namespace
 
 std::optional<host::InputEvent> RecordingDisplay::NextInput(const host::InputWait& wait) {
+    if (std::optional<host::DialogView> box = host::WaitingBox(wait)) {
+        return AnswerBox(*box);
+    }
     if (!inputs.empty()) {
         Input next = std::move(inputs.front());
         inputs.pop_front();
@@ -42,19 +45,35 @@ std::optional<host::InputEvent> RecordingDisplay::NextInput(const host::InputWai
     return Key(VK_ESCAPE)();
 }
 
-int16_t RecordingDisplay::RunMessageBox(const host::MessageBoxView& box) {
-    boxes.push_back(box);
-    ownerTookInputDuringBox.push_back(box.owner != 0 && host::AcceptsInput(box.owner));
-    log.push_back("box " + box.text);
-    if (answers.empty()) {
-        return box.defaultButton;
+host::InputEvent RecordingDisplay::AnswerBox(const host::DialogView& dialog) {
+    if (!boxInputs.empty()) {
+        Input next = std::move(boxInputs.front());
+        boxInputs.pop_front();
+        return next();
     }
-    int16_t answer = answers.front();
-    answers.pop_front();
-    return answer;
+    const host::MessageBoxView& box = *dialog.box;
+    int16_t answer = box.defaultButton;
+    if (!answers.empty()) {
+        answer = answers.front();
+        answers.pop_front();
+    }
+    if (std::find(box.buttons.begin(), box.buttons.end(), answer) == box.buttons.end()) {
+        answer = box.defaultButton; // as a person could only press one of its buttons
+    }
+    return host::ClickButton(dialog.hwnd, answer);
 }
 
 bool RecordingDisplay::PrepareDialog(const host::DialogView& dialog, std::string* why) {
+    if (dialog.box) {
+        boxes.push_back(*dialog.box);
+        log.push_back("box " + dialog.box->text);
+        if (!answers.empty() && answers.front() == 0) {
+            answers.pop_front();
+            *why = "no window for it";
+            return false;
+        }
+        return true;
+    }
     if (!refuseDialogs) {
         return true;
     }
@@ -64,6 +83,11 @@ bool RecordingDisplay::PrepareDialog(const host::DialogView& dialog, std::string
 }
 
 void RecordingDisplay::DialogShown(const host::DialogView& dialog) {
+    if (dialog.box) {
+        ownerTookInputDuringBox.push_back(dialog.box->owner != 0 &&
+                                          host::AcceptsInput(dialog.box->owner));
+        return;
+    }
     log.push_back("shown " + dialog.templateName);
 }
 
@@ -76,6 +100,9 @@ void RecordingDisplay::TextSet(const host::DialogView& dialog, int16_t id, const
 }
 
 void RecordingDisplay::DialogEnded(const std::string& templateName, HWND, int16_t result) {
+    if (templateName == host::MESSAGE_BOX_TEMPLATE) {
+        return; // told as "box TEXT" when it opened
+    }
     log.push_back("ended " + templateName + " " + std::to_string(result));
 }
 

@@ -20,7 +20,6 @@ class RecordingDisplay : public host::Display {
 
     uint32_t Now() override { return now; }
     std::optional<host::InputEvent> NextInput(const host::InputWait& wait) override;
-    int16_t RunMessageBox(const host::MessageBoxView& box) override;
     bool ConsentToRun(const host::RunRequest&) override { return consent; }
     bool PrepareDialog(const host::DialogView& dialog, std::string* why) override;
     void DialogShown(const host::DialogView& dialog) override;
@@ -30,7 +29,8 @@ class RecordingDisplay : public host::Display {
     void IconDrawn(HWND window, HICON icon, int16_t x, int16_t y, int16_t mapMode) override;
 
     std::deque<Input> inputs;
-    std::deque<int16_t> answers; // none left: the default button
+    std::deque<Input> boxInputs; // handed to the message boxes that wait, before any answer
+    std::deque<int16_t> answers; // none left: the default button; 0: the box cannot be shown
     std::vector<host::MessageBoxView> boxes;
     std::vector<bool> ownerTookInputDuringBox;
     std::vector<std::string> log;
@@ -39,6 +39,10 @@ class RecordingDisplay : public host::Display {
     bool consent = false;
     bool refuseDialogs = false; // PrepareDialog refuses ("refused TEMPLATE")
     unsigned idleWaits = 0;     // waits with no input and no timer (each answered with Escape)
+
+  private:
+    // The button pressed in the box that waits: the next of answers, else its default.
+    host::InputEvent AnswerBox(const host::DialogView& dialog);
 };
 
 // Inputs for RecordingDisplay::inputs.

@@ -54,6 +54,178 @@ std::string ReadNoticeFile(const std::string& path) {
     return text.str();
 }
 
+// The arguments one at a time; an option's value is given inline (--name=value, long options
+// only) or as the next argument.
+class Arguments {
+  public:
+    explicit Arguments(const std::vector<std::string>& args) : args_(args) {}
+
+    bool Next() {
+        if (++at_ >= args_.size()) {
+            return false;
+        }
+        name_ = args_[at_];
+        inline_.reset();
+        if (name_.rfind("--", 0) == 0 && name_.find('=') != std::string::npos) {
+            inline_ = name_.substr(name_.find('=') + 1);
+            name_ = name_.substr(0, name_.find('='));
+        }
+        return true;
+    }
+    const std::string& Name() const { return name_; }
+    std::string Value() {
+        if (inline_) {
+            return *inline_;
+        }
+        if (at_ + 1 >= args_.size()) {
+            throw Usage(name_ + " needs a value");
+        }
+        return args_[++at_];
+    }
+    void NoValue() const {
+        if (inline_) {
+            throw Usage(name_ + " takes no value");
+        }
+    }
+    // The arguments after this one, all of them operands (after "--").
+    std::vector<std::string> Rest() const {
+        return {args_.begin() + static_cast<long>(at_) + 1, args_.end()};
+    }
+
+  private:
+    const std::vector<std::string>& args_;
+    size_t at_ = static_cast<size_t>(-1);
+    std::string name_;
+    std::optional<std::string> inline_;
+};
+
+// A whole number from low to high written in the base (0: C's prefixes); none otherwise.
+std::optional<unsigned long> WholeNumber(const std::string& text, int base, unsigned long low,
+                                         unsigned long high) {
+    size_t used = 0;
+    unsigned long n = 0;
+    try {
+        n = std::stoul(text, &used, base);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    if (text.empty() || used != text.size() || n < low || n > high) {
+        return std::nullopt;
+    }
+    return n;
+}
+
+void SetMethod(Options& o, const std::string& m) {
+    if (m == "lh0" || m == "-lh0-") {
+        o.stored = true;
+    } else if (m == "lh5" || m == "-lh5-") {
+        o.method = Method::LH5;
+    } else if (m == "lh6" || m == "-lh6-") {
+        o.method = Method::LH6;
+    } else if (m == "lh7" || m == "-lh7-") {
+        o.method = Method::LH7;
+    } else {
+        throw Usage("--method: unknown method '" + m + "' (lh0, lh5, lh6 or lh7)");
+    }
+}
+
+// The options that configure the image's own settings (none of which a plain archive has); false
+// when the argument is none of them.
+bool TakeImageOption(Arguments& args, Options& o) {
+    const std::string& arg = args.Name();
+    if (arg == "--caption") {
+        o.sfx.caption = Ansi(arg, args.Value(), MAX_CAPTION);
+    } else if (arg == "--label") {
+        o.sfx.dirLabel = Ansi(arg, args.Value(), MAX_LABEL);
+    } else if (arg == "--dir") {
+        o.sfx.defaultDir = Ansi(arg, args.Value(), MAX_DEFAULT_DIR);
+    } else if (arg == "--run") {
+        o.sfx.runCommand = Ansi(arg, args.Value(), MAX_RUN_COMMAND);
+    } else if (arg == "--auto-start" || arg == "--overwrite-all" || arg == "--check-word") {
+        args.NoValue();
+        o.sfx.flags |= arg == "--auto-start"      ? image_format::SFX_AUTO_START
+                       : arg == "--overwrite-all" ? image_format::SFX_OVERWRITE_ALL
+                                                  : image_format::SFX_CHECK_WORD;
+    } else if (arg == "--attr-mode") {
+        const std::string v = args.Value();
+        std::optional<unsigned long> n = WholeNumber(v, 0, 0, 255);
+        if (!n) {
+            throw Usage("--attr-mode: '" + v + "' is not a number from 0 to 255");
+        }
+        o.sfx.attrMode = static_cast<uint8_t>(*n);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// The options of the builder itself; false when the argument is none of them.
+bool TakeBuilderOption(Arguments& args, Options& o, std::optional<std::string>* noticeUtf8) {
+    const std::string& arg = args.Name();
+    if (arg == "-h" || arg == "--help") {
+        o.help = true;
+    } else if (arg == "--version") {
+        o.version = true;
+    } else if (arg == "-q" || arg == "--quiet" || arg == "-v" || arg == "--verbose") {
+        args.NoValue();
+        o.verbosity = arg == "-q" || arg == "--quiet" ? 0 : 2;
+    } else if (arg == "-C") {
+        o.baseDir = args.Value();
+    } else if (arg == "--method") {
+        SetMethod(o, args.Value());
+    } else if (arg == "-j" || arg == "--jobs") {
+        const std::string v = args.Value();
+        std::optional<unsigned long> n = WholeNumber(v, 10, 1, 1024);
+        if (!n) {
+            throw Usage(arg + ": '" + v + "' is not a number of threads from 1 to 1024");
+        }
+        o.jobs = static_cast<unsigned>(*n);
+    } else if (arg == "--notice") {
+        *noticeUtf8 = args.Value();
+    } else if (arg == "--notice-file") {
+        *noticeUtf8 = ReadNoticeFile(args.Value());
+    } else if (arg == "--lzh-only") {
+        args.NoValue();
+        o.lzhOnly = true;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// The notice in CP932 with CR LF line ends. A notice file that is not UTF-8 is taken to be in
+// CP932 already, byte for byte.
+std::string NoticeText(const std::string& utf8) {
+    const std::string text = WindowsLineEnds(utf8);
+    std::string notice = IsUtf8(text) ? Ansi("the notice", text, std::string::npos) : text;
+    if (notice.find('\0') != std::string::npos) {
+        throw Usage("the notice may not contain NUL bytes");
+    }
+    if (notice.size() > MAX_NOTICE) {
+        throw Usage("the notice has " + std::to_string(notice.size()) +
+                    " bytes; the runtime shows at most " + std::to_string(MAX_NOTICE));
+    }
+    if (notice.empty()) {
+        throw Usage("the notice is empty");
+    }
+    return notice;
+}
+
+// The output is -o's, else the first operand; the inputs are the operands left.
+void TakeOperands(Options& o, std::vector<std::string> operands, bool haveOutputOption) {
+    if (!haveOutputOption) {
+        if (operands.empty()) {
+            throw Usage("no output file given");
+        }
+        o.output = operands.front();
+        operands.erase(operands.begin());
+    }
+    if (operands.empty()) {
+        throw Usage("no input files given");
+    }
+    o.inputs = std::move(operands);
+}
+
 } // namespace
 
 const char* BuilderVersion() {
@@ -107,155 +279,37 @@ Options ParseOptions(const std::vector<std::string>& args) {
     std::vector<std::string> operands;
     bool haveOutputOption = false;
     std::optional<std::string> noticeUtf8;
-    std::vector<std::string> sfxOptions; // given, for the check against --lzh-only
-    for (size_t i = 0; i < args.size(); ++i) {
-        std::string arg = args[i];
-        std::optional<std::string> inlineValue;
-        if (arg.rfind("--", 0) == 0 && arg.find('=') != std::string::npos) {
-            inlineValue = arg.substr(arg.find('=') + 1);
-            arg = arg.substr(0, arg.find('='));
-        }
-        auto value = [&]() -> std::string {
-            if (inlineValue) {
-                return *inlineValue;
-            }
-            if (i + 1 >= args.size()) {
-                throw Usage(arg + " needs a value");
-            }
-            return args[++i];
-        };
-        auto flagOnly = [&] {
-            if (inlineValue) {
-                throw Usage(arg + " takes no value");
-            }
-        };
+    std::optional<std::string> imageOption; // the first given, for the check against --lzh-only
+    Arguments reader(args);
+    while (reader.Next()) {
+        const std::string& arg = reader.Name();
         if (arg == "--") {
-            operands.insert(operands.end(), args.begin() + static_cast<long>(i) + 1, args.end());
+            std::vector<std::string> rest = reader.Rest();
+            operands.insert(operands.end(), rest.begin(), rest.end());
             break;
-        } else if (arg == "-h" || arg == "--help") {
-            o.help = true;
-        } else if (arg == "--version") {
-            o.version = true;
-        } else if (arg == "-q" || arg == "--quiet") {
-            flagOnly();
-            o.verbosity = 0;
-        } else if (arg == "-v" || arg == "--verbose") {
-            flagOnly();
-            o.verbosity = 2;
-        } else if (arg == "-o" || arg == "--output") {
-            o.output = value();
+        }
+        if (arg == "-o" || arg == "--output") {
+            o.output = reader.Value();
             haveOutputOption = true;
-        } else if (arg == "-C") {
-            o.baseDir = value();
-        } else if (arg == "--method") {
-            const std::string m = value();
-            if (m == "lh0" || m == "-lh0-") {
-                o.stored = true;
-            } else if (m == "lh5" || m == "-lh5-") {
-                o.method = Method::LH5;
-            } else if (m == "lh6" || m == "-lh6-") {
-                o.method = Method::LH6;
-            } else if (m == "lh7" || m == "-lh7-") {
-                o.method = Method::LH7;
-            } else {
-                throw Usage("--method: unknown method '" + m + "' (lh0, lh5, lh6 or lh7)");
+        } else if (TakeImageOption(reader, o)) {
+            imageOption = imageOption.value_or(arg);
+        } else if (!TakeBuilderOption(reader, o, &noticeUtf8)) {
+            if (arg.size() > 1 && arg[0] == '-') {
+                throw Usage("unknown option '" + arg + "'");
             }
-        } else if (arg == "--caption") {
-            o.sfx.caption = Ansi(arg, value(), MAX_CAPTION);
-            sfxOptions.push_back(arg);
-        } else if (arg == "--label") {
-            o.sfx.dirLabel = Ansi(arg, value(), MAX_LABEL);
-            sfxOptions.push_back(arg);
-        } else if (arg == "--dir") {
-            o.sfx.defaultDir = Ansi(arg, value(), MAX_DEFAULT_DIR);
-            sfxOptions.push_back(arg);
-        } else if (arg == "--run") {
-            o.sfx.runCommand = Ansi(arg, value(), MAX_RUN_COMMAND);
-            sfxOptions.push_back(arg);
-        } else if (arg == "--auto-start") {
-            flagOnly();
-            o.sfx.flags |= image_format::SFX_AUTO_START;
-            sfxOptions.push_back(arg);
-        } else if (arg == "--overwrite-all") {
-            flagOnly();
-            o.sfx.flags |= image_format::SFX_OVERWRITE_ALL;
-            sfxOptions.push_back(arg);
-        } else if (arg == "--check-word") {
-            flagOnly();
-            o.sfx.flags |= image_format::SFX_CHECK_WORD;
-            sfxOptions.push_back(arg);
-        } else if (arg == "--attr-mode") {
-            const std::string v = value();
-            size_t used = 0;
-            unsigned long n = 256;
-            try {
-                n = std::stoul(v, &used, 0);
-            } catch (const std::exception&) {
-                used = 0;
-            }
-            if (v.empty() || used != v.size() || n > 255) {
-                throw Usage("--attr-mode: '" + v + "' is not a number from 0 to 255");
-            }
-            o.sfx.attrMode = static_cast<uint8_t>(n);
-            sfxOptions.push_back(arg);
-        } else if (arg == "-j" || arg == "--jobs") {
-            const std::string v = value();
-            size_t used = 0;
-            unsigned long n = 0;
-            try {
-                n = std::stoul(v, &used, 10);
-            } catch (const std::exception&) {
-                used = 0;
-            }
-            if (v.empty() || used != v.size() || n < 1 || n > 1024) {
-                throw Usage(arg + ": '" + v + "' is not a number of threads from 1 to 1024");
-            }
-            o.jobs = static_cast<unsigned>(n);
-        } else if (arg == "--notice") {
-            noticeUtf8 = value();
-        } else if (arg == "--notice-file") {
-            noticeUtf8 = ReadNoticeFile(value());
-        } else if (arg == "--lzh-only") {
-            flagOnly();
-            o.lzhOnly = true;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            throw Usage("unknown option '" + arg + "'");
-        } else {
             operands.push_back(arg);
         }
     }
     if (o.help || o.version) {
         return o;
     }
-    if (!haveOutputOption) {
-        if (operands.empty()) {
-            throw Usage("no output file given");
-        }
-        o.output = operands.front();
-        operands.erase(operands.begin());
-    }
-    if (operands.empty()) {
-        throw Usage("no input files given");
-    }
-    o.inputs = std::move(operands);
-    if (o.lzhOnly && !sfxOptions.empty()) {
-        throw Usage(sfxOptions.front() + " configures an image; a plain archive (--lzh-only) "
-                                         "has no place for it");
+    TakeOperands(o, std::move(operands), haveOutputOption);
+    if (o.lzhOnly && imageOption) {
+        throw Usage(*imageOption + " configures an image; a plain archive (--lzh-only) "
+                                   "has no place for it");
     }
     if (noticeUtf8) {
-        // A notice file that is not UTF-8 is taken to be in CP932 already, byte for byte.
-        const std::string text = WindowsLineEnds(*noticeUtf8);
-        o.notice = IsUtf8(text) ? Ansi("the notice", text, std::string::npos) : text;
-        if (o.notice->find('\0') != std::string::npos) {
-            throw Usage("the notice may not contain NUL bytes");
-        }
-        if (o.notice->size() > MAX_NOTICE) {
-            throw Usage("the notice has " + std::to_string(o.notice->size()) +
-                        " bytes; the runtime shows at most " + std::to_string(MAX_NOTICE));
-        }
-        if (o.notice->empty()) {
-            throw Usage("the notice is empty");
-        }
+        o.notice = NoticeText(*noticeUtf8);
     }
     return o;
 }

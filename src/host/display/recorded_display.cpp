@@ -28,8 +28,7 @@ RecordedDisplay::~RecordedDisplay() {
     RemoveNoteListener(noteListener_);
 }
 
-int16_t RecordedDisplay::RunMessageBox(const MessageBoxView& box) {
-    int16_t answer = inner_->RunMessageBox(box);
+void RecordedDisplay::WriteBox(const MessageBoxView& box, int16_t answer) {
     JsonLine line("box");
     if (box.ownerTemplate) {
         line.Utf8("owner", *box.ownerTemplate);
@@ -46,10 +45,22 @@ int16_t RecordedDisplay::RunMessageBox(const MessageBoxView& box) {
         line.Utf8("cause", *box.cause);
     }
     transcript_->Write(line);
-    return answer;
+}
+
+// A message box is told as one `box` event once it has ended (answered, or refused by the
+// display), not as a dialog; the host's own question is not the program's and is left out.
+bool RecordedDisplay::PrepareDialog(const DialogView& dialog, std::string* why) {
+    if (dialog.box) {
+        boxes_[dialog.hwnd] = *dialog.box;
+    }
+    return inner_->PrepareDialog(dialog, why);
 }
 
 void RecordedDisplay::DialogShown(const DialogView& dialog) {
+    if (dialog.box) {
+        inner_->DialogShown(dialog);
+        return;
+    }
     std::vector<std::pair<std::string, std::string>> items;
     int16_t focus = 0;
     for (const ControlView& control : dialog.controls) {
@@ -76,7 +87,7 @@ void RecordedDisplay::DialogShown(const DialogView& dialog) {
 
 void RecordedDisplay::TextSet(const DialogView& dialog, int16_t id, const std::string& text,
                               bool changed) {
-    if (changed) {
+    if (changed && !dialog.box) {
         JsonLine line("text");
         line.Utf8("template", dialog.templateName).Number("id", id).Text("text", text);
         transcript_->Write(line);
@@ -85,6 +96,14 @@ void RecordedDisplay::TextSet(const DialogView& dialog, int16_t id, const std::s
 }
 
 void RecordedDisplay::DialogEnded(const std::string& templateName, HWND dialog, int16_t result) {
+    if (auto box = boxes_.find(dialog); box != boxes_.end()) {
+        inner_->DialogEnded(templateName, dialog, result);
+        if (!box->second.hostQuestion) {
+            WriteBox(box->second, result);
+        }
+        boxes_.erase(box);
+        return;
+    }
     transcript_->Write(JsonLine("end").Utf8("template", templateName).Number("result", result));
     inner_->DialogEnded(templateName, dialog, result);
 }

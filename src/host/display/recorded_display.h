@@ -1,8 +1,9 @@
 // The transcript beside any display: a display that passes everything on to the one it wraps
 // and writes what was shown as JSON Lines (transcript.h), so that --transcript works with every
-// display. The host's notes (kernel/host_messages.h) become `note` events.
+// display. The host's notes (dos/host_messages.h) become `note` events.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -23,11 +24,11 @@ class RecordedDisplay : public Display {
     std::optional<InputEvent> NextInput(const InputWait& wait) override {
         return inner_->NextInput(wait);
     }
-    int16_t RunMessageBox(const MessageBoxView& box) override;
     bool ConsentToRun(const RunRequest& request) override { return inner_->ConsentToRun(request); }
-    bool PrepareDialog(const DialogView& dialog, std::string* why) override {
-        return inner_->PrepareDialog(dialog, why);
+    TextExtent MeasureText(const std::string& ansi, int16_t wrapWidth) override {
+        return inner_->MeasureText(ansi, wrapWidth);
     }
+    bool PrepareDialog(const DialogView& dialog, std::string* why) override;
     void DialogShown(const DialogView& dialog) override;
     void TextSet(const DialogView& dialog, int16_t id, const std::string& text,
                  bool changed) override;
@@ -40,9 +41,13 @@ class RecordedDisplay : public Display {
     void TaskEnded(int code) override;
 
   private:
+    // A message box as the transcript tells it, once ended (answer 0: it could not be shown).
+    void WriteBox(const MessageBoxView& box, int16_t answer);
+
     std::unique_ptr<Display> inner_;
     std::unique_ptr<Transcript> transcript_;
     uint64_t noteListener_ = 0;
+    std::map<HWND, MessageBoxView> boxes_; // the open message boxes
 };
 
 // Opens the transcript the options name ("-": standard output); null with no error when they

@@ -127,6 +127,9 @@ void ScriptDisplay::RunToTimer(uint32_t due, const ScriptAction* holding) {
 }
 
 std::optional<InputEvent> ScriptDisplay::NextInput(const InputWait& wait) {
+    if (std::optional<InputEvent> answer = AnswerBox(wait)) {
+        return answer;
+    }
     for (;;) {
         const ScriptAction* action = Head();
         if (action == nullptr) {
@@ -192,7 +195,12 @@ std::optional<InputEvent> ScriptDisplay::AfterTheEnd(const InputWait& wait) {
     return input;
 }
 
-int16_t ScriptDisplay::RunMessageBox(const MessageBoxView& box) {
+std::optional<InputEvent> ScriptDisplay::AnswerBox(const InputWait& wait) {
+    std::optional<DialogView> dialog = WaitingBox(wait);
+    if (!dialog) {
+        return std::nullopt;
+    }
+    const MessageBoxView& box = *dialog->box;
     int16_t answer = box.defaultButton;
     if (const ScriptAction* action = Head();
         action != nullptr && action->kind == ActionKind::Answer) {
@@ -204,10 +212,25 @@ int16_t ScriptDisplay::RunMessageBox(const MessageBoxView& box) {
         answer = action->answer;
         Advance();
     }
+    return ClickButton(dialog->hwnd, answer);
+}
+
+void ScriptDisplay::DialogShown(const DialogView& dialog) {
+    if (dialog.box) {
+        boxes_[dialog.hwnd] = *dialog.box;
+    }
+}
+
+void ScriptDisplay::DialogEnded(const std::string&, HWND dialog, int16_t result) {
+    auto it = boxes_.find(dialog);
+    if (it == boxes_.end()) {
+        return;
+    }
+    const MessageBoxView& box = it->second;
     std::string cause = box.cause ? "; cause: " + OneLine(*box.cause) : std::string();
     std::fprintf(stderr, "quorvane: [%s] %s -> %s%s\n", OneLine(AnsiToUtf8(box.caption)).c_str(),
-                 OneLine(AnsiToUtf8(box.text)).c_str(), ButtonName(answer), cause.c_str());
-    return answer;
+                 OneLine(AnsiToUtf8(box.text)).c_str(), ButtonName(result), cause.c_str());
+    boxes_.erase(it);
 }
 
 bool ScriptDisplay::ConsentToRun(const RunRequest&) {

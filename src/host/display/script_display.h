@@ -3,6 +3,7 @@
 // (recorded_display.h) writes everything shown; the script display adds its own errors to it.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,8 +29,9 @@ class ScriptDisplay : public Display {
 
     uint32_t Now() override { return now_; }
     std::optional<InputEvent> NextInput(const InputWait& wait) override;
-    int16_t RunMessageBox(const MessageBoxView& box) override;
     bool ConsentToRun(const RunRequest& request) override;
+    void DialogShown(const DialogView& dialog) override;
+    void DialogEnded(const std::string& templateName, HWND dialog, int16_t result) override;
     void TextSet(const DialogView& dialog, int16_t id, const std::string& text,
                  bool changed) override;
     void RunReported(const RunRequest& request, bool started) override;
@@ -40,6 +42,9 @@ class ScriptDisplay : public Display {
     }
     void Advance();
     InputEvent Resolve(const ScriptAction& action);
+    // A message box waiting for its answer: a click on the button the head names, or else on
+    // its default one; none when the active dialog is no message box.
+    std::optional<InputEvent> AnswerBox(const InputWait& wait);
     std::optional<InputEvent> AfterTheEnd(const InputWait& wait);
     // Lets the clock run to the timer; a guard against timers that tick for ever meanwhile.
     void RunToTimer(uint32_t due, const ScriptAction* holding);
@@ -54,7 +59,8 @@ class ScriptDisplay : public Display {
     std::optional<uint32_t> waitUntil_; // the end of the wait at the head, once reached
     bool endWaitSeen_ = false;          // the first wait after the end of the script is over
     unsigned endInputs_ = 0;
-    unsigned timerRuns_ = 0; // timer ticks while the same action holds the head
+    unsigned timerRuns_ = 0;               // timer ticks while the same action holds the head
+    std::map<HWND, MessageBoxView> boxes_; // the open message boxes, told once they end
 };
 
 } // namespace host

@@ -8,21 +8,20 @@ uint32_t BatchDisplay::Now() {
         std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
 }
 
-// Batch mode opens no dialog, so nothing ever waits for input; should a loop wait all the same,
-// Escape ends it rather than leaving the run hanging.
+// Batch mode opens no dialog, so only message boxes wait for input, and the batch run answers
+// them; should another loop wait all the same, Escape ends it rather than leaving the run hanging.
 std::optional<host::InputEvent> BatchDisplay::NextInput(const host::InputWait& wait) {
     if (!wait.wait) {
         listener_->Progress();
         return std::nullopt;
     }
+    if (std::optional<host::DialogView> box = host::WaitingBox(wait)) {
+        return host::ClickButton(box->hwnd, listener_->Answer(*box->box));
+    }
     host::InputEvent escape;
     escape.kind = host::InputKind::Key;
     escape.key = VK_ESCAPE;
     return escape;
-}
-
-int16_t BatchDisplay::RunMessageBox(const host::MessageBoxView& box) {
-    return listener_->Answer(box);
 }
 
 bool BatchDisplay::ConsentToRun(const host::RunRequest&) {

@@ -27,7 +27,6 @@ class BatchDisplay : public host::Display {
     // Real time: batch mode arms no timers of its own.
     uint32_t Now() override;
     std::optional<host::InputEvent> NextInput(const host::InputWait& wait) override;
-    int16_t RunMessageBox(const host::MessageBoxView& box) override;
     bool ConsentToRun(const host::RunRequest& request) override;
     void RunReported(const host::RunRequest& request, bool started) override;
 

@@ -14,17 +14,19 @@ class UnattendedDisplay : public Display {
     explicit UnattendedDisplay(std::unique_ptr<Display> script) : script_(std::move(script)) {}
 
     uint32_t Now() override { return script_->Now(); }
+    // An overwrite question (Yes, No, Cancel) is answered No; every other box and input is the
+    // empty script's.
     std::optional<InputEvent> NextInput(const InputWait& wait) override {
+        if (std::optional<DialogView> dialog = WaitingBox(wait)) {
+            const MessageBoxView& box = *dialog->box;
+            if (Offers(box, IDYES) && Offers(box, IDNO) && Offers(box, IDCANCEL)) {
+                return ClickButton(dialog->hwnd, IDNO);
+            }
+        }
         return script_->NextInput(wait);
     }
-    // The script display presses the default button of a box its script does not answer.
-    int16_t RunMessageBox(const MessageBoxView& box) override {
-        if (Offers(box, IDYES) && Offers(box, IDNO) && Offers(box, IDCANCEL)) {
-            MessageBoxView declined = box;
-            declined.defaultButton = IDNO;
-            return script_->RunMessageBox(declined);
-        }
-        return script_->RunMessageBox(box);
+    TextExtent MeasureText(const std::string& ansi, int16_t wrapWidth) override {
+        return script_->MeasureText(ansi, wrapWidth);
     }
     bool ConsentToRun(const RunRequest& request) override { return script_->ConsentToRun(request); }
     bool PrepareDialog(const DialogView& dialog, std::string* why) override {

@@ -1,4 +1,4 @@
-// The host's cause beside the program's error boxes (kernel/host_messages.h).
+// The host's cause beside the program's error boxes (dos/host_messages.h).
 #pragma once
 
 #include <optional>

@@ -234,18 +234,10 @@ LRESULT DialogWindowProc(Window& dialog, UINT message, WPARAM wParam, LPARAM lPa
     return DefDlgProc(hwnd, message, wParam, lParam);
 }
 
-int16_t RunModalDialog(const DLGDEF& dialogTemplate, HWND owner, DialogProc proc, LPARAM init) {
-    Window* created = CreateWindowEntry(WindowKind::Dialog, ClassProcOf(WindowKind::Dialog));
-    if (created == nullptr) {
-        return -1;
-    }
-    Window& dialog = *created;
-    HWND hwnd = dialog.hwnd;
-    dialog.templateName = dialogTemplate.name != nullptr ? dialogTemplate.name : "";
-    dialog.style = dialogTemplate.style;
-    dialog.text = dialogTemplate.caption != nullptr ? dialogTemplate.caption : "";
-    dialog.owner = owner;
-    dialog.proc = std::move(proc);
+namespace {
+
+// The dialog's window on the screen: the template's place relative to its owner's client area.
+RECT DialogRect(const DLGDEF& dialogTemplate, HWND owner) {
     int16_t originX = 0;
     int16_t originY = 0;
     if (Window* ownerDialog = DialogOf(owner); ownerDialog != nullptr) {
@@ -254,57 +246,41 @@ int16_t RunModalDialog(const DLGDEF& dialogTemplate, HWND owner, DialogProc proc
     }
     int16_t left = static_cast<int16_t>(originX + UnitsToPixelsX(dialogTemplate.x));
     int16_t top = static_cast<int16_t>(originY + UnitsToPixelsY(dialogTemplate.y));
-    dialog.rect = {
-        left, top,
-        static_cast<int16_t>(left + UnitsToPixelsX(dialogTemplate.cx) + 2 * DIALOG_FRAME_X),
-        static_cast<int16_t>(top + UnitsToPixelsY(dialogTemplate.cy) + 2 * DIALOG_FRAME_Y +
-                             CAPTION_HEIGHT)};
-    bool haveDefault = false;
-    for (WORD i = 0; i < dialogTemplate.itemCount; ++i) {
-        const DLGITEMDEF& item = dialogTemplate.items[i];
-        const WindowKind kind = KindOfClass(item.className);
-        Window* createdControl = CreateWindowEntry(kind, ClassProcOf(kind));
-        if (createdControl == nullptr) {
-            DestroyWindowEntry(hwnd);
-            return -1;
-        }
-        Window& control = *createdControl;
-        control.parent = hwnd;
-        control.id = item.id;
-        control.style = item.style;
-        control.visible = (item.style & WS_VISIBLE) != 0;
-        control.enabled = (item.style & WS_DISABLED) == 0;
-        control.rect = {UnitsToPixelsX(item.x), UnitsToPixelsY(item.y),
-                        static_cast<int16_t>(UnitsToPixelsX(item.x) + UnitsToPixelsX(item.cx)),
-                        static_cast<int16_t>(UnitsToPixelsY(item.y) + UnitsToPixelsY(item.cy))};
-        Window& holder = *FindWindow(hwnd);
-        holder.children.push_back(control.hwnd);
-        holder.childById.emplace(control.id, control.hwnd);
-        if (control.kind != WindowKind::ListBox && control.kind != WindowKind::ComboBox) {
-            SetText(control.hwnd, item.text != nullptr ? item.text : "");
-        }
-        if (!haveDefault && control.kind == WindowKind::Button &&
-            (item.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) {
-            FindWindow(hwnd)->defId = item.id;
-            haveDefault = true;
-        }
-    }
+    return {left, top,
+            static_cast<int16_t>(left + UnitsToPixelsX(dialogTemplate.cx) + 2 * DIALOG_FRAME_X),
+            static_cast<int16_t>(top + UnitsToPixelsY(dialogTemplate.cy) + 2 * DIALOG_FRAME_Y +
+                                 CAPTION_HEIGHT)};
+}
 
-    // The display may be unable to make the dialog's window: the dialog then fails as one whose
-    // template is missing, and the host says why.
-    std::string why;
-    if (!CurrentDisplay().PrepareDialog(*ViewDialog(hwnd), &why)) {
-        Note("window", "cannot create the dialog " + FindWindow(hwnd)->templateName + ": " + why);
-        DestroyWindowEntry(hwnd);
-        return -1;
+// One control of the template, added to the dialog in template order; false when no handle is
+// left for it.
+bool AddControl(HWND hwnd, const DLGITEMDEF& item) {
+    const WindowKind kind = KindOfClass(item.className);
+    Window* created = CreateWindowEntry(kind, ClassProcOf(kind));
+    if (created == nullptr) {
+        return false;
     }
-
-    HWND previousFocus = GetFocus();
-    bool ownerWasEnabled = false;
-    if (owner != 0 && FindWindow(owner) != nullptr) {
-        ownerWasEnabled = EnableWindow(owner, FALSE) == FALSE;
+    Window& control = *created;
+    control.parent = hwnd;
+    control.id = item.id;
+    control.style = item.style;
+    control.visible = (item.style & WS_VISIBLE) != 0;
+    control.enabled = (item.style & WS_DISABLED) == 0;
+    control.rect = {UnitsToPixelsX(item.x), UnitsToPixelsY(item.y),
+                    static_cast<int16_t>(UnitsToPixelsX(item.x) + UnitsToPixelsX(item.cx)),
+                    static_cast<int16_t>(UnitsToPixelsY(item.y) + UnitsToPixelsY(item.cy))};
+    Window& holder = *FindWindow(hwnd);
+    holder.children.push_back(control.hwnd);
+    holder.childById.emplace(control.id, control.hwnd);
+    if (control.kind != WindowKind::ListBox && control.kind != WindowKind::ComboBox) {
+        SetText(control.hwnd, item.text != nullptr ? item.text : "");
     }
+    return true;
+}
 
+// WM_INITDIALOG, with the focus on the first tab stop unless the procedure set it itself; then
+// the dialog is visible.
+void InitialiseDialog(HWND hwnd, LPARAM init) {
     HWND firstStop = FirstTabStop(*FindWindow(hwnd));
     if (SendMessage(hwnd, WM_INITDIALOG, firstStop, init) != FALSE &&
         FindWindow(firstStop) != nullptr && CanTakeFocus(*FindWindow(firstStop))) {
@@ -314,19 +290,64 @@ int16_t RunModalDialog(const DLGDEF& dialogTemplate, HWND owner, DialogProc proc
     self->visible = true;
     self->needsPaint = true;
     self->needsErase = true;
-    if (!self->ended) {
-        self->shown = true;
-        CurrentDisplay().DialogShown(*ViewDialog(hwnd));
-        while (!FindWindow(hwnd)->ended) {
-            MSG msg;
-            GetMessage(&msg, 0, 0, 0);
-            if (IsDialogMessage(hwnd, &msg) == FALSE) {
-                TranslateMessage(&msg);
-                DispatchMessage(&msg);
-            }
+}
+
+// The modal loop: every message of the task until EndDialog, with the dialog's keys first.
+void RunMessageLoop(HWND hwnd) {
+    while (!FindWindow(hwnd)->ended) {
+        MSG msg;
+        GetMessage(&msg, 0, 0, 0);
+        if (IsDialogMessage(hwnd, &msg) == FALSE) {
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
         }
     }
-    self = FindWindow(hwnd);
+}
+
+} // namespace
+
+HWND CreateDialogWindows(const DLGDEF& dialogTemplate, HWND owner, DialogProc proc) {
+    Window* created = CreateWindowEntry(WindowKind::Dialog, ClassProcOf(WindowKind::Dialog));
+    if (created == nullptr) {
+        return 0;
+    }
+    Window& dialog = *created;
+    HWND hwnd = dialog.hwnd;
+    dialog.templateName = dialogTemplate.name != nullptr ? dialogTemplate.name : "";
+    dialog.style = dialogTemplate.style;
+    dialog.text = dialogTemplate.caption != nullptr ? dialogTemplate.caption : "";
+    dialog.owner = owner;
+    dialog.proc = std::move(proc);
+    dialog.rect = DialogRect(dialogTemplate, owner);
+    bool haveDefault = false;
+    for (WORD i = 0; i < dialogTemplate.itemCount; ++i) {
+        const DLGITEMDEF& item = dialogTemplate.items[i];
+        if (!AddControl(hwnd, item)) {
+            DestroyWindowEntry(hwnd);
+            return 0;
+        }
+        if (!haveDefault && KindOfClass(item.className) == WindowKind::Button &&
+            (item.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) {
+            FindWindow(hwnd)->defId = item.id;
+            haveDefault = true;
+        }
+    }
+    return hwnd;
+}
+
+int16_t RunCreatedDialog(HWND hwnd, HWND owner, LPARAM init) {
+    HWND previousFocus = GetFocus();
+    bool ownerWasEnabled = false;
+    if (owner != 0 && FindWindow(owner) != nullptr) {
+        ownerWasEnabled = EnableWindow(owner, FALSE) == FALSE;
+    }
+    InitialiseDialog(hwnd, init);
+    if (!FindWindow(hwnd)->ended) {
+        FindWindow(hwnd)->shown = true;
+        CurrentDisplay().DialogShown(*ViewDialog(hwnd));
+        RunMessageLoop(hwnd);
+    }
+    Window* self = FindWindow(hwnd);
     int16_t result = self->result;
     self->shown = false;
     std::string name = self->templateName;
@@ -341,6 +362,22 @@ int16_t RunModalDialog(const DLGDEF& dialogTemplate, HWND owner, DialogProc proc
     }
     CurrentDisplay().DialogEnded(name, hwnd, result);
     return result;
+}
+
+// The display may be unable to make the dialog's window: the dialog then fails as one whose
+// template is missing, and the host says why.
+int16_t RunModalDialog(const DLGDEF& dialogTemplate, HWND owner, DialogProc proc, LPARAM init) {
+    HWND hwnd = CreateDialogWindows(dialogTemplate, owner, std::move(proc));
+    if (hwnd == 0) {
+        return -1;
+    }
+    std::string why;
+    if (!CurrentDisplay().PrepareDialog(*ViewDialog(hwnd), &why)) {
+        Note("window", "cannot create the dialog " + FindWindow(hwnd)->templateName + ": " + why);
+        DestroyWindowEntry(hwnd);
+        return -1;
+    }
+    return RunCreatedDialog(hwnd, owner, init);
 }
 
 } // namespace host

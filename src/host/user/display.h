@@ -57,6 +57,25 @@ struct ControlView {
     uint16_t limit = 0; // the most bytes the user may type
 };
 
+// What a message box is, as MessageBox was asked for it. A dialog that is a message box carries
+// this in its view; displays draw it from here in their own box layout.
+struct MessageBoxView {
+    HWND owner = 0;
+    std::optional<std::string> ownerTemplate; // template of the owning dialog; none: no owner
+    UINT style = 0;                           // MB_* bits as the program passed them
+    std::string caption;
+    std::string text;
+    std::vector<int16_t> buttons; // IDOK, IDCANCEL, IDYES, IDNO, ... in their order on the box
+    int16_t defaultButton = IDOK; // the button that has the focus when the box opens
+    // What the host knows of the failure behind an error box (UTF-8): the last DOS call, when it
+    // failed just before the box ("cannot create D:\OUT\A.TXT (out/OUT/A.TXT): ..."); none else.
+    std::optional<std::string> cause;
+    bool hostQuestion = false; // the host's own question (AskHostQuestion), not the program's
+};
+
+// The template name a message box's dialog goes by.
+constexpr const char* MESSAGE_BOX_TEMPLATE = "MessageBox";
+
 struct DialogView {
     HWND hwnd = 0;
     std::string templateName; // "SfxDialog", "GetDirDialog", ...
@@ -66,19 +85,9 @@ struct DialogView {
     bool enabled = false; // false while a message box it owns (or a dialog above it) is open
     bool iconic = false;  // minimised: only its icon shows
     std::vector<ControlView> controls; // template order, which is also the tab order
-};
-
-struct MessageBoxView {
-    HWND owner = 0;
-    std::optional<std::string> ownerTemplate; // template of the owning dialog; none: no owner
-    UINT style = 0;                           // MB_* bits as the program passed them
-    std::string caption;
-    std::string text;
-    std::vector<int16_t> buttons; // IDOK, IDCANCEL, IDYES, IDNO, ... in their order on the box
-    int16_t defaultButton = IDOK; // the button Enter presses
-    // What the host knows of the failure behind an error box (UTF-8): the last DOS call, when it
-    // failed just before the box ("cannot create D:\OUT\A.TXT (out/OUT/A.TXT): ..."); none else.
-    std::optional<std::string> cause;
+    // A message box: what it was made from (its controls are the icon, the text and the
+    // buttons, in that order); none for every other dialog.
+    std::optional<MessageBoxView> box;
 };
 
 // The command after extraction as ShellExecute received it, before anything is started.
@@ -88,6 +97,11 @@ struct RunRequest {
     std::string dir;                   // the working directory, ANSI DOS path
     std::string hostPath;              // what the file resolved to on the host; empty: nothing
     bool executable = false;           // a host executable (else a document for xdg-open)
+};
+
+struct TextExtent {
+    int16_t width = 0;
+    int16_t height = 0;
 };
 
 enum class InputKind : uint8_t {
@@ -128,12 +142,13 @@ class Display {
     // waiting). With wait true it blocks until there is input or, when a timer is armed, until
     // its clock has reached timerDue; it then returns none and the timer fires.
     virtual std::optional<InputEvent> NextInput(const InputWait& wait) = 0;
-    // Shows a message box and returns the button pressed (one of box.buttons), or 0 when the box
-    // cannot be shown at all (MessageBox then fails, as on Windows; the display has said why and
-    // passed the box's text on, so that it is not lost). The box's owner is already disabled.
-    virtual int16_t RunMessageBox(const MessageBoxView& box) = 0;
-    // Whether the command after extraction may be started.
+    // Whether the command after extraction may be started. A display with a person in front of
+    // it asks them, through AskHostQuestion; the others decide by their options.
     virtual bool ConsentToRun(const RunRequest& request) = 0;
+    // The size in pixels of a text drawn in the display's font ('\n' breaks lines), wrapped at
+    // blanks to wrapWidth pixels (0: no wrapping): the width of its widest line and the height
+    // of all lines. Message boxes are sized by it. By default: one character cell a byte.
+    virtual TextExtent MeasureText(const std::string& ansi, int16_t wrapWidth);
 
     // Whether a dialog can be shown, asked when its windows exist and before WM_INITDIALOG (the
     // view has the template's position and texts). false, with why (UTF-8, one line), refuses
@@ -157,6 +172,8 @@ class Display {
     // Anything else about a shown dialog that looks different now: enabled state, focus,
     // selection, caret, list contents, style, position, minimised state.
     virtual void DialogChanged(HWND dialog) { (void)dialog; }
+    // The dialog is gone. A message box that PrepareDialog refused ends too, with 0, so that
+    // whoever tells of boxes tells of that one.
     virtual void DialogEnded(const std::string& templateName, HWND dialog, int16_t result) {
         (void)templateName, (void)dialog, (void)result;
     }
@@ -182,6 +199,17 @@ inline bool IsPushButtonStyle(DWORD style) {
 // The index of the item of a list or combo box equal to text (exactly, else ignoring ASCII case
 // when that is unique); -1 when there is none, or no such control.
 int16_t ListFind(HWND hwnd, const std::string& text);
+
+// The host's own Yes/No question (ANSI caption and text, lines separated by '\n') as a message
+// box over the topmost dialog, run like the program's boxes, with No as its default: IDYES or
+// IDNO (IDNO also when it cannot be shown).
+int16_t AskHostQuestion(const std::string& caption, const std::string& text);
+
+// The message box a wait is for: the active dialog when the loop blocks and that dialog is a
+// message box; none else. A display without a person answers it with ClickButton.
+std::optional<DialogView> WaitingBox(const InputWait& wait);
+// A click on the button id of a dialog.
+InputEvent ClickButton(HWND dialog, int16_t id);
 
 // Hands the display to the window system for the rest of the run; it also hears of the task's
 // end (TaskEnded) on every path.

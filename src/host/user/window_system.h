@@ -65,6 +65,7 @@ struct Window {
     bool shown = false; // initialised and visible: changes are reported to the display
     bool ended = false;
     int16_t result = 0;
+    std::optional<MessageBoxView> box; // a message box: what it was made from
 
     // Controls.
     EditState edit;
@@ -96,8 +97,13 @@ Display& CurrentDisplay();
 // Looks up a dialog template of the instance; null when it has none of that name (or id).
 const DLGDEF* FindDialogTemplate(HINSTANCE instance, LPCSTR name);
 // Creates the dialog, runs WM_INITDIALOG and its modal loop, destroys it and returns the
-// EndDialog result. The owner is disabled meanwhile.
+// EndDialog result (-1: it could not be made or shown). The owner is disabled meanwhile.
 int16_t RunModalDialog(const DLGDEF& dialogTemplate, HWND owner, DialogProc proc, LPARAM init);
+// Its two halves, for a dialog that is adjusted in between (a message box): the windows from the
+// template, hidden (0 when no handle is left), and, once the display has accepted the dialog,
+// everything from WM_INITDIALOG to its end.
+HWND CreateDialogWindows(const DLGDEF& dialogTemplate, HWND owner, DialogProc proc);
+int16_t RunCreatedDialog(HWND hwnd, HWND owner, LPARAM init);
 
 // Sets a window's text as WM_SETTEXT does (edit controls apply ES_UPPERCASE) and reports it.
 void SetText(HWND hwnd, const std::string& text);

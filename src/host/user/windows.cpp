@@ -240,6 +240,7 @@ void FillDialogFrameView(const Window& dialog, DialogView* out) {
                    static_cast<int16_t>(top + view.client.bottom)};
     view.enabled = dialog.enabled;
     view.iconic = dialog.iconic;
+    view.box = dialog.box;
 }
 
 DialogView DialogFrameView(const Window& dialog) {

@@ -15,13 +15,13 @@ namespace {
 
 constexpr uint64_t ONE_GIB = 1ull << 30;
 
-// One member BIG.DAT of a gigabyte of zeros (tests/host/display/tty/zeros_1g.lzh, made with
-// jlha): it takes long enough to decode that a run can be caught while writing it.
+// One member BIG.DAT of a gigabyte of zeros (tests/fixtures/zeros_1g.lzh, made with jlha): it
+// takes long enough to decode that a run can be caught while writing it.
 ImageSpec ZerosImage() {
     ImageSpec desc;
     desc.defaultDir = "D:\\OUT";
-    desc.members = ReadArchiveMembers(
-        ReadFile(fs::path(QUORVANE_SOURCE_DIR) / "tests/host/display/tty/zeros_1g.lzh"));
+    desc.members =
+        ReadArchiveMembers(ReadFile(fs::path(QUORVANE_SOURCE_DIR) / "tests/fixtures/zeros_1g.lzh"));
     return desc;
 }
 

@@ -348,6 +348,100 @@ TEST_F(WindowSystemTest, MessageBoxDisablesItsOwnerAndReturnsTheButton) {
     EXPECT_EQ(MessageBox(0, "x", "c", MB_OKCANCEL | MB_DEFBUTTON2), IDCANCEL);
 }
 
+// A message box is a dialog: its keys are the dialog manager's. Escape and Close answer Cancel,
+// else No, else a lone button; Enter and Space press the focused button, which starts as the
+// default one; Tab and the arrows move along the row, wrapping; a button's letter, with Alt or
+// without, presses it.
+TEST_F(WindowSystemTest, MessageBoxTakesTheDialogManagersKeys) {
+    struct Case {
+        const char* name;
+        UINT style;
+        Inputs keys;
+        int16_t answer;
+    } cases[] = {
+        {"Escape, one button", MB_OK, {Key(VK_ESCAPE)}, IDOK},
+        {"Escape without Cancel", MB_YESNO, {Key(VK_ESCAPE)}, IDNO},
+        {"Escape", MB_YESNOCANCEL | MB_DEFBUTTON2, {Key(VK_ESCAPE)}, IDCANCEL},
+        {"Escape answers nothing", MB_ABORTRETRYIGNORE, {Key(VK_ESCAPE), Key(VK_RETURN)}, IDABORT},
+        {"Close without Cancel", MB_YESNO, {SysCommand(SC_CLOSE)}, IDNO},
+        {"Close", MB_RETRYCANCEL, {SysCommand(SC_CLOSE)}, IDCANCEL},
+        {"Enter on the default", MB_YESNO | MB_DEFBUTTON2, {Key(VK_RETURN)}, IDNO},
+        {"Tab, Enter", MB_YESNO, {Key(VK_TAB), Key(VK_RETURN)}, IDNO},
+        {"Shift+Tab wraps", MB_OKCANCEL, {Key(VK_TAB, true), Key(VK_RETURN)}, IDCANCEL},
+        {"Left wraps, Space", MB_YESNOCANCEL, {Key(VK_LEFT), Key(VK_SPACE)}, IDCANCEL},
+        {"Down", MB_ABORTRETRYIGNORE | MB_DEFBUTTON2, {Key(VK_DOWN), Key(VK_RETURN)}, IDIGNORE},
+        {"a letter", MB_YESNOCANCEL, {Text("n")}, IDNO},
+        {"a letter without a mark", MB_OKCANCEL, {Text("c")}, IDCANCEL},
+        {"Alt and a letter", MB_YESNO | MB_DEFBUTTON2, {AltKey('Y')}, IDYES},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        display_->boxInputs.assign(c.keys.begin(), c.keys.end());
+        EXPECT_EQ(MessageBox(0, "Go on?", "Caption", c.style | MB_ICONQUESTION), c.answer);
+        EXPECT_TRUE(display_->boxInputs.empty()) << "the box ended before its keys did";
+    }
+}
+
+// The box's dialog: the icon, the text and the buttons in a row below them, centred on the
+// screen and sized by the display's measure of its text; the owner's dialog is disabled.
+TEST_F(WindowSystemTest, MessageBoxIsADialogSizedByItsText) {
+    std::vector<host::DialogView> seen;
+    auto look = [&seen] {
+        seen.push_back(*host::ViewDialog(host::ShownDialogs().back().hwnd));
+        return Key(VK_RETURN)();
+    };
+    const std::string longLine(100, 'x'); // 800 pixels: wrapped at 400
+    for (const std::string& text : {std::string("Short"), longLine}) {
+        display_->boxInputs = {look};
+        MessageBox(0, text.c_str(), "Caption", MB_YESNO | MB_ICONHAND | MB_DEFBUTTON2);
+    }
+    ASSERT_EQ(seen.size(), 2u);
+    for (const host::DialogView& box : seen) {
+        ASSERT_TRUE(box.box);
+        EXPECT_EQ(box.templateName, host::MESSAGE_BOX_TEMPLATE);
+        EXPECT_EQ(box.caption, "Caption");
+        ASSERT_EQ(box.controls.size(), 4u);
+        const host::ControlView& icon = box.controls[0];
+        const host::ControlView& text = box.controls[1];
+        const host::ControlView& yes = box.controls[2];
+        const host::ControlView& no = box.controls[3];
+        EXPECT_EQ(text.text, box.box->text);
+        EXPECT_EQ(std::make_pair(yes.id, no.id), std::make_pair(IDYES, IDNO));
+        EXPECT_TRUE(no.focused && no.isDefault) << "the default of MB_DEFMASK";
+        EXPECT_LT(icon.rect.right, text.rect.left);
+        EXPECT_LT(std::max(icon.rect.bottom, text.rect.bottom), yes.rect.top);
+        EXPECT_EQ(yes.rect.top, no.rect.top);
+        EXPECT_LT(yes.rect.right, no.rect.left);
+        int clientWidth = box.client.right - box.client.left;
+        EXPECT_LE(std::abs(yes.rect.left - (clientWidth - no.rect.right)), 1) << "a centred row";
+        EXPECT_LE(std::abs(box.rect.left + box.rect.right - host::SCREEN_WIDTH), 1) << "centred";
+        EXPECT_LE(std::abs(box.rect.top + box.rect.bottom - host::SCREEN_HEIGHT), 1);
+    }
+    EXPECT_EQ(seen[0].controls[1].rect.right - seen[0].controls[1].rect.left, 5 * 8 + 1);
+    EXPECT_EQ(seen[0].controls[1].rect.bottom - seen[0].controls[1].rect.top, 16);
+    EXPECT_EQ(seen[1].controls[1].rect.right - seen[1].controls[1].rect.left, 50 * 8 + 1);
+    EXPECT_EQ(seen[1].controls[1].rect.bottom - seen[1].controls[1].rect.top, 2 * 16);
+}
+
+// The host's own question goes over the topmost dialog, which it disables, with No as its
+// default.
+TEST_F(WindowSystemTest, HostQuestionIsABoxOverTheTopDialogThatDefaultsToNo) {
+    std::vector<int16_t> answers;
+    TestRecord().onOk = [&answers](HWND) {
+        answers.push_back(host::AskHostQuestion("quorvane", "Start it?"));
+        answers.push_back(host::AskHostQuestion("quorvane", "Start it?"));
+        return true;
+    };
+    display_->boxInputs = {Key(VK_RETURN), Text("y")};
+    Run({Key(VK_RETURN)});
+    EXPECT_EQ(answers, (std::vector<int16_t>{IDNO, IDYES}));
+    ASSERT_EQ(display_->boxes.size(), 2u);
+    EXPECT_TRUE(display_->boxes[0].hostQuestion);
+    EXPECT_EQ(display_->boxes[0].ownerTemplate, std::optional<std::string>("Test"));
+    EXPECT_EQ(display_->boxes[0].style, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+    EXPECT_EQ(display_->ownerTookInputDuringBox, (std::vector<bool>{false, false}));
+}
+
 // A display that cannot make a window refuses the dialog before WM_INITDIALOG: DialogBox fails
 // with -1 as for a missing template, the host notes why, and an owner is left as it was. A box
 // the display cannot show fails as MessageBox fails, with 0.
@@ -380,8 +474,15 @@ TEST_F(WindowSystemTest, DialogOrBoxTheDisplayCannotShowFails) {
     EXPECT_EQ(display_->log,
               (std::vector<std::string>{"shown Test", "refused Test", "ended Test 1"}));
 
+    listener = host::AddNoteListener(
+        [&notes](const host::HostNote& note) { notes.push_back(note.kind + ": " + note.text); });
+    notes.clear();
     display_->answers = {0};
     EXPECT_EQ(MessageBox(0, "Lost?", "c", MB_YESNO), 0);
+    EXPECT_EQ(notes,
+              std::vector<std::string>{
+                  "window: cannot show the message box 'c': no window for it; it said: Lost?"});
+    host::RemoveNoteListener(listener);
 }
 
 TEST_F(WindowSystemTest, PostedMessagesComeBeforePaintAndTimersRunOnTheDisplaysClock) {

@@ -51,6 +51,18 @@ const char* ButtonText(int16_t id) {
     }
 }
 
+TextExtent MeasureBoxText(const std::string& ansi, int wrapWidth, Font& font, int s) {
+    std::vector<std::u32string> lines{AnsiText(ansi)};
+    if (wrapWidth > 0) {
+        lines = WrapLines(lines.front(), wrapWidth * s, font);
+    }
+    int width = 0;
+    for (const std::u32string& line : lines) {
+        width = std::max(width, font.Width(line) / s);
+    }
+    return {static_cast<int16_t>(width), static_cast<int16_t>(lines.size() * CELL_HEIGHT)};
+}
+
 BoxLayout LayoutBox(const BoxModel& box, Font& font, int s) {
     BoxLayout layout;
     // Sizes here are pixels of the 640 x 480 screen; the font is at the scale, so widths divide.

@@ -9,6 +9,7 @@
 #include "display/gui/font.h"
 #include "display/gui/icons.h"
 #include "display/gui/surface.h"
+#include "user/display.h"
 #include "win16.h"
 
 namespace host::gui {
@@ -36,6 +37,10 @@ struct BoxLayout {
 };
 
 const char* ButtonText(int16_t id); // "OK", "Cancel", "&Yes", ... with their mnemonics
+// A text as the box layout measures it, in pixels of the 640 x 480 screen: the widest of its
+// lines (wrapped at blanks to wrapWidth when that is not 0) and one cell height a line. The
+// window system sizes a message box's dialog by it, so that the dialog is the layout's window.
+TextExtent MeasureBoxText(const std::string& ansi, int wrapWidth, Font& font, int s);
 BoxLayout LayoutBox(const BoxModel& box, Font& font, int s);
 void PaintBox(Surface& surface, const BoxModel& box, const BoxLayout& layout, bool active,
               Font& font, int s);

@@ -29,25 +29,9 @@ bool Has(const std::vector<int16_t>& buttons, int16_t id) {
     return std::find(buttons.begin(), buttons.end(), id) != buttons.end();
 }
 
-// What Escape (or closing the box's window) answers: Cancel, else No, else a lone button.
-std::optional<int16_t> EscapeAnswer(const BoxModel& box) {
-    if (Has(box.buttons, IDCANCEL)) {
-        return IDCANCEL;
-    }
-    if (Has(box.buttons, IDNO)) {
-        return IDNO;
-    }
-    if (box.buttons.size() == 1) {
-        return box.buttons.front();
-    }
-    return std::nullopt;
-}
-
-// The letter that answers a box: the button's mnemonic, or its first letter.
-char ButtonLetter(int16_t id) {
-    std::string text = ButtonText(id);
-    size_t amp = text.find('&');
-    return amp != std::string::npos && amp + 1 < text.size() ? text[amp + 1] : text[0];
+// Whether Escape (or closing its window) answers a box: it has Cancel, No, or one button only.
+bool EscapeAnswers(const std::vector<int16_t>& buttons) {
+    return Has(buttons, IDCANCEL) || Has(buttons, IDNO) || buttons.size() == 1;
 }
 
 const DialogView* FindDialog(const std::vector<DialogView>& dialogs, HWND hwnd) {
@@ -223,7 +207,7 @@ void GuiDisplay::Paint() {
         const DialogView& dialog = dialogs[i];
         auto it = windows_.find(dialog.hwnd);
         if (it != windows_.end()) {
-            PaintWindow(it->second, dialog, !boxOpen_ && i + 1 == dialogs.size() && dialog.enabled);
+            PaintWindow(it->second, dialog, i + 1 == dialogs.size() && dialog.enabled);
         }
     }
     dirty_ = false;
@@ -234,6 +218,10 @@ void GuiDisplay::Paint() {
 // drawing and presenting the whole dialog for every step of the progress would cost the
 // extraction more than it does itself.
 void GuiDisplay::PaintWindow(HostWindow& window, const DialogView& dialog, bool active) {
+    if (dialog.box) {
+        PaintBoxWindow(window, dialog, active);
+        return;
+    }
     Rect bounds = DialogBounds(dialog, s_);
     bool whole =
         dirty_ || !window.picture || window.picture->Bounds() != bounds || window.active != active;
@@ -301,42 +289,61 @@ void GuiDisplay::MoveCaretTo(const ControlView& edit, uint16_t offset, bool sele
     dragCaret_ = offset;
 }
 
+// A message box's buttons lie where the box layout draws them, so it takes the mouse as every
+// dialog does.
 void GuiDisplay::Mouse(const DesktopEvent& event, const DialogView& dialog) {
     Hit hit = HitTest(dialog, event.x, event.y, s_, state_);
+    switch (event.kind) {
+    case DesktopEvent::Kind::MouseMove:
+        MouseMove(event, dialog, hit);
+        return;
+    case DesktopEvent::Kind::MouseUp:
+        MouseUp();
+        return;
+    default:
+        MousePress(event, dialog, hit);
+        return;
+    }
+}
+
+// A dragged thumb moves its list, a held push button looks pressed while the mouse is over it,
+// a drag in an edit box selects.
+void GuiDisplay::MouseMove(const DesktopEvent& event, const DialogView& dialog, const Hit& hit) {
+    if (const ControlView* list = FindControl(dialog, state_.draggedThumb)) {
+        int first = FirstForThumbAt(dialog, *list, event.y - state_.thumbGrab, s_);
+        int& top = state_.listTop[list->hwnd];
+        dirty_ = dirty_ || first != top;
+        top = first;
+    } else if (state_.pressed != 0) {
+        bool inside = hit.control == state_.pressed && hit.part == Hit::Part::Control;
+        dirty_ = dirty_ || inside != state_.pressedInside;
+        state_.pressedInside = inside;
+    } else if (const ControlView* edit = FindControl(dialog, dragging_)) {
+        MoveCaretTo(*edit, EditOffsetAt(dialog, *edit, event.x, *font_, s_, state_), true);
+    }
+}
+
+// A held push button is clicked when the mouse is let go over it.
+void GuiDisplay::MouseUp() {
+    dragging_ = 0;
+    state_.draggedThumb = 0;
+    if (state_.pressed != 0) {
+        if (state_.pressedInside) {
+            InputEvent click;
+            click.kind = InputKind::Click;
+            click.target = state_.pressed;
+            Push(std::move(click));
+        }
+        state_.pressed = 0;
+        state_.pressedInside = false;
+        dirty_ = true;
+    }
+}
+
+// A press on the window's parts. An open drop-down list closes with any press; on its item it
+// also chooses.
+void GuiDisplay::MousePress(const DesktopEvent& event, const DialogView& dialog, const Hit& hit) {
     const ControlView* control = FindControl(dialog, hit.control);
-    if (event.kind == DesktopEvent::Kind::MouseMove) {
-        if (const ControlView* list = FindControl(dialog, state_.draggedThumb)) {
-            // The list follows the thumb as it is dragged.
-            int first = FirstForThumbAt(dialog, *list, event.y - state_.thumbGrab, s_);
-            int& top = state_.listTop[list->hwnd];
-            dirty_ = dirty_ || first != top;
-            top = first;
-        } else if (state_.pressed != 0) {
-            bool inside = hit.control == state_.pressed && hit.part == Hit::Part::Control;
-            dirty_ = dirty_ || inside != state_.pressedInside;
-            state_.pressedInside = inside;
-        } else if (const ControlView* edit = FindControl(dialog, dragging_)) {
-            MoveCaretTo(*edit, EditOffsetAt(dialog, *edit, event.x, *font_, s_, state_), true);
-        }
-        return;
-    }
-    if (event.kind == DesktopEvent::Kind::MouseUp) {
-        dragging_ = 0;
-        state_.draggedThumb = 0;
-        if (state_.pressed != 0) {
-            if (state_.pressedInside) {
-                InputEvent click;
-                click.kind = InputKind::Click;
-                click.target = state_.pressed;
-                Push(std::move(click));
-            }
-            state_.pressed = 0;
-            state_.pressedInside = false;
-            dirty_ = true;
-        }
-        return;
-    }
-    // A press. An open drop-down list closes with any press; on its item it also chooses.
     HWND wasDropped = state_.dropped;
     if (wasDropped != 0 && hit.part != Hit::Part::DropItem) {
         state_.dropped = 0;
@@ -345,21 +352,22 @@ void GuiDisplay::Mouse(const DesktopEvent& event, const DialogView& dialog) {
             return; // a press on the field closes the list it opened
         }
     }
-    InputEvent click;
-    click.kind = InputKind::Click;
-    click.target = hit.control;
     switch (hit.part) {
     case Hit::Part::None:
         return;
     case Hit::Part::SystemMenu:
         PushClose(dialog.hwnd);
         return;
-    case Hit::Part::DropItem:
+    case Hit::Part::DropItem: {
         state_.dropped = 0;
         dirty_ = true;
+        InputEvent click;
+        click.kind = InputKind::Click;
+        click.target = hit.control;
         click.item = static_cast<int16_t>(hit.item);
         Push(std::move(click));
         return;
+    }
     case Hit::Part::ScrollUp:
     case Hit::Part::ScrollDown:
     case Hit::Part::PageUp:
@@ -383,11 +391,20 @@ void GuiDisplay::Mouse(const DesktopEvent& event, const DialogView& dialog) {
         return;
     }
     case Hit::Part::Control:
-        break;
+        PressControl(event, dialog, hit);
+        return;
     }
+}
+
+// A press on a control, as each kind takes it.
+void GuiDisplay::PressControl(const DesktopEvent& event, const DialogView& dialog, const Hit& hit) {
+    const ControlView* control = FindControl(dialog, hit.control);
     if (control == nullptr || !control->enabled) {
         return;
     }
+    InputEvent click;
+    click.kind = InputKind::Click;
+    click.target = hit.control;
     int16_t count = static_cast<int16_t>(control->items.size());
     switch (control->kind) {
     case WindowKind::Button:
@@ -577,179 +594,68 @@ std::optional<InputEvent> GuiDisplay::LostInput(const InputWait& wait) {
         return std::nullopt;
     }
     closedWhenLost_ = wait.activeDialog;
+    std::optional<DialogView> dialog = ViewDialog(wait.activeDialog);
+    if (dialog && dialog->box && !EscapeAnswers(dialog->box->buttons)) {
+        InputEvent enter; // a box that Close cannot answer takes its focused button
+        enter.kind = InputKind::Key;
+        enter.key = VK_RETURN;
+        return enter;
+    }
     PushClose(wait.activeDialog);
     InputEvent close = std::move(pending_.front());
     pending_.clear();
     return close;
 }
 
-std::optional<int16_t> GuiDisplay::BoxKey(BoxModel& box, const DesktopEvent& event) const {
-    size_t count = box.buttons.size();
-    switch (event.key) {
-    case KeyCode::Tab:
-        box.focus = (box.focus + (event.shift ? count - 1 : 1)) % count;
-        return std::nullopt;
-    case KeyCode::Left:
-    case KeyCode::Up:
-        box.focus = (box.focus + count - 1) % count;
-        return std::nullopt;
-    case KeyCode::Right:
-    case KeyCode::Down:
-        box.focus = (box.focus + 1) % count;
-        return std::nullopt;
-    case KeyCode::Enter:
-    case KeyCode::Space:
-        return box.buttons[box.focus];
-    case KeyCode::Escape:
-        return EscapeAnswer(box);
-    case KeyCode::Letter:
-        if (event.ctrl && event.letter == 'C') {
-            return EscapeAnswer(box);
-        }
-        for (int16_t id : box.buttons) {
-            if (event.letter == ButtonLetter(id)) {
-                return id;
-            }
-        }
-        return std::nullopt;
-    default:
-        return std::nullopt;
-    }
-}
-
-int16_t GuiDisplay::RunBox(BoxModel box) {
-    if (box.buttons.empty()) {
-        return IDOK;
-    }
-    box.focus = std::min(box.focus, box.buttons.size() - 1);
-    if (Unusable()) {
-        return EscapeAnswer(box).value_or(box.buttons[box.focus]); // as if closed
-    }
-    state_.dropped = 0;
-    state_.pressed = 0;
-    boxOpen_ = true;
-    Paint(); // the owner shows inactive while the box is open
-    BoxLayout layout = LayoutBox(box, *font_, s_);
-    std::vector<DialogView> dialogs = ShownDialogs();
-    uint32_t owner = dialogs.empty() || windows_.count(dialogs.back().hwnd) == 0
-                         ? 0
-                         : windows_[dialogs.back().hwnd].id;
-    uint32_t window =
-        desktop_->Create(AnsiToUtf8(box.caption), OriginX() + layout.x * s_,
-                         OriginY() + layout.y * s_, layout.width, layout.height, owner);
-    if (window == 0) {
-        // The box fails as MessageBox fails; its words are kept for standard error.
-        std::string text = AnsiToUtf8(box.text);
-        std::replace(text.begin(), text.end(), '\n', ' ');
-        std::replace(text.begin(), text.end(), '\r', ' ');
-        Note("window", "cannot create the window of the message box '" + AnsiToUtf8(box.caption) +
-                           "' (" + desktop_->LastError() + "); it said: " + text);
-        boxOpen_ = false;
-        Paint();
-        return 0;
-    }
-    if (std::optional<Surface> icon = ProgramIconImage()) {
-        desktop_->SetIcon(window, *icon, colour::BLACK);
-    }
-    desktop_->Show(window);
-    desktop_->Raise(window);
-    std::optional<int16_t> answer;
-    bool paint = true;
-    while (!answer) {
-        if (paint) {
-            Surface surface(layout.width, layout.height);
-            PaintBox(surface, box, layout, true, *font_, s_);
-            desktop_->Present(window, surface, surface.Bounds());
-            paint = false;
-        }
-        StopIfSignalled();
-        if (Unusable()) {
-            answer = EscapeAnswer(box).value_or(box.buttons[box.focus]);
-            break;
-        }
-        std::optional<DesktopEvent> event = desktop_->Next(WAIT_SLICE_MS);
-        if (!event) {
-            continue;
-        }
-        switch (event->kind) {
-        case DesktopEvent::Kind::Text:
-            swallowText_.clear();
-            break;
-        case DesktopEvent::Kind::Expose:
-            if (event->window == window) {
-                paint = true;
-            } else {
-                Paint(); // the windows below keep their pictures
-            }
-            break;
-        case DesktopEvent::Kind::Close:
-            if (event->window == window) {
-                answer = EscapeAnswer(box);
-            }
-            break;
-        case DesktopEvent::Kind::Key:
-            answer = BoxKey(box, *event);
-            if (event->key == KeyCode::Letter || event->key == KeyCode::Space) {
-                // The platform's text for the key follows; it must not reach the dialog.
-                swallowText_ = event->key == KeyCode::Space ? " " : std::string(1, event->letter);
-            }
-            paint = true;
-            break;
-        case DesktopEvent::Kind::MouseDown:
-        case DesktopEvent::Kind::MouseMove:
-        case DesktopEvent::Kind::MouseUp: {
-            if (event->window != window) {
-                break; // the owner takes no input while the box is open
-            }
-            int at = BoxButtonAt(layout, event->x, event->y);
-            if (event->kind == DesktopEvent::Kind::MouseDown && at >= 0) {
-                box.pressed = at;
-                box.focus = static_cast<size_t>(at);
-            } else if (event->kind == DesktopEvent::Kind::MouseUp) {
-                if (box.pressed >= 0 && at == box.pressed) {
-                    answer = box.buttons[static_cast<size_t>(at)];
-                }
-                box.pressed = -1;
-            }
-            paint = true;
-            break;
-        }
-        default:
-            break;
-        }
-    }
-    desktop_->Destroy(window);
-    boxOpen_ = false;
-    if (owner != 0) {
-        desktop_->Raise(owner); // the keys go back to the owner
-    }
-    Paint();
-    return *answer;
-}
-
-int16_t GuiDisplay::RunMessageBox(const MessageBoxView& view) {
+BoxModel GuiDisplay::ModelOf(const DialogView& dialog) const {
+    const MessageBoxView& view = *dialog.box;
     BoxModel box;
-    box.caption = view.caption;
+    box.caption = dialog.caption;
     box.text = view.text;
     box.icon = BoxIconOf(view.style);
     box.buttons = view.buttons;
-    auto at = std::find(view.buttons.begin(), view.buttons.end(), view.defaultButton);
-    box.focus = at == view.buttons.end() ? 0 : static_cast<size_t>(at - view.buttons.begin());
-    return RunBox(std::move(box));
+    for (const ControlView& control : dialog.controls) {
+        auto at = std::find(view.buttons.begin(), view.buttons.end(), control.id);
+        if (control.kind != WindowKind::Button || at == view.buttons.end()) {
+            continue;
+        }
+        size_t index = static_cast<size_t>(at - view.buttons.begin());
+        if (control.hwnd == state_.pressed && state_.pressedInside) {
+            box.pressed = static_cast<int>(index);
+        }
+        if (control.focused) {
+            box.focus = index;
+        }
+    }
+    if (box.pressed >= 0) {
+        box.focus = static_cast<size_t>(box.pressed); // the pressed button takes the focus look
+    }
+    return box;
+}
+
+void GuiDisplay::PaintBoxWindow(HostWindow& window, const DialogView& dialog, bool active) {
+    BoxModel box = ModelOf(dialog);
+    BoxLayout layout = LayoutBox(box, *font_, s_);
+    window.picture.emplace(layout.width, layout.height);
+    window.active = active;
+    PaintBox(*window.picture, box, layout, active, *font_, s_);
+    desktop_->Present(window.id, *window.picture, window.picture->Bounds());
 }
 
 bool GuiDisplay::ConsentToRun(const RunRequest& request) {
-    BoxModel box;
-    box.caption = RUN_QUESTION_CAPTION;
-    box.text = RunQuestion(request);
-    box.icon = BoxIcon::Question;
-    box.buttons = {IDYES, IDNO};
-    box.focus = 1; // No unless the user says otherwise
-    consent_ = RunBox(std::move(box)) == IDYES;
+    consent_ = AskHostQuestion(RUN_QUESTION_CAPTION, RunQuestion(request)) == IDYES;
     return *consent_;
 }
 
+TextExtent GuiDisplay::MeasureText(const std::string& ansi, int16_t wrapWidth) {
+    return MeasureBoxText(ansi, wrapWidth, *font_, s_);
+}
+
 void GuiDisplay::DialogShown(const DialogView& dialog) {
+    if (dialog.box) {
+        state_.dropped = 0; // the owner takes no input while the box is open
+        state_.pressed = 0;
+    }
     state_.Forget(dialog);
     Paint();
 }

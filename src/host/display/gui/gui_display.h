@@ -1,6 +1,7 @@
-// The graphical display: every shown dialog, message box and the host's question is a window of
-// its own on the desktop, painted by the renderer and presented by the desktop; the mouse and
-// the keys on those windows become the window system's input. Time is real, as in a terminal.
+// The graphical display: every shown dialog (message boxes and the host's question among them)
+// is a window of its own on the desktop, painted by the renderer and presented by the desktop;
+// the mouse and the keys on those windows become the window system's input. Time is real, as in a
+// terminal.
 #pragma once
 
 #include <chrono>
@@ -30,8 +31,8 @@ class GuiDisplay : public Display {
 
     uint32_t Now() override;
     std::optional<InputEvent> NextInput(const InputWait& wait) override;
-    int16_t RunMessageBox(const MessageBoxView& box) override;
     bool ConsentToRun(const RunRequest& request) override;
+    TextExtent MeasureText(const std::string& ansi, int16_t wrapWidth) override;
     bool PrepareDialog(const DialogView& dialog, std::string* why) override;
     void DialogShown(const DialogView& dialog) override;
     void TextSet(const DialogView& dialog, int16_t id, const std::string& text,
@@ -62,6 +63,13 @@ class GuiDisplay : public Display {
     void SyncWindows(const std::vector<DialogView>& dialogs);
     void Handle(const DesktopEvent& event, const InputWait& wait);
     void Mouse(const DesktopEvent& event, const DialogView& dialog);
+    void MouseMove(const DesktopEvent& event, const DialogView& dialog, const Hit& hit);
+    void MouseUp();
+    void MousePress(const DesktopEvent& event, const DialogView& dialog, const Hit& hit);
+    void PressControl(const DesktopEvent& event, const DialogView& dialog, const Hit& hit);
+    // A message box's window, drawn in the box layout.
+    BoxModel ModelOf(const DialogView& dialog) const;
+    void PaintBoxWindow(HostWindow& window, const DialogView& dialog, bool active);
     void Key(const DesktopEvent& event, const InputWait& wait);
     void Push(InputEvent input) { pending_.push_back(std::move(input)); }
     void PushKey(WPARAM key, bool shift = false, bool alt = false);
@@ -70,8 +78,6 @@ class GuiDisplay : public Display {
     // The display server went away or a window could not be made: nothing shows any more.
     bool Unusable() const { return windowFailed_ || desktop_->Lost(); }
     void MoveCaretTo(const ControlView& edit, uint16_t offset, bool select);
-    int16_t RunBox(BoxModel box);
-    std::optional<int16_t> BoxKey(BoxModel& box, const DesktopEvent& event) const;
     void Finish();
 
     std::unique_ptr<Desktop> desktop_;
@@ -84,7 +90,6 @@ class GuiDisplay : public Display {
     bool dirty_ = true;     // every window is repainted whole at the next frame
     // Parts of windows whose controls' texts changed (the progress): repainted alone.
     std::map<HWND, Rect> damage_;
-    bool boxOpen_ = false;
     PaintState state_;
     std::map<HWND, HostWindow> windows_;
     std::deque<InputEvent> pending_;

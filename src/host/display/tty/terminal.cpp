@@ -11,7 +11,7 @@ namespace host::tty {
 namespace {
 
 constexpr int ESCAPE_DELAY_MS = 25;
-// SIGTERM and SIGHUP end the run in order instead (kernel/stop_signals.h): the display then
+// SIGTERM and SIGHUP end the run in order instead (dos/stop_signals.h): the display then
 // gives the terminal back as on a normal end.
 constexpr int FATAL_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
 

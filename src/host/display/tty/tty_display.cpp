@@ -18,26 +18,6 @@ constexpr int POLL_MS = 100; // how often a blocking wait looks at SIGINT
 constexpr uint32_t DOUBLE_CLICK_MS = 400;
 constexpr int WHEEL_STEP = 3;
 
-std::optional<int16_t> EscapeAnswer(const BoxModel& box) {
-    auto has = [&](int16_t id) {
-        return std::find(box.buttons.begin(), box.buttons.end(), id) != box.buttons.end();
-    };
-    if (has(IDCANCEL)) {
-        return IDCANCEL;
-    }
-    if (has(IDNO)) {
-        return IDNO;
-    }
-    if (box.buttons.size() == 1) {
-        return box.buttons.front();
-    }
-    return std::nullopt;
-}
-
-wint_t Upper(wint_t ch) {
-    return ch >= L'a' && ch <= L'z' ? ch - L'a' + L'A' : ch;
-}
-
 } // namespace
 
 TtyDisplay::TtyDisplay() : start_(std::chrono::steady_clock::now()) {}
@@ -90,7 +70,7 @@ void TtyDisplay::Paint() {
     std::vector<DialogView> dialogs = ShownDialogs();
     for (const DialogView& dialog : dialogs) {
         Size needed = DialogCells(dialog);
-        if (!dialog.iconic && (needed.cols > size.cols || needed.rows > size.rows)) {
+        if (!dialog.box && !dialog.iconic && (needed.cols > size.cols || needed.rows > size.rows)) {
             PaintTooSmall(size, needed);
             curs_set(0);
             refresh();
@@ -99,12 +79,14 @@ void TtyDisplay::Paint() {
     }
     Cursor cursor;
     for (size_t i = 0; i < dialogs.size(); ++i) {
-        bool active = !box_ && i + 1 == dialogs.size() && dialogs[i].enabled;
-        PaintDialog(dialogs[i], active, size, scroll_, &cursor);
+        if (!dialogs[i].box) {
+            bool active = i + 1 == dialogs.size() && dialogs[i].enabled;
+            PaintDialog(dialogs[i], active, size, scroll_, &cursor);
+        }
     }
     if (dropped_ != 0) {
         bool found = false;
-        if (!dialogs.empty() && !box_) {
+        if (!dialogs.empty() && !dialogs.back().box) {
             const DialogView& top = dialogs.back();
             for (const ControlView& control : top.controls) {
                 if (control.hwnd == dropped_ && control.visible && control.enabled) {
@@ -118,9 +100,13 @@ void TtyDisplay::Paint() {
             dropped_ = 0;
         }
     }
-    if (box_) {
-        PaintBox(*box_, PlaceBoxModel(*box_, OwnerFrame(box_->owner), size));
-        cursor = {};
+    // Message boxes go over everything, in their own place over their owner.
+    for (const DialogView& dialog : dialogs) {
+        if (dialog.box) {
+            BoxModel box = ModelOf(dialog);
+            PaintBox(box, PlaceBoxModel(box, OwnerFrame(box.owner), size));
+            cursor = {};
+        }
     }
     if (cursor.show) {
         curs_set(1);
@@ -146,7 +132,8 @@ std::optional<InputEvent> TtyDisplay::CloseInput(HWND dialog) const {
 std::optional<InputEvent> TtyDisplay::NextInput(const InputWait& wait) {
     Begin();
     if (!terminal_.Active()) {
-        return std::nullopt;
+        // Nothing can be shown any more: a box takes its focused button rather than wait.
+        return WaitingBox(wait) ? std::optional<InputEvent>(KeyEvent(VK_RETURN)) : std::nullopt;
     }
     if (dirty_) {
         Paint();
@@ -198,6 +185,10 @@ std::optional<InputEvent> TtyDisplay::Interpret(int status, wint_t ch, const Inp
         if (ch == KEY_MOUSE) {
             return Mouse();
         }
+        if (std::optional<OpenBox> box = TopBox(); box && ScrollBox(*box, ch)) {
+            dirty_ = true;
+            return std::nullopt;
+        }
         if (dropped_ != 0 && ch == KEY_ENTER) {
             dropped_ = 0;
             dirty_ = true;
@@ -245,6 +236,9 @@ std::optional<InputEvent> TtyDisplay::Mouse() {
     std::vector<DialogView> dialogs = ShownDialogs();
     if (dialogs.empty()) {
         return std::nullopt;
+    }
+    if (std::optional<OpenBox> box = TopBox()) {
+        return BoxMouse(*box, event.y, event.x, event.bstate);
     }
     const DialogView& top = dialogs.back();
     Size size = terminal_.Cells();
@@ -332,171 +326,92 @@ std::optional<InputEvent> TtyDisplay::Mouse() {
     return std::nullopt;
 }
 
-std::optional<int16_t> TtyDisplay::BoxKey(BoxModel* model, const BoxPlace& place, bool function,
-                                          wint_t ch) {
-    const BoxModel& box = *model;
-    size_t* focus = &model->focus;
-    size_t count = box.buttons.size();
-    if (function && place.Scrolls()) {
-        // A text taller than the box: the vertical keys scroll it, the others move the focus.
-        size_t first = place.FirstLine(box.firstLine);
-        size_t page = static_cast<size_t>(std::max(1, place.textRows - 1));
-        switch (ch) {
-        case KEY_UP:
-            model->firstLine = first > 0 ? first - 1 : 0;
-            return std::nullopt;
-        case KEY_DOWN:
-            model->firstLine = place.FirstLine(first + 1);
-            return std::nullopt;
-        case KEY_PPAGE:
-            model->firstLine = first > page ? first - page : 0;
-            return std::nullopt;
-        case KEY_NPAGE:
-            model->firstLine = place.FirstLine(first + page);
-            return std::nullopt;
-        case KEY_HOME:
-            model->firstLine = 0;
-            return std::nullopt;
-        case KEY_END:
-            model->firstLine = place.FirstLine(SIZE_MAX);
-            return std::nullopt;
-        default:
-            break;
-        }
-    }
-    if (function) {
-        switch (ch) {
-        case KEY_BTAB:
-        case KEY_LEFT:
-        case KEY_UP:
-            *focus = (*focus + count - 1) % count;
-            return std::nullopt;
-        case KEY_RIGHT:
-        case KEY_DOWN:
-            *focus = (*focus + 1) % count;
-            return std::nullopt;
-        case KEY_ENTER:
-            return box.buttons[*focus];
-        default:
-            return std::nullopt;
-        }
-    }
-    switch (ch) {
-    case L'\t':
-        *focus = (*focus + 1) % count;
-        return std::nullopt;
-    case L'\r':
-    case L'\n':
-    case L' ':
-        return box.buttons[*focus];
-    case ESCAPE:
-    case CONTROL_C:
-        return EscapeAnswer(box);
-    default:
-        break;
-    }
-    for (int16_t id : box.buttons) {
-        if (Upper(ch) == static_cast<wint_t>(ButtonLabel(id)[0])) {
-            return id;
-        }
-    }
-    return std::nullopt;
-}
-
-int16_t TtyDisplay::RunBox(BoxModel box) {
-    Begin();
-    if (!terminal_.Active() || box.buttons.empty()) {
-        return box.buttons.empty() ? int16_t{IDOK} : box.buttons[box.focus];
-    }
-    box.focus = std::min(box.focus, box.buttons.size() - 1);
-    dropped_ = 0;
-    box_ = box;
-    Paint();
-    std::optional<int16_t> answer;
-    while (!answer) {
-        StopIfSignalled();
-        if (Terminal::TakeInterrupt()) {
-            answer = EscapeAnswer(*box_);
-            if (answer) {
-                break;
-            }
-        }
-        wtimeout(stdscr, POLL_MS);
-        wint_t ch = 0;
-        int status = wget_wch(stdscr, &ch);
-        if (status == ERR) {
-            continue;
-        }
-        bool function = status == KEY_CODE_YES;
-        if (function && ch == KEY_RESIZE) {
-            Paint();
-            continue;
-        }
-        BoxPlace place = PlaceBoxModel(*box_, OwnerFrame(box_->owner), terminal_.Cells());
-        if (function && ch == KEY_MOUSE) {
-            MEVENT event{};
-            if (getmouse(&event) == OK && (event.bstate & BUTTON1_PRESSED) != 0) {
-                for (size_t i = 0; i < place.buttons.size(); ++i) {
-                    if (place.buttons[i].Contains(event.y, event.x)) {
-                        answer = box_->buttons[i];
-                    }
-                }
-            } else if ((event.bstate & (BUTTON4_PRESSED | BUTTON5_PRESSED)) != 0 &&
-                       place.Scrolls()) {
-                size_t first = place.FirstLine(box_->firstLine);
-                box_->firstLine = (event.bstate & BUTTON4_PRESSED) != 0
-                                      ? first - std::min<size_t>(first, WHEEL_STEP)
-                                      : place.FirstLine(first + WHEEL_STEP);
-                Paint();
-            }
-            continue;
-        }
-        if (!function && ch == ESCAPE) {
-            // Alt with a button's letter presses it, as the letter alone does.
-            wtimeout(stdscr, 0);
-            wint_t next = 0;
-            int nextStatus = wget_wch(stdscr, &next);
-            if (nextStatus == OK && AltInput(next)) {
-                ch = next;
-            } else if (nextStatus == OK) {
-                unget_wch(static_cast<wchar_t>(next));
-            } else if (nextStatus == KEY_CODE_YES) {
-                ungetch(static_cast<int>(next));
-            }
-        }
-        answer = BoxKey(&*box_, place, function, ch);
-        if (!answer) {
-            Paint();
-        }
-    }
-    box_.reset();
-    dirty_ = true;
-    Paint();
-    return *answer;
-}
-
-int16_t TtyDisplay::RunMessageBox(const MessageBoxView& view) {
+BoxModel TtyDisplay::ModelOf(const DialogView& dialog) const {
+    const MessageBoxView& view = *dialog.box;
     BoxModel box;
     box.caption = view.caption;
     box.text = view.text;
     box.icon = view.style & MB_ICONMASK;
     box.buttons = view.buttons;
     box.owner = view.owner;
-    auto at = std::find(view.buttons.begin(), view.buttons.end(), view.defaultButton);
-    box.focus = at == view.buttons.end() ? 0 : static_cast<size_t>(at - view.buttons.begin());
-    return RunBox(std::move(box));
+    for (const ControlView& control : dialog.controls) {
+        auto at = std::find(view.buttons.begin(), view.buttons.end(), control.id);
+        if (control.focused && control.kind == WindowKind::Button && at != view.buttons.end()) {
+            box.focus = static_cast<size_t>(at - view.buttons.begin());
+        }
+    }
+    auto first = boxFirstLine_.find(dialog.hwnd);
+    box.firstLine = first != boxFirstLine_.end() ? first->second : 0;
+    return box;
+}
+
+std::optional<TtyDisplay::OpenBox> TtyDisplay::TopBox() const {
+    std::vector<DialogView> dialogs = ShownDialogs();
+    if (dialogs.empty() || !dialogs.back().box) {
+        return std::nullopt;
+    }
+    OpenBox box{dialogs.back(), ModelOf(dialogs.back()), {}};
+    box.place = PlaceBoxModel(box.model, OwnerFrame(box.model.owner), terminal_.Cells());
+    return box;
+}
+
+bool TtyDisplay::ScrollBox(const OpenBox& box, wint_t ch) {
+    const BoxPlace& place = box.place;
+    if (!place.Scrolls()) {
+        return false;
+    }
+    size_t first = place.FirstLine(box.model.firstLine);
+    size_t page = static_cast<size_t>(std::max(1, place.textRows - 1));
+    size_t& shown = boxFirstLine_[box.dialog.hwnd];
+    switch (ch) {
+    case KEY_UP:
+        shown = first > 0 ? first - 1 : 0;
+        return true;
+    case KEY_DOWN:
+        shown = place.FirstLine(first + 1);
+        return true;
+    case KEY_PPAGE:
+        shown = first > page ? first - page : 0;
+        return true;
+    case KEY_NPAGE:
+        shown = place.FirstLine(first + page);
+        return true;
+    case KEY_HOME:
+        shown = 0;
+        return true;
+    case KEY_END:
+        shown = place.FirstLine(SIZE_MAX);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A press on a button clicks it; the wheel scrolls a text taller than the terminal.
+std::optional<InputEvent> TtyDisplay::BoxMouse(const OpenBox& box, int row, int col,
+                                               unsigned long buttons) {
+    const BoxPlace& place = box.place;
+    if ((buttons & BUTTON1_PRESSED) != 0) {
+        for (size_t i = 0; i < place.buttons.size(); ++i) {
+            if (place.buttons[i].Contains(row, col)) {
+                InputEvent click;
+                click.kind = InputKind::Click;
+                click.target = GetDlgItem(box.dialog.hwnd, box.model.buttons[i]);
+                return click;
+            }
+        }
+    } else if ((buttons & (BUTTON4_PRESSED | BUTTON5_PRESSED)) != 0 && place.Scrolls()) {
+        size_t first = place.FirstLine(box.model.firstLine);
+        boxFirstLine_[box.dialog.hwnd] = (buttons & BUTTON4_PRESSED) != 0
+                                             ? first - std::min<size_t>(first, WHEEL_STEP)
+                                             : place.FirstLine(first + WHEEL_STEP);
+        dirty_ = true;
+    }
+    return std::nullopt;
 }
 
 bool TtyDisplay::ConsentToRun(const RunRequest& request) {
-    BoxModel box;
-    box.caption = RUN_QUESTION_CAPTION;
-    box.text = RunQuestion(request);
-    box.icon = MB_ICONQUESTION;
-    box.buttons = {IDYES, IDNO};
-    box.focus = 1; // No unless the user says otherwise
-    std::vector<DialogView> dialogs = ShownDialogs();
-    box.owner = dialogs.empty() ? 0 : dialogs.back().hwnd;
-    consent_ = RunBox(std::move(box)) == IDYES;
+    consent_ = AskHostQuestion(RUN_QUESTION_CAPTION, RunQuestion(request)) == IDYES;
     return *consent_;
 }
 
@@ -516,6 +431,7 @@ void TtyDisplay::DialogChanged(HWND) {
 }
 
 void TtyDisplay::DialogEnded(const std::string&, HWND dialog, int16_t) {
+    boxFirstLine_.erase(dialog);
     if (dropped_ != 0 && ViewDialog(dialog) == std::nullopt) {
         dropped_ = 0;
     }

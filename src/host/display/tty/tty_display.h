@@ -1,9 +1,10 @@
-// The terminal display: draws the shown dialogs and message boxes with curses and turns the
-// keys and mouse clicks of the person at the terminal into the window system's input. Time is
+// The terminal display: draws the shown dialogs (message boxes among them) with curses and turns
+// the keys and mouse clicks of the person at the terminal into the window system's input. Time is
 // real: waiting for input ends when an armed timer falls due on the monotonic clock.
 #pragma once
 
 #include <chrono>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,7 +23,6 @@ class TtyDisplay : public Display {
 
     uint32_t Now() override;
     std::optional<InputEvent> NextInput(const InputWait& wait) override;
-    int16_t RunMessageBox(const MessageBoxView& box) override;
     bool ConsentToRun(const RunRequest& request) override;
     void DialogShown(const DialogView& dialog) override;
     void TextSet(const DialogView& dialog, int16_t id, const std::string& text,
@@ -36,9 +36,18 @@ class TtyDisplay : public Display {
     void Begin();
     void Finish();
     void Paint();
-    int16_t RunBox(BoxModel box);
-    // A key in a message box: the button it presses, or none (the focus or the text moved).
-    std::optional<int16_t> BoxKey(BoxModel* box, const BoxPlace& place, bool function, wint_t ch);
+    // The message box on top, when the topmost dialog is one, as it is drawn.
+    struct OpenBox {
+        DialogView dialog;
+        BoxModel model;
+        BoxPlace place;
+    };
+    std::optional<OpenBox> TopBox() const;
+    BoxModel ModelOf(const DialogView& box) const;
+    // A key that scrolls the text of a box taller than the terminal; false for any other key.
+    bool ScrollBox(const OpenBox& box, wint_t ch);
+    // A mouse event at a cell; buttons: the curses button state bits.
+    std::optional<InputEvent> BoxMouse(const OpenBox& box, int row, int col, unsigned long buttons);
     std::optional<InputEvent> Interpret(int status, wint_t ch, const InputWait& wait);
     std::optional<InputEvent> Mouse();
     std::optional<InputEvent> CloseInput(HWND dialog) const;
@@ -47,8 +56,8 @@ class TtyDisplay : public Display {
     Terminal terminal_;
     std::chrono::steady_clock::time_point start_;
     ScrollState scroll_;
-    std::optional<BoxModel> box_; // the message box on top of everything, while it is open
-    HWND dropped_ = 0;            // the drop-down list whose list is open
+    std::map<HWND, size_t> boxFirstLine_; // the first line shown of each box's text
+    HWND dropped_ = 0;                    // the drop-down list whose list is open
     bool dirty_ = false;
     // The last mouse press, to tell a double click.
     int lastRow_ = -1;

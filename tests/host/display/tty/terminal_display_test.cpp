@@ -53,14 +53,14 @@ class TerminalDisplay : public ::testing::Test {
                         (dir_ / "image.exe").string()});
     }
 
-    // Starts extracting the gigabyte of zeros (zeros_1g.lzh, below) and waits until its
+    // Starts extracting the gigabyte of zeros (tests/fixtures/zeros_1g.lzh) and waits until its
     // progress shows, so the run is caught in the middle of writing BIG.DAT.
     void StartLongExtraction() {
         ImageSpec layout;
         layout.caption = CAPTION;
         layout.defaultDir = "D:\\";
         layout.members = testing_support::ReadArchiveMembers(
-            ReadFile(fs::path(QUORVANE_SOURCE_DIR) / "tests/host/display/tty/zeros_1g.lzh"));
+            ReadFile(fs::path(QUORVANE_SOURCE_DIR) / "tests/fixtures/zeros_1g.lzh"));
         ASSERT_EQ(layout.members.size(), 1u);
         Start(layout);
         ASSERT_TRUE(term().WaitFor(CAPTION)) << Shown();
@@ -243,9 +243,7 @@ TEST_F(TerminalDisplay, BrowserEntersADirectoryAndChoosesIt) {
 }
 
 // A gigabyte of zeros: the progress shows while the member is decoded, and Close (Escape, or
-// Ctrl+C, which acts as Close) ends the run at the next report. zeros_1g.lzh was made with
-//   head -c 1073741824 /dev/zero > BIG.DAT && touch -d '2024-05-06 07:08:10' BIG.DAT
-//   jlha c0o5 zeros_1g.lzh BIG.DAT
+// Ctrl+C, which acts as Close) ends the run at the next report.
 class CloseDuringExtraction : public TerminalDisplay,
                               public ::testing::WithParamInterface<const char*> {};
 
