@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     lstrcpy(c->outPath, "D:\\OUT.BIN");
     Check(DosOpen(c->archivePath, DOS_READ_DENY_WRITE, &c->archiveFile) == 0, "no archive");
     if (notice) {
-        c->toMemory = 1;
+        c->toMemory = SINK_NOTICE;
         lstrcpy(c->msgBuf, "before");
     } else {
         Check(DosCreate(c->outPath, ATTR_ARCHIVE, &c->outFile) == 0, "no output file");

@@ -7,7 +7,6 @@
 #include "dos/terminal_text.h"
 #include "launcher/batch_image.h"
 #include "launcher/batch_options.h"
-#include "launcher/batch_report.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -58,25 +57,6 @@ const char BATCH_USAGE[] =
     "     a check word that does not match)\n";
 
 namespace {
-
-void PrintReport(const BatchOptions& options, const ImageReport& report) {
-    std::string text;
-    if (options.json) {
-        text = RenderJson(report);
-    } else if (options.verbosity != Verbosity::Quiet) {
-        // Line by line, so that the table's own line ends stay and an archive's text is shown.
-        const std::string table = RenderText(report, options.verbosity);
-        for (size_t at = 0; at < table.size();) {
-            size_t end = table.find('\n', at);
-            end = end == std::string::npos ? table.size() : end;
-            text += host::TerminalSafe(table.substr(at, end - at));
-            text += end < table.size() ? "\n" : "";
-            at = end + 1;
-        }
-    }
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
-}
 
 // DIR/<image name without .exe>.
 std::string OutDirFor(const BatchOptions& options, const std::string& image) {
@@ -269,10 +249,8 @@ int RunBatch(int argc, char** argv) {
     const std::string& image = options.images.front();
     const bool progress = options.mode != Mode::List && options.verbosity != Verbosity::Quiet &&
                           isatty(STDERR_FILENO);
-    ImageReport report =
-        RunImage(options, image, options.outDir.empty() ? "." : options.outDir, progress);
-    PrintReport(options, report);
-    return report.exitCode;
+    return RunImage(options, image, options.outDir.empty() ? "." : options.outDir, progress,
+                    stdout);
 }
 
 } // namespace quorvane::batch

@@ -12,7 +12,6 @@ uint32_t BatchDisplay::Now() {
 // Escape ends it rather than leaving the run hanging.
 std::optional<host::InputEvent> BatchDisplay::NextInput(const host::InputWait& wait) {
     if (!wait.wait) {
-        listener_->Progress();
         return std::nullopt;
     }
     host::InputEvent escape;
@@ -21,8 +20,10 @@ std::optional<host::InputEvent> BatchDisplay::NextInput(const host::InputWait& w
     return escape;
 }
 
+// The only Yes/No question the program asks is the notice, which batch mode accepts; an error
+// box has one button.
 int16_t BatchDisplay::RunMessageBox(const host::MessageBoxView& box) {
-    return listener_->Answer(box);
+    return (box.style & MB_TYPEMASK) == MB_YESNO ? IDYES : box.defaultButton;
 }
 
 bool BatchDisplay::ConsentToRun(const host::RunRequest&) {
@@ -30,8 +31,8 @@ bool BatchDisplay::ConsentToRun(const host::RunRequest&) {
 }
 
 void BatchDisplay::RunReported(const host::RunRequest& request, bool started) {
-    if (!started) {
-        listener_->CommandNotStarted(request);
+    if (!started && notStarted_) {
+        notStarted_(request);
     }
 }
 

@@ -3,11 +3,11 @@
 #include "startup/winmain.h"
 
 #include "engine/archive_pass.h"
+#include "engine/config.h"
 #include "paths/dir_variables.h"
 #include "platform/files.h"
 #include "program.h"
 #include "startup/command_line.h"
-#include "startup/config.h"
 #include "ui/main_dialog.h"
 
 static const char OUT_OF_MEMORY_TEXT[] = "Not Enough Memory.";
