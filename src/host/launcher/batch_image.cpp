@@ -127,6 +127,8 @@ class ImageRun {
     void Progress(uint32_t done, uint32_t total);
     void EraseProgress();
     std::string MemberCause(const BatchOutcome& outcome);
+    static bool OnDisk(const MemberReport& member);
+    void Failed();
 
     const BatchOptions& options_;
     std::string image_;
@@ -308,6 +310,32 @@ std::string ImageRun::MemberCause(const BatchOutcome& outcome) {
     }
 }
 
+// What an extracted member left: its folder, or its file (a DOS device has no host path).
+bool ImageRun::OnDisk(const MemberReport& member) {
+    struct stat info {};
+    if (member.hostPath.empty()) {
+        return true;
+    }
+    if (stat(member.hostPath.c_str(), &info) != 0) {
+        return false;
+    }
+    return !member.directory || S_ISDIR(info.st_mode);
+}
+
+// The member's error line, once.
+void ImageRun::Failed() {
+    end_.exitCode = std::max(end_.exitCode, EXIT_MEMBER_FAILED);
+    EraseProgress();
+    if (options_.mode != Mode::Extract) {
+        Say(image_ + ": " + member_.name + ": " + member_.cause);
+        return;
+    }
+    if (member_.hostPath.empty()) {
+        member_.hostPath = member_.dosPath.value_or("(no path)");
+    }
+    Say(image_ + ": " + member_.name + " -> " + member_.hostPath + ": " + member_.cause);
+}
+
 void ImageRun::MemberFinished(const BatchMember& member, const BatchOutcome& outcome) {
     std::string hostPath;
     if (options_.mode == Mode::Extract && outcome.outPath != nullptr &&
@@ -326,6 +354,12 @@ void ImageRun::MemberFinished(const BatchMember& member, const BatchOutcome& out
         break;
     case OUTCOME_EXTRACTED:
         member_.status = MemberStatus::Extracted;
+        if (!OnDisk(member_)) {
+            member_.status = MemberStatus::Failed;
+            member_.cause = member_.directory ? "cannot make the folder: something else is there"
+                                              : "the file is not there after writing";
+            Failed();
+        }
         break;
     case OUTCOME_KEPT:
         member_.status = member_.notice ? MemberStatus::Listed : MemberStatus::Kept;
@@ -336,16 +370,7 @@ void ImageRun::MemberFinished(const BatchMember& member, const BatchOutcome& out
     case OUTCOME_FAILED:
         member_.status = MemberStatus::Failed;
         member_.cause = MemberCause(outcome);
-        end_.exitCode = std::max(end_.exitCode, EXIT_MEMBER_FAILED);
-        EraseProgress();
-        if (options_.mode != Mode::Extract) {
-            Say(image_ + ": " + member_.name + ": " + member_.cause);
-        } else {
-            if (member_.hostPath.empty()) {
-                member_.hostPath = member_.dosPath.value_or("(no path)");
-            }
-            Say(image_ + ": " + member_.name + " -> " + member_.hostPath + ": " + member_.cause);
-        }
+        Failed();
         break;
     }
     (void)member;
