@@ -9,6 +9,12 @@ int16_t WINMAIN(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR cmdLine, int
 // The dialog templates and icons the program carries.
 extern const MODULERESOURCES ProgramResources;
 
+// The handle the loader gives the program's module, the template of its main dialog (which the
+// script display accepts once an empty script has ended) and the id of its icon.
+constexpr HINSTANCE PROGRAM_INSTANCE = 0x0100;
+inline constexpr char MAIN_DIALOG_TEMPLATE[] = "SfxDialog";
+constexpr uint16_t PROGRAM_ICON_ID = 101;
+
 // ---- Batch mode: the program's passes run unattended ----
 
 // What went wrong, recorded by the program beside each of its error boxes.

@@ -36,7 +36,6 @@
 namespace quorvane::batch {
 namespace {
 
-constexpr HINSTANCE PROGRAM_INSTANCE = 0x0100;
 constexpr char BROKEN_SUFFIX[] = ".crc-error";
 constexpr auto PROGRESS_INTERVAL = std::chrono::milliseconds(100);
 constexpr int PROGRESS_WIDTH = 30;

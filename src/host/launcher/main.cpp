@@ -25,10 +25,7 @@
 namespace {
 
 constexpr int EXIT_USAGE = 2;
-constexpr HINSTANCE PROGRAM_INSTANCE = 0x0100;
 constexpr HINSTANCE PREVIOUS_INSTANCE = 0x0200; // what a second copy is told
-// The program's main dialog, which the script display accepts once an empty script has ended.
-constexpr char MAIN_DIALOG_TEMPLATE[] = "SfxDialog";
 constexpr int MAX_SCALE = 16;
 
 // The most global memory --memory can give the machine: 4 GiB, all that 32 bits address.

@@ -93,7 +93,7 @@ int16_t WINMAIN(HINSTANCE instance, HINSTANCE previousInstance, LPSTR cmdLine, i
 
     // The main dialog; extraction happens inside it.
     FARPROC dialogProc = MakeProcInstance(reinterpret_cast<FARPROC>(SfxDlgProc), hInstance);
-    int16_t result = DialogBox(hInstance, "SfxDialog", 0, reinterpret_cast<DLGPROC>(dialogProc));
+    int16_t result = DialogBox(hInstance, MAIN_DIALOG_TEMPLATE, 0, reinterpret_cast<DLGPROC>(dialogProc));
     FreeProcInstance(dialogProc);
 
     // Release, and return the dialog's result.
