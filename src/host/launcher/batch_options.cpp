@@ -14,12 +14,13 @@ constexpr ModeFlag MODES[] = {
     {"-l", "--list", Mode::List},
     {"-t", "--test", Mode::Test},
     {"-x", "--extract", Mode::Extract},
+    {"-p", "--print", Mode::Print},
 };
 
 // Options that take a value, and the modes they belong to.
 bool TakesValue(const std::string& name) {
     return name == "-o" || name == "--overwrite" || name == "--jobs" || name == "--machine" ||
-           name == "--env";
+           name == "--env" || name == "--include" || name == "--exclude";
 }
 
 bool ParseJobs(const std::string& text, unsigned* jobs) {
@@ -90,7 +91,9 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions* options, std::string
             options->help = true;
             return true;
         }
-        if (name == "--json") {
+        if (name == "--include" || name == "--exclude") {
+            (name == "--include" ? options->include : options->exclude).push_back(*value);
+        } else if (name == "--json") {
             options->json = true;
         } else if (name == "-q" || name == "--quiet") {
             options->verbosity = Verbosity::Quiet;
@@ -144,8 +147,14 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions* options, std::string
 
 std::vector<std::string> ChildArguments(const BatchOptions& options, const std::string& image,
                                         const std::string& outDir) {
-    static const char* const MODE_WORDS[] = {"--list", "--test", "--extract"};
+    static const char* const MODE_WORDS[] = {"--list", "--test", "--extract", "--print"};
     std::vector<std::string> args = {MODE_WORDS[static_cast<int>(options.mode)]};
+    for (const std::string& pattern : options.include) {
+        args.push_back("--include=" + pattern);
+    }
+    for (const std::string& pattern : options.exclude) {
+        args.push_back("--exclude=" + pattern);
+    }
     if (options.json) {
         args.push_back("--json");
     }
