@@ -825,6 +825,149 @@ TEST_F(BatchTest, MemoryThatCannotBeHadIsNoAbort) {
     }
 }
 
+ImageSpec SelectionImage() {
+    ImageSpec contents;
+    contents.members.push_back(StoredMember("README.TXT", "readme\n"));
+    contents.members.push_back(StoredMember("SUB\\A.TXT", "a\n"));
+    contents.members.push_back(StoredMember("SUB\\B.DOC", "b\n"));
+    contents.members.push_back(StoredMember("C.TXT", "c\n"));
+    return contents;
+}
+
+// Member selection: DOS-style patterns, case-insensitive, against the name and the DOS path;
+// the folders of a selected member are made; a pattern that selects nothing is an error.
+TEST_F(BatchTest, IncludeAndExcludeSelectMembers) {
+    const fs::path image = Write("select.exe", SelectionImage());
+    struct Case {
+        std::vector<std::string> patterns;
+        std::vector<std::string> files; // what lands under out/
+        int exitCode;
+    } cases[] = {
+        {{"--include", "*.txt"}, {"C.TXT", "README.TXT", "SUB/A.TXT"}, 0},
+        {{"--include", "sub\\a.txt"}, {"SUB/A.TXT"}, 0},
+        {{"--include", "D:\\SUB\\*"}, {"SUB/A.TXT", "SUB/B.DOC"}, 0},
+        {{"--include", "?.TXT"}, {"C.TXT"}, 0},
+        {{"--include", "*.TXT", "--exclude", "SUB\\*"}, {"C.TXT", "README.TXT"}, 0},
+        {{"--exclude", "*.DOC"}, {"C.TXT", "README.TXT", "SUB/A.TXT"}, 0},
+        {{"--include", "C.TXT", "--include", "NOPE*"}, {"C.TXT"}, 1},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const fs::path out = dir / ("out" + std::to_string(n++));
+        SCOPED_TRACE(c.patterns[1]);
+        std::vector<std::string> args = {"-x", "-o", out.string(), "--machine", machine.string()};
+        args.insert(args.end(), c.patterns.begin(), c.patterns.end());
+        args.push_back(image.string());
+        Outcome run = Quorvane(args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        std::vector<std::string> files;
+        for (const auto& [path, bytes] : Snapshot(out)) {
+            if (bytes != "<dir>") {
+                files.push_back(path);
+            }
+        }
+        EXPECT_EQ(files, c.files);
+        if (c.exitCode == 1) {
+            EXPECT_TRUE(Contains(run.err, "'NOPE*'")) << run.err;
+        }
+    }
+    // Test and list take the same selection.
+    Outcome test = Quorvane({"-t", "--json", "--include", "*.DOC", image.string()});
+    EXPECT_EQ(test.exitCode, 0) << test.err;
+    const Json tested = JsonLines(test.out).at(0);
+    EXPECT_EQ(tested["totals"]["ok"].number, 1);
+    EXPECT_EQ(tested["members"][0]["status"].text, "not-selected");
+    Outcome list = Quorvane({"-l", "--include", "*.DOC", image.string()});
+    EXPECT_TRUE(Contains(list.out, "SUB\\B.DOC")) << list.out;
+    EXPECT_FALSE(Contains(list.out, "README.TXT")) << list.out;
+}
+
+// Print: the selected members' data on stdout in archive order, CRC checked, nothing on disk.
+TEST_F(BatchTest, PrintWritesTheMembersToStandardOutput) {
+    ImageSpec contents = SelectionImage();
+    for (const MemberSpec& member : FixtureMembers("lh5.lzh")) {
+        if (member.name == "MIXED.TXT") {
+            contents.members.push_back(member);
+        }
+    }
+    MemberSpec bad = StoredMember("BAD.TXT", "bad data\n");
+    bad.crc = 0xBEEF;
+    contents.members.push_back(bad);
+    const fs::path image = Write("print.exe", contents);
+    struct Case {
+        std::vector<std::string> patterns;
+        std::string out;
+        int exitCode;
+    } cases[] = {
+        {{"--include", "C.TXT", "--include", "readme.*"}, "readme\nc\n", 0},
+        {{"--include", "*.TXT", "--exclude", "BAD.TXT", "--exclude", "MIXED.TXT"},
+         "readme\na\nc\n",
+         0},
+        {{"--include", "MIXED.TXT"}, Fixture("mixed.txt"), 0},
+        {{"--include", "BAD.TXT"}, "bad data\n", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.patterns[1]);
+        const auto before = Snapshot(dir / "");
+        std::vector<std::string> args = {"-p"};
+        args.insert(args.end(), c.patterns.begin(), c.patterns.end());
+        args.push_back(image.string());
+        Outcome run = Quorvane(args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(Snapshot(dir / ""), before) << "nothing written";
+        if (c.exitCode == 1) {
+            EXPECT_TRUE(Contains(run.err, "BAD.TXT: CRC error")) << run.err;
+        }
+    }
+}
+
+// Salvage: -x --keep-going extracts every member whose header and data are whole, also when the
+// scan pass refuses the image; it stops at the first header it cannot read and says what was
+// lost. Without --keep-going nothing is extracted.
+TEST_F(BatchTest, KeepGoingSalvagesWhatIsWhole) {
+    ImageSpec contents;
+    contents.endByte = false;
+    contents.members.push_back(StoredMember("ONE.TXT", "one"));
+    contents.members.push_back(StoredMember("TWO.TXT", "two"));
+    contents.members.push_back(StoredMember("THREE.TXT", std::string(3000, '3')));
+    const std::string good = BuildImage(contents);
+    std::string damagedHeader = good;
+    damagedHeader[good.find("TWO.TXT") - 20] ^= 0x40; // the header's checksum no longer adds up
+    const std::string cut = good.substr(0, good.size() - 1000);
+    struct Case {
+        const char* name;
+        const std::string& bytes;
+        std::vector<std::string> salvaged;
+        const char* lost;
+    } cases[] = {
+        {"header.exe", damagedHeader, {"ONE.TXT"}, "member 2"},
+        {"cut.exe", cut, {"ONE.TXT", "TWO.TXT"}, "lost"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path image = dir / c.name;
+        WriteFile(image, c.bytes);
+        for (bool keepGoing : {false, true}) {
+            const fs::path out = dir / (std::string(c.name) + (keepGoing ? ".salvage" : ".plain"));
+            std::vector<std::string> args = {"-x", "-o", out.string(), "--machine",
+                                             machine.string()};
+            if (keepGoing) {
+                args.push_back("--keep-going");
+            }
+            args.push_back(image.string());
+            Outcome run = Quorvane(args);
+            EXPECT_EQ(run.exitCode, 3) << run.err;
+            EXPECT_TRUE(Contains(run.err, c.lost)) << run.err;
+            std::vector<std::string> files;
+            for (const auto& [path, bytes] : Snapshot(out)) {
+                files.push_back(path);
+            }
+            EXPECT_EQ(files, keepGoing ? c.salvaged : std::vector<std::string>{});
+        }
+    }
+}
+
 TEST_F(BatchTest, CommandLineErrorsAndMissingImages) {
     const fs::path image = Write("ok.exe", ImageSpec{});
     struct Case {

@@ -510,10 +510,11 @@ void ImageRun::RunProgram() {
     }
     if (summary.failure != FAILURE_NONE) {
         std::string text = ImageFailureText(summary.failure);
-        if (options_.mode == Mode::Extract && options_.keepGoing &&
-            summary.failedMember != NO_MEMBER) {
-            text += "; nothing from member " + std::to_string(summary.failedMember + 1) +
-                    " of the archive on could be read";
+        if (summary.failedMember != NO_MEMBER) {
+            text += " (member " + std::to_string(summary.failedMember + 1) + ")";
+            if (options_.mode == Mode::Extract && options_.keepGoing) {
+                text += "; nothing from there on could be read";
+            }
         }
         Fail(EXIT_BAD_ARCHIVE, text);
     }
