@@ -8,6 +8,7 @@
 // than 255 bytes past the size; a run that ends the task must have deleted its output file.
 #include "decode/crc_sink.h"
 #include "decode/member_decoder.h"
+#include "engine/archive_pass.h"
 #include "engine/member_header.h"
 #include "fuzz_machine.h"
 #include "platform/files.h"
@@ -75,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
         Check(DosCreate(c->outPath, ATTR_ARCHIVE, &c->outFile) == 0, "no output file");
     }
-    const bool returned = machine.Run([&] { DecodeMemberData(); });
+    // As the pass does: a member whose decoding stops ends the run with its box.
+    const bool returned = machine.Run([&] { EndFailedDecode(DecodeMemberData()); });
     const std::filesystem::path outHost = machine.DriveD() / "OUT.BIN";
 
     if (!returned) {

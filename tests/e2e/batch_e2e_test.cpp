@@ -246,6 +246,19 @@ void SetMtime(const fs::path& path, time_t when) {
     ASSERT_EQ(utime(path.c_str(), &times), 0) << path;
 }
 
+// Built with AddressSanitizer: memory limits and peak sizes mean nothing then.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool SANITIZED = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool SANITIZED = true;
+#else
+constexpr bool SANITIZED = false;
+#endif
+#else
+constexpr bool SANITIZED = false;
+#endif
+
 // 日本.TXT in the machine's code page, CP932.
 const std::string SJIS_NAME = "\x93\xfa\x96\x7b.TXT";
 const std::string SJIS_NAME_UTF8 = "日本.TXT";
@@ -790,6 +803,9 @@ TEST_F(BatchTest, AFolderThatCannotBeMadeIsNotExtracted) {
 
 // The report streams: the memory of a listing does not grow with the member count.
 TEST_F(BatchTest, ListingMemoryDoesNotGrowWithTheMembers) {
+    if (SANITIZED) {
+        GTEST_SKIP() << "the sanitizer keeps freed memory in quarantine";
+    }
     auto imageOf = [this](int count) {
         ImageSpec contents;
         for (int i = 0; i < count; ++i) {
@@ -811,9 +827,9 @@ TEST_F(BatchTest, ListingMemoryDoesNotGrowWithTheMembers) {
 // Memory that cannot be had ends the run with exit code 2, never with an abort, whatever the
 // limit (too low for the code page tables, for the machine, for the report).
 TEST_F(BatchTest, MemoryThatCannotBeHadIsNoAbort) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizer reserves its shadow memory beyond any such limit";
-#endif
+    if (SANITIZED) {
+        GTEST_SKIP() << "the sanitizer reserves its shadow memory beyond any such limit";
+    }
     ImageSpec contents;
     contents.members.push_back(StoredMember("A.TXT", "alpha"));
     const fs::path image = Write("small.exe", contents);
