@@ -11,7 +11,6 @@
 #include "dos/code_page.h"
 #include "dos/handles.h"
 #include "dos/host_messages.h"
-#include "dos/task_exit.h"
 #include "dos/terminal_text.h"
 #include "kernel/machine.h"
 #include "launcher/batch_display.h"
@@ -499,13 +498,8 @@ void ImageRun::RunProgram() {
     };
 
     BatchSummary summary{};
-    try {
-        if (BATCHMAIN(PROGRAM_INSTANCE, &policy, &callbacks, &summary) == 0) {
-            Fail(EXIT_USAGE, "not enough memory for the program's record");
-            return;
-        }
-    } catch (const host::TaskExited& exited) {
-        Fail(std::max(exited.code, EXIT_MEMBER_FAILED), "the run was stopped");
+    if (BATCHMAIN(PROGRAM_INSTANCE, &policy, &callbacks, &summary) == 0) {
+        Fail(EXIT_USAGE, "not enough memory for the program's record");
         return;
     }
     if (summary.failure != FAILURE_NONE) {
@@ -539,7 +533,6 @@ int ImageRun::Run() {
             end_.commandNotStarted =
                 host::AnsiToUtf8(command) + " (in " + host::AnsiToUtf8(run.dir) + ")";
         }));
-        host::SetTaskExitThrows(true);
         RunProgram();
     }
     EraseProgress();
