@@ -230,15 +230,8 @@ void RunMemberLoop(const BatchPolicy* policy, const BatchCallbacks* table, u16 s
                 outcome.outPath = member.dosPath;
             }
         } else if (task == BATCH_EXTRACT) {
+            // A member whose data runs past the end fails here, and the skip below ends the loop.
             outcome = ExtractOne();
-            if (outcome.outcome == OUTCOME_FAILED && c->failedMember != member.index) {
-                // The failure is the archive's (its data runs past the end): nothing behind it.
-                NoteImageFailure(summary);
-                if (callbacks->memberFinished != nullptr) {
-                    callbacks->memberFinished(callbacks->user, &member, &outcome);
-                }
-                break;
-            }
         }
         if (outcome.outcome == OUTCOME_FAILED) {
             anyFailed = 1;
