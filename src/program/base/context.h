@@ -44,7 +44,8 @@ constexpr u16 MAX_CODE_LENGTH = 16;
 enum SinkMode : u8 {
     SINK_DISCARD,    // dropped
     SINK_NOTICE,     // the notice text, into msgBuf
-    SINK_CHECK_ONLY, // folded into crc and dropped: a member that is a directory, or a test
+    SINK_CHECK_ONLY, // folded into crc and dropped: a member that is a directory
+    SINK_TEST,       // the same, with progress reported as for a file: batch mode's test
 };
 
 // Why a member's decoding stopped early; DECODE_OK when it ran to the member's end.

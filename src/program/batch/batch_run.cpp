@@ -137,7 +137,7 @@ void Describe(u32 headerOffset, BatchMember* member, char* nameBuffer, char* pat
 BatchOutcome TestMember(const BatchPolicy* policy) {
     BatchOutcome outcome{OUTCOME_TESTED, FAILURE_NONE, 0, nullptr};
     ctx->outFile = policy->task == BATCH_PRINT ? policy->printHandle : NO_FILE;
-    ctx->toMemory = SINK_CHECK_ONLY;
+    ctx->toMemory = SINK_TEST;
     const DecodeStatus status = DecodeCurrentMember();
     ctx->toMemory = SINK_DISCARD;
     ctx->outFile = NO_FILE;

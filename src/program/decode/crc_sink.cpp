@@ -99,7 +99,7 @@ void EmitBlock(const u8* data, u16 length, i16 handle) {
     }
     if (ctx->toMemory == SINK_NOTICE) {
         CopyNoticeText(data, length);
-    } else if (ctx->toMemory == SINK_CHECK_ONLY) {
+    } else if (ctx->toMemory == SINK_CHECK_ONLY || ctx->toMemory == SINK_TEST) {
         AccumulateCrc(data, length);
     }
 }

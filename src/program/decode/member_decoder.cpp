@@ -17,9 +17,10 @@ constexpr u16 MATCH_LENGTH_BIAS = 253; // symbol 256 is a match of 3 bytes
 
 ProgressHook progressHook;
 
-// Tells the hook how far the member's output has come, when there is a file and a hook.
+// Tells the hook how far the member's output has come, when there is a file (or a test) and a
+// hook.
 static void ReportProgress(u32 done, u32 total) {
-    if (ctx->outFile != NO_FILE && progressHook != nullptr) {
+    if ((ctx->outFile != NO_FILE || ctx->toMemory == SINK_TEST) && progressHook != nullptr) {
         progressHook(done, total);
     }
 }
