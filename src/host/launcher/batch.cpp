@@ -232,6 +232,7 @@ int RunChildren(const BatchOptions& options, const char* argv0) {
 } // namespace
 
 int RunBatch(int argc, char** argv) {
+    ExitWhenOutOfMemory();
     BatchOptions options;
     std::string error;
     if (!ParseBatchOptions(argc, argv, &options, &error)) {

@@ -44,7 +44,6 @@ void Say(const std::string& line) {
     std::fprintf(stderr, "%s\n", host::TerminalSafe(line).c_str());
 }
 
-// Memory that cannot be had ends the run with a word and the usage code, never an abort.
 [[noreturn]] void OutOfMemory() {
     static const char TEXT[] = "quorvane: out of memory\n";
     ssize_t ignored = write(STDERR_FILENO, TEXT, sizeof TEXT - 1);
@@ -524,7 +523,7 @@ void ImageRun::RunProgram() {
 }
 
 int ImageRun::Run() {
-    std::set_new_handler(OutOfMemory);
+    ExitWhenOutOfMemory();
     writer_.Begin(image_, outDir_);
     if (CheckImageFile() && StartMachineForMode() &&
         (options_.mode != Mode::Print || OpenPrintHandle())) {
@@ -552,6 +551,10 @@ int ImageRun::Run() {
 }
 
 } // namespace
+
+void ExitWhenOutOfMemory() {
+    std::set_new_handler(OutOfMemory);
+}
 
 int RunImage(const BatchOptions& options, const std::string& image, const std::string& outDir,
              bool progress, std::FILE* out) {

@@ -9,6 +9,10 @@
 
 namespace quorvane::batch {
 
+// From now on memory that cannot be had ends the process with "quorvane: out of memory" and
+// EXIT_USAGE, never an abort; RunImage calls it, and so should a driver before anything else.
+void ExitWhenOutOfMemory();
+
 // outDir is the host folder of D: for extract (created when missing). The report goes to out as
 // the members are done (print mode writes the members' data to standard output instead and no
 // report); member errors go to stderr as they happen, and the progress bar too when progress is
