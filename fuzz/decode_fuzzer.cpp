@@ -8,6 +8,7 @@
 // than 255 bytes past the size; a run that ends the task must have deleted its output file.
 #include "decode/crc_sink.h"
 #include "decode/member_decoder.h"
+#include "engine/archive_pass.h"
 #include "engine/member_header.h"
 #include "fuzz_machine.h"
 #include "platform/files.h"
@@ -70,12 +71,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     lstrcpy(c->outPath, "D:\\OUT.BIN");
     Check(DosOpen(c->archivePath, DOS_READ_DENY_WRITE, &c->archiveFile) == 0, "no archive");
     if (notice) {
-        c->toMemory = 1;
+        c->toMemory = SINK_NOTICE;
         lstrcpy(c->msgBuf, "before");
     } else {
         Check(DosCreate(c->outPath, ATTR_ARCHIVE, &c->outFile) == 0, "no output file");
     }
-    const bool returned = machine.Run([&] { DecodeMemberData(); });
+    // As the pass does: a member whose decoding stops ends the run with its box.
+    const bool returned = machine.Run([&] { EndFailedDecode(DecodeMemberData()); });
     const std::filesystem::path outHost = machine.DriveD() / "OUT.BIN";
 
     if (!returned) {

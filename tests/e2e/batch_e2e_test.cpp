@@ -1,5 +1,6 @@
 // Batch mode end to end: the launcher is run as a script would run it (quorvane -l|-t|-x ...),
 // and its stdout, stderr, exit code and the files on disk are checked.
+#include "display/json_string.h"
 #include "support/image_writer.h"
 #include "support/temp_dir.h"
 
@@ -160,9 +161,10 @@ std::vector<Json> JsonLines(const std::string& text) {
 // ---- Running the launcher ----
 
 struct Outcome {
-    int exitCode = -1;
+    int exitCode = -1; // -1: ended by a signal
     std::string out;
     std::string err;
+    long maxRssKb = 0; // the process's peak resident memory
 };
 
 struct Launch {
@@ -170,6 +172,7 @@ struct Launch {
     fs::path cwd;
     fs::path home;          // HOME and XDG_DATA_HOME point here (default machine lives below)
     long fileSizeLimit = 0; // RLIMIT_FSIZE in bytes; 0: none
+    long addressLimit = 0;  // RLIMIT_AS in bytes; 0: none
 };
 
 Outcome Launcher(const Launch& launch) {
@@ -191,6 +194,11 @@ Outcome Launcher(const Launch& launch) {
                          static_cast<rlim_t>(launch.fileSizeLimit)};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
+        if (launch.addressLimit > 0) {
+            rlimit limit{static_cast<rlim_t>(launch.addressLimit),
+                         static_cast<rlim_t>(launch.addressLimit)};
+            setrlimit(RLIMIT_AS, &limit);
+        }
         int in = open("/dev/null", O_RDONLY);
         int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -206,9 +214,11 @@ Outcome Launcher(const Launch& launch) {
         _exit(127);
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
     Outcome outcome;
     outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    outcome.maxRssKb = usage.ru_maxrss;
     outcome.out = ReadFile(out);
     outcome.err = ReadFile(err);
     return outcome;
@@ -236,6 +246,19 @@ void SetMtime(const fs::path& path, time_t when) {
     ASSERT_EQ(utime(path.c_str(), &times), 0) << path;
 }
 
+// Built with AddressSanitizer: memory limits and peak sizes mean nothing then.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool SANITIZED = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool SANITIZED = true;
+#else
+constexpr bool SANITIZED = false;
+#endif
+#else
+constexpr bool SANITIZED = false;
+#endif
+
 // 日本.TXT in the machine's code page, CP932.
 const std::string SJIS_NAME = "\x93\xfa\x96\x7b.TXT";
 const std::string SJIS_NAME_UTF8 = "日本.TXT";
@@ -259,7 +282,7 @@ class BatchTest : public ::testing::Test {
     }
 
     Outcome Quorvane(std::vector<std::string> args, long fileSizeLimit = 0) {
-        return Launcher({std::move(args), work, home, fileSizeLimit});
+        return Launcher({std::move(args), work, home, fileSizeLimit, 0});
     }
 };
 
@@ -644,6 +667,320 @@ TEST_F(BatchTest, SeveralImagesIntoOneFolder) {
         EXPECT_EQ(objects[2]["image"].text, second.string());
         EXPECT_EQ(objects[2]["members"][0]["host_path"].text,
                   fs::absolute(out / "second" / "TWO.TXT").lexically_normal().string());
+    }
+}
+
+// Names whose bytes do not convert from the code page: every object is strict UTF-8 JSON, the
+// name carries U+FFFD where a byte was lost, and name_bytes keeps the stored bytes, so two such
+// names stay apart.
+TEST_F(BatchTest, UndecodableNamesStayValidAndDistinct) {
+    ImageSpec contents;
+    contents.members.push_back(StoredMember("A\x85\x40\x7f"
+                                            "B.TXT",
+                                            "one"));
+    contents.members.push_back(StoredMember("A\x85\x41\x7f"
+                                            "B.TXT",
+                                            "two"));
+    contents.members.push_back(StoredMember("PLAIN.TXT", "three"));
+    const fs::path image = Write("names.exe", contents);
+    for (const char* mode : {"-l", "-t", "-x"}) {
+        SCOPED_TRACE(mode);
+        Outcome run = Quorvane({mode, "--json", "-o", (dir / "out").string(), image.string()});
+        if (std::string(mode) != "-x") {
+            run = Quorvane({mode, "--json", image.string()});
+        }
+        EXPECT_TRUE(host::IsValidUtf8(run.out)) << run.out;
+        const Json json = JsonLines(run.out).at(0);
+        EXPECT_EQ(json["format"].number, 1);
+        const Json& members = json["members"];
+        ASSERT_EQ(members.items.size(), 3u) << run.out;
+        EXPECT_TRUE(Contains(members[0]["name"].text, "\xEF\xBF\xBD")) << members[0]["name"].text;
+        EXPECT_EQ(members[0]["name_bytes"].text, "4185407f422e545854");
+        EXPECT_EQ(members[1]["name_bytes"].text, "4185417f422e545854");
+        EXPECT_FALSE(members[2].Has("name_bytes")) << "a name that converts carries no bytes";
+        EXPECT_FALSE(members[2]["is_dir"].boolean);
+        EXPECT_EQ(json["totals"]["files"].number, 3);
+    }
+}
+
+// A stored member whose packed size differs from its size: the scan pass skipped by one and the
+// extract pass read by the other, taking the rest of the data for the next header. Such a member
+// is a damaged header for every pass, and nothing is written.
+TEST_F(BatchTest, AStoredMemberWithTwoSizesIsDamagedForEveryPass) {
+    ImageSpec contents;
+    MemberSpec first = StoredMember("FIRST.TXT", "first" + std::string(20, '.'));
+    first.unpackedSize = 5;
+    contents.members.push_back(first);
+    contents.members.push_back(StoredMember("LAST.TXT", "last"));
+    const fs::path image = Write("sizes.exe", contents);
+    const fs::path out = dir / "out";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-l", image.string()},
+          std::vector<std::string>{"-t", image.string()},
+          std::vector<std::string>{"-x", "-o", out.string(), "--machine", machine.string(),
+                                   image.string()}}) {
+        SCOPED_TRACE(args.front());
+        Outcome run = Quorvane(args);
+        EXPECT_EQ(run.exitCode, 3) << run.err << run.out;
+        EXPECT_TRUE(Contains(run.err, "a member header is damaged")) << run.err;
+    }
+    EXPECT_TRUE(Snapshot(out).empty());
+}
+
+// The member a failure is blamed on is the one whose header the pass read: a member whose
+// compressed data is damaged fails, the members around it are extracted (and exist), and the
+// test mode tests every member.
+TEST_F(BatchTest, TheFailedMemberIsTheOneThatFailed) {
+    // Block size 1, code-length count 0 and its one symbol 19: no such symbol.
+    const std::string badTable("\x00\x01\x04\xC0\x00\x00\x00\x00", 8);
+    ImageSpec contents;
+    contents.members.push_back(StoredMember("A.TXT", "alpha"));
+    contents.members.push_back(PackedMember("BAD.TXT", '5', "never decoded", badTable));
+    contents.members.push_back(StoredMember("C.TXT", "charlie"));
+    contents.members.push_back(PackedMember("WORSE.TXT", '5', "never decoded", badTable));
+    const fs::path image = Write("blame.exe", contents);
+    const fs::path out = dir / "out";
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> statuses;
+    } cases[] = {
+        {{"-t", "--json", image.string()}, {"ok", "failed", "ok", "failed"}},
+        {{"-x", "--json", "--keep-going", "-o", out.string(), "--machine", machine.string(),
+          image.string()},
+         {"extracted", "failed", "extracted", "failed"}},
+        {{"-x", "--json", "--overwrite", "all", "-o", out.string(), "--machine", machine.string(),
+          image.string()},
+         {"extracted", "failed", "skipped", "skipped"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front() + " " + c.args[2]);
+        Outcome run = Quorvane(c.args);
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        const Json json = JsonLines(run.out).at(0);
+        ASSERT_EQ(json["members"].items.size(), c.statuses.size()) << run.out;
+        for (size_t i = 0; i < c.statuses.size(); ++i) {
+            const Json& member = json["members"][i];
+            EXPECT_EQ(member["status"].text, c.statuses[i]) << member["name"].text;
+            if (c.statuses[i] == "extracted") {
+                EXPECT_TRUE(fs::is_regular_file(member["host_path"].text)) << run.out;
+            }
+            if (c.statuses[i] == "failed") {
+                EXPECT_TRUE(Contains(member["cause"].text, "damaged")) << member["cause"].text;
+                EXPECT_TRUE(Contains(run.err, member["name"].text + ": ")) << run.err;
+            }
+        }
+        EXPECT_FALSE(fs::exists(out / "BAD.TXT"));
+    }
+}
+
+// "extracted" only with something on disk: a folder member that cannot be made (a file stands
+// there) has failed, and so have the files in it; the member after them is extracted.
+TEST_F(BatchTest, AFolderThatCannotBeMadeIsNotExtracted) {
+    ImageSpec contents;
+    MemberSpec folder;
+    folder.name = "SUB\\";
+    folder.method = 'd';
+    contents.members.push_back(folder);
+    contents.members.push_back(StoredMember("SUB\\A.TXT", "in the folder"));
+    contents.members.push_back(StoredMember("B.TXT", "bravo"));
+    const fs::path image = Write("folder.exe", contents);
+    const fs::path out = dir / "out";
+    fs::create_directories(out);
+    WriteFile(out / "SUB", "a file where the folder goes");
+    Outcome run = Quorvane({"-x", "--here", "--json", "--keep-going", "-o", out.string(), "--machine",
+                            machine.string(), image.string()});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    const Json json = JsonLines(run.out).at(0);
+    ASSERT_EQ(json["members"].items.size(), 3u) << run.out;
+    EXPECT_EQ(json["members"][0]["status"].text, "failed");
+    EXPECT_TRUE(json["members"][0]["is_dir"].boolean);
+    EXPECT_EQ(json["members"][1]["status"].text, "failed");
+    EXPECT_EQ(json["members"][2]["status"].text, "extracted");
+    EXPECT_EQ(json["totals"]["extracted_files"].number, 1);
+    EXPECT_EQ(json["totals"]["extracted_folders"].number, 0);
+    EXPECT_EQ(ReadFile(out / "SUB"), "a file where the folder goes");
+}
+
+// The report streams: the memory of a listing does not grow with the member count.
+TEST_F(BatchTest, ListingMemoryDoesNotGrowWithTheMembers) {
+    if (SANITIZED) {
+        GTEST_SKIP() << "the sanitizer keeps freed memory in quarantine";
+    }
+    auto imageOf = [this](int count) {
+        ImageSpec contents;
+        for (int i = 0; i < count; ++i) {
+            contents.members.push_back(
+                StoredMember("F" + std::to_string(100000 + i) + ".TXT", "x"));
+        }
+        return Write("many" + std::to_string(count) + ".exe", contents);
+    };
+    const Outcome few = Quorvane({"-l", "--json", imageOf(500).string()});
+    const Outcome many = Quorvane({"-l", "--json", imageOf(20000).string()});
+    ASSERT_EQ(few.exitCode, 0) << few.err;
+    ASSERT_EQ(many.exitCode, 0) << many.err;
+    EXPECT_EQ(JsonLines(many.out).at(0)["totals"]["files"].number, 20000);
+    // Half a kilobyte a member would be 10 MB more.
+    EXPECT_LT(many.maxRssKb - few.maxRssKb, 6 * 1024)
+        << few.maxRssKb << " KB, then " << many.maxRssKb << " KB";
+}
+
+// Memory that cannot be had ends the run with exit code 2, never with an abort, whatever the
+// limit (too low for the code page tables, for the machine, for the report).
+TEST_F(BatchTest, MemoryThatCannotBeHadIsNoAbort) {
+    if (SANITIZED) {
+        GTEST_SKIP() << "the sanitizer reserves its shadow memory beyond any such limit";
+    }
+    ImageSpec contents;
+    contents.members.push_back(StoredMember("A.TXT", "alpha"));
+    const fs::path image = Write("small.exe", contents);
+    for (long megabytes = 4; megabytes <= 10; ++megabytes) {
+        SCOPED_TRACE(std::to_string(megabytes) + " MB");
+        const Outcome run =
+            Launcher({{"-t", image.string()}, work, home, 0, megabytes * 1024 * 1024});
+        EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 2) << run.exitCode << " " << run.err;
+    }
+}
+
+ImageSpec SelectionImage() {
+    ImageSpec contents;
+    contents.members.push_back(StoredMember("README.TXT", "readme\n"));
+    contents.members.push_back(StoredMember("SUB\\A.TXT", "a\n"));
+    contents.members.push_back(StoredMember("SUB\\B.DOC", "b\n"));
+    contents.members.push_back(StoredMember("C.TXT", "c\n"));
+    return contents;
+}
+
+// Member selection: DOS-style patterns, case-insensitive, against the name and the DOS path;
+// the folders of a selected member are made; a pattern that selects nothing is an error.
+TEST_F(BatchTest, IncludeAndExcludeSelectMembers) {
+    const fs::path image = Write("select.exe", SelectionImage());
+    struct Case {
+        std::vector<std::string> patterns;
+        std::vector<std::string> files; // what lands under out/
+        int exitCode;
+    } cases[] = {
+        {{"--include", "*.txt"}, {"C.TXT", "README.TXT", "SUB/A.TXT"}, 0},
+        {{"--include", "sub\\a.txt"}, {"SUB/A.TXT"}, 0},
+        {{"--include", "D:\\SUB\\*"}, {"SUB/A.TXT", "SUB/B.DOC"}, 0},
+        {{"--include", "?.TXT"}, {"C.TXT"}, 0},
+        {{"--include", "*.TXT", "--exclude", "SUB\\*"}, {"C.TXT", "README.TXT"}, 0},
+        {{"--exclude", "*.DOC"}, {"C.TXT", "README.TXT", "SUB/A.TXT"}, 0},
+        {{"--include", "C.TXT", "--include", "NOPE*"}, {"C.TXT"}, 1},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const fs::path out = dir / ("out" + std::to_string(n++));
+        SCOPED_TRACE(c.patterns[1]);
+        std::vector<std::string> args = {"-x", "--here", "-o", out.string(), "--machine", machine.string()};
+        args.insert(args.end(), c.patterns.begin(), c.patterns.end());
+        args.push_back(image.string());
+        Outcome run = Quorvane(args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        std::vector<std::string> files;
+        for (const auto& [path, bytes] : Snapshot(out)) {
+            if (bytes != "<dir>") {
+                files.push_back(path);
+            }
+        }
+        EXPECT_EQ(files, c.files);
+        if (c.exitCode == 1) {
+            EXPECT_TRUE(Contains(run.err, "'NOPE*'")) << run.err;
+        }
+    }
+    // Test and list take the same selection.
+    Outcome test = Quorvane({"-t", "--json", "--include", "*.DOC", image.string()});
+    EXPECT_EQ(test.exitCode, 0) << test.err;
+    const Json tested = JsonLines(test.out).at(0);
+    EXPECT_EQ(tested["totals"]["ok"].number, 1);
+    EXPECT_EQ(tested["members"][0]["status"].text, "not-selected");
+    Outcome list = Quorvane({"-l", "--include", "*.DOC", image.string()});
+    EXPECT_TRUE(Contains(list.out, "SUB\\B.DOC")) << list.out;
+    EXPECT_FALSE(Contains(list.out, "README.TXT")) << list.out;
+}
+
+// Print: the selected members' data on stdout in archive order, CRC checked, nothing on disk.
+TEST_F(BatchTest, PrintWritesTheMembersToStandardOutput) {
+    ImageSpec contents = SelectionImage();
+    for (const MemberSpec& member : FixtureMembers("lh5.lzh")) {
+        if (member.name == "MIXED.TXT") {
+            contents.members.push_back(member);
+        }
+    }
+    MemberSpec bad = StoredMember("BAD.TXT", "bad data\n");
+    bad.crc = 0xBEEF;
+    contents.members.push_back(bad);
+    const fs::path image = Write("print.exe", contents);
+    struct Case {
+        std::vector<std::string> patterns;
+        std::string out;
+        int exitCode;
+    } cases[] = {
+        {{"--include", "C.TXT", "--include", "readme.*"}, "readme\nc\n", 0},
+        {{"--include", "*.TXT", "--exclude", "BAD.TXT", "--exclude", "MIXED.TXT"},
+         "readme\na\nc\n",
+         0},
+        {{"--include", "MIXED.TXT"}, Fixture("mixed.txt"), 0},
+        {{"--include", "BAD.TXT"}, "bad data\n", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.patterns[1]);
+        const auto before = Snapshot(dir / "");
+        std::vector<std::string> args = {"-p"};
+        args.insert(args.end(), c.patterns.begin(), c.patterns.end());
+        args.push_back(image.string());
+        Outcome run = Quorvane(args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(Snapshot(dir / ""), before) << "nothing written";
+        if (c.exitCode == 1) {
+            EXPECT_TRUE(Contains(run.err, "BAD.TXT: CRC error")) << run.err;
+        }
+    }
+}
+
+// Salvage: -x --keep-going extracts every member whose header and data are whole, also when the
+// scan pass refuses the image; it stops at the first header it cannot read and says what was
+// lost. Without --keep-going nothing is extracted.
+TEST_F(BatchTest, KeepGoingSalvagesWhatIsWhole) {
+    ImageSpec contents;
+    contents.endByte = false;
+    contents.members.push_back(StoredMember("ONE.TXT", "one"));
+    contents.members.push_back(StoredMember("TWO.TXT", "two"));
+    contents.members.push_back(StoredMember("THREE.TXT", std::string(3000, '3')));
+    const std::string good = BuildImage(contents);
+    std::string damagedHeader = good;
+    damagedHeader[good.find("TWO.TXT") - 20] ^= 0x40; // the header's checksum no longer adds up
+    const std::string cut = good.substr(0, good.size() - 1000);
+    struct Case {
+        const char* name;
+        const std::string& bytes;
+        std::vector<std::string> salvaged;
+        const char* lost;
+    } cases[] = {
+        {"header.exe", damagedHeader, {"ONE.TXT"}, "member 2"},
+        {"cut.exe", cut, {"ONE.TXT", "TWO.TXT"}, "lost"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path image = dir / c.name;
+        WriteFile(image, c.bytes);
+        for (bool keepGoing : {false, true}) {
+            const fs::path out = dir / (std::string(c.name) + (keepGoing ? ".salvage" : ".plain"));
+            std::vector<std::string> args = {"-x", "--here", "-o", out.string(), "--machine",
+                                             machine.string()};
+            if (keepGoing) {
+                args.push_back("--keep-going");
+            }
+            args.push_back(image.string());
+            Outcome run = Quorvane(args);
+            EXPECT_EQ(run.exitCode, 3) << run.err;
+            EXPECT_TRUE(Contains(run.err, c.lost)) << run.err;
+            std::vector<std::string> files;
+            for (const auto& [path, bytes] : Snapshot(out)) {
+                files.push_back(path);
+            }
+            EXPECT_EQ(files, keepGoing ? c.salvaged : std::vector<std::string>{});
+        }
     }
 }
 

@@ -79,7 +79,7 @@ TEST_F(CommandLineE2E, OptionsInAnyOrderBundledAndWithValues) {
         {{"-xo" + o, img}, 0, "setup/SUB/B.TXT", nullptr},
         {{"-xo=" + o, "--here", img}, 0, "A.TXT", nullptr},
         {{"--here", "-x", "-o", o, "--", img}, 0, "SUB/B.TXT", nullptr},
-        {{"--json", "-l", img}, 0, nullptr, "{\"image\""},
+        {{"--json", "-l", img}, 0, nullptr, "\"image\":"},
         {{"-lv", "--code-page", "CP437", img}, 0, nullptr, "A.TXT"},
         {{"-q", "-t", img}, 0, nullptr, nullptr},
         {{"-h"}, 0, nullptr, "usage: quorvane"},

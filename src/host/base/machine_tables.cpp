@@ -1,24 +1,40 @@
 #include "base/machine_tables.h"
 
-#include <vector>
+#include <cstdio>
+#include <cstdlib>
 
 namespace host {
 namespace {
 
-std::vector<std::function<void()>>& Resets() {
-    static std::vector<std::function<void()>> resets;
-    return resets;
+// A fixed list, so that registering (which may happen during static initialisation) never
+// allocates: a process started under a tight memory limit reaches main and says so itself.
+constexpr int MAX_RESETS = 64;
+
+struct ResetList {
+    void (*resets[MAX_RESETS])() = {};
+    int count = 0;
+};
+
+ResetList& Resets() {
+    static ResetList list;
+    return list;
 }
 
 } // namespace
 
-void RegisterTableReset(std::function<void()> reset) {
-    Resets().push_back(std::move(reset));
+void RegisterTableReset(void (*reset)()) {
+    ResetList& list = Resets();
+    if (list.count == MAX_RESETS) {
+        std::fputs("quorvane: internal error: too many machine tables\n", stderr);
+        std::abort();
+    }
+    list.resets[list.count++] = reset;
 }
 
 void ResetMachineTables() {
-    for (const std::function<void()>& reset : Resets()) {
-        reset();
+    ResetList& list = Resets();
+    for (int i = 0; i < list.count; ++i) {
+        list.resets[i]();
     }
 }
 

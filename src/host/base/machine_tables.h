@@ -4,13 +4,11 @@
 // a stopped machine keeps nothing of the run before it, whichever tables that run touched.
 #pragma once
 
-#include <functional>
-
 namespace host {
 
 // Adds a reset to the list ResetMachineTables runs, for a table whose reset must do more than
-// start afresh (closing descriptors, say).
-void RegisterTableReset(std::function<void()> reset);
+// start afresh (closing descriptors, say). Registering never allocates.
+void RegisterTableReset(void (*reset)());
 // Runs every registered reset, in the order the tables were first used.
 void ResetMachineTables();
 

@@ -8,46 +8,6 @@
 #include "kernel/machine.h"
 
 namespace host {
-namespace {
-
-void AppendEscape(std::string& out, unsigned char byte) {
-    char code[8];
-    std::snprintf(code, sizeof code, "\\u%04x", byte);
-    out += code;
-}
-
-} // namespace
-
-std::string JsonString(const std::string& utf8) {
-    std::string out = "\"";
-    for (size_t i = 0; i < utf8.size();) {
-        unsigned char byte = static_cast<unsigned char>(utf8[i]);
-        if (byte == '"' || byte == '\\') {
-            out += '\\';
-            out += static_cast<char>(byte);
-            ++i;
-        } else if (byte == '\n') {
-            out += "\\n";
-            ++i;
-        } else if (byte == '\r') {
-            out += "\\r";
-            ++i;
-        } else if (byte == '\t') {
-            out += "\\t";
-            ++i;
-        } else if (byte < 0x20 || byte == 0x7F) {
-            AppendEscape(out, byte);
-            ++i;
-        } else if (size_t length = Utf8SequenceLength(utf8, i); length != 0) {
-            out.append(utf8, i, length);
-            i += length;
-        } else {
-            AppendEscape(out, byte);
-            ++i;
-        }
-    }
-    return out + "\"";
-}
 
 JsonLine::JsonLine(const std::string& event) : body_("{\"event\":" + JsonString(event)) {}
 

@@ -7,11 +7,9 @@
 #include <utility>
 #include <vector>
 
-namespace host {
+#include "display/json_string.h"
 
-// A JSON string literal of UTF-8 text. Bytes that are not valid UTF-8 (ANSI bytes the code
-// page could not convert) are written as \u00XX so that the line stays valid JSON.
-std::string JsonString(const std::string& utf8);
+namespace host {
 
 // Builds one event object; Text() converts ANSI strings to UTF-8.
 class JsonLine {

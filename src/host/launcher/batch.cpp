@@ -54,24 +54,6 @@ bool Emit(const std::string& text) {
     return true;
 }
 
-std::string ReportText(const BatchOptions& options, const ImageReport& report) {
-    std::string text;
-    if (options.json) {
-        text = RenderJson(report);
-    } else if (options.verbosity != Verbosity::Quiet) {
-        // Line by line, so that the table's own line ends stay and an archive's text is shown.
-        const std::string table = RenderText(report, options.verbosity);
-        for (size_t at = 0; at < table.size();) {
-            size_t end = table.find('\n', at);
-            end = end == std::string::npos ? table.size() : end;
-            text += host::TerminalSafe(table.substr(at, end - at));
-            text += end < table.size() ? "\n" : "";
-            at = end + 1;
-        }
-    }
-    return text;
-}
-
 std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -186,13 +168,25 @@ void Drain(int* fd, std::string* text) {
 }
 
 // A report of an image whose process could not say it: the error as the whole outcome.
-ImageReport LostReport(const BatchOptions& options, const std::string& image,
+std::string LostReport(const BatchOptions& options, const std::string& image,
                        const std::string& error, int exitCode) {
-    ImageReport report;
-    report.image = image;
-    report.mode = options.mode;
-    report.error = error;
-    report.exitCode = exitCode;
+    char* text = nullptr;
+    size_t size = 0;
+    std::FILE* out = open_memstream(&text, &size);
+    if (out == nullptr) {
+        return std::string();
+    }
+    {
+        ReportWriter writer(options, out);
+        writer.Begin(image, std::string());
+        ImageEnd end;
+        end.error = error;
+        end.exitCode = exitCode;
+        writer.End(end);
+    }
+    std::fclose(out);
+    std::string report(text, size);
+    std::free(text);
     return report;
 }
 
@@ -213,7 +207,7 @@ void Reap(const BatchOptions& options, const std::string& image, Child* child) {
                               strsignal(WTERMSIG(status)) + ")";
     child->errText += "quorvane: " + image + ": " + error + "\n";
     if (options.json && !child->outText.ends_with("}\n")) {
-        child->outText = RenderJson(LostReport(options, image, error, child->exitCode));
+        child->outText = LostReport(options, image, error, child->exitCode);
     }
 }
 
@@ -276,7 +270,7 @@ int RunChildren(const BatchOptions& options, const char* argv0) {
             const std::string text = std::string("cannot start a process: ") + std::strerror(error);
             child.errText = "quorvane: " + image + ": " + text + "\n";
             if (options.json) {
-                child.outText = RenderJson(LostReport(options, image, text, EXIT_USAGE));
+                child.outText = LostReport(options, image, text, EXIT_USAGE);
             }
             child.exitCode = EXIT_USAGE;
             child.done = true;
@@ -337,30 +331,13 @@ int RunOne(const BatchOptions& options) {
     if (!problem.empty()) {
         Say(image + ": " + problem);
         if (options.json) {
-            Emit(RenderJson(LostReport(options, image, problem, EXIT_USAGE)));
+            Emit(LostReport(options, image, problem, EXIT_USAGE));
         }
         return EXIT_USAGE;
     }
     if (options.mode == Mode::ExportLzh) {
         return ExportLzh(options, image);
     }
-    // A stop signal ends the run through the task's end: what is known of the image is said.
-    host::AddTaskExitHook([&options, image](int) {
-        static bool said = false;
-        const int signal = host::PendingStopSignal();
-        if (signal == 0 || said) {
-            return;
-        }
-        said = true;
-        const char* name = sigabbrev_np(signal);
-        const std::string error =
-            "stopped by " + (name != nullptr ? "SIG" + std::string(name) : std::to_string(signal));
-        if (options.json) {
-            Emit(RenderJson(LostReport(options, image, error, 128 + signal)));
-        } else if (options.verbosity != Verbosity::Quiet && options.mode != Mode::Print) {
-            Emit(image + ": " + error + " before it was done\n");
-        }
-    });
     const std::string outDir = !options.imageDirs.empty() ? options.imageDirs.front()
                                : options.outDir.empty()   ? "."
                                                           : options.outDir;
@@ -368,17 +345,17 @@ int RunOne(const BatchOptions& options) {
     const bool existed = std::filesystem::exists(outDir, code);
     const bool progress = options.mode != Mode::List && options.mode != Mode::Print &&
                           options.verbosity != Verbosity::Quiet && isatty(STDERR_FILENO);
-    ImageReport report = RunImage(options, image, outDir, progress);
+    const int exitCode = RunImage(options, image, outDir, progress, stdout);
     if (!existed && options.mode == Mode::Extract && std::filesystem::is_empty(outDir, code)) {
         std::filesystem::remove(outDir, code);
     }
-    const bool written = options.mode == Mode::Print || Emit(ReportText(options, report));
-    return written ? report.exitCode : std::max(report.exitCode, EXIT_USAGE);
+    return exitCode;
 }
 
 } // namespace
 
 int RunBatch(const host::launcher::CommandLine& line, const char* argv0) {
+    ExitWhenOutOfMemory();
     BatchOptions options;
     std::string error;
     if (!BatchOptionsFrom(line, &options, &error)) {

@@ -8,15 +8,18 @@ uint32_t BatchDisplay::Now() {
         std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
 }
 
-// Batch mode opens no dialog, so only message boxes wait for input, and the batch run answers
-// them; should another loop wait all the same, Escape ends it rather than leaving the run hanging.
+// Batch mode opens no dialog, so only message boxes wait for input: the only Yes/No question the
+// program asks is the notice, which batch mode accepts, and an error box has one button. Should
+// another loop wait all the same, Escape ends it rather than leaving the run hanging.
 std::optional<host::InputEvent> BatchDisplay::NextInput(const host::InputWait& wait) {
     if (!wait.wait) {
-        listener_->Progress();
         return std::nullopt;
     }
     if (std::optional<host::DialogView> box = host::WaitingBox(wait)) {
-        return host::ClickButton(box->hwnd, listener_->Answer(*box->box));
+        const host::MessageBoxView& view = *box->box;
+        return host::ClickButton(box->hwnd, (view.style & MB_TYPEMASK) == MB_YESNO
+                                                ? IDYES
+                                                : view.defaultButton);
     }
     host::InputEvent escape;
     escape.kind = host::InputKind::Key;
@@ -29,8 +32,8 @@ bool BatchDisplay::ConsentToRun(const host::RunRequest&) {
 }
 
 void BatchDisplay::RunReported(const host::RunRequest& request, bool started) {
-    if (!started) {
-        listener_->CommandNotStarted(request);
+    if (!started && notStarted_) {
+        notStarted_(request);
     }
 }
 

@@ -75,18 +75,25 @@ bool WriteWhole(const std::string& path, const std::string& bytes, std::string* 
 int ExportLzh(const BatchOptions& options, const std::string& image) {
     BatchOptions list = options;
     list.mode = Mode::List;
-    const ImageReport report = RunImage(list, image, ".", false);
-    if (report.error) {
-        Say(image + ": not exported: " + *report.error);
-        return std::max(report.exitCode, EXIT_BAD_ARCHIVE);
+    // The listing's own report is not wanted here: only how the image ended.
+    std::FILE* discard = std::fopen("/dev/null", "w");
+    if (discard == nullptr) {
+        Say(image + ": not exported: " + std::strerror(errno));
+        return EXIT_USAGE;
     }
-    if (report.members.empty()) {
+    ImageEnd end;
+    RunImage(list, image, ".", false, discard, &end);
+    std::fclose(discard);
+    if (end.error) {
+        Say(image + ": not exported: " + *end.error);
+        return std::max(end.exitCode, EXIT_BAD_ARCHIVE);
+    }
+    if (end.members == 0 || !end.firstHeader) {
         Say(image + ": not exported: the archive holds no member");
         return EXIT_BAD_ARCHIVE;
     }
-    const uint32_t from = report.members.front().headerStart;
-    const MemberReport& last = report.members.back();
-    const uint32_t to = last.dataStart + last.packed;
+    const uint32_t from = *end.firstHeader;
+    const uint32_t to = end.dataEnd;
     std::string bytes;
     if (to < from || !ReadRange(image, from, to, &bytes)) {
         Say(image + ": not exported: the archive's data cannot be read whole");
@@ -99,7 +106,7 @@ int ExportLzh(const BatchOptions& options, const std::string& image) {
         return EXIT_USAGE;
     }
     std::printf("%s -> %s: %zu members, archive at offset %u, %zu bytes\n", image.c_str(),
-                options.exportPath.c_str(), report.members.size(), from, bytes.size());
+                options.exportPath.c_str(), static_cast<size_t>(end.members), from, bytes.size());
     return std::fflush(stdout) == 0 ? EXIT_OK : EXIT_USAGE;
 }
 

@@ -1,39 +1,25 @@
-// How batch mode drives the program. Every step is the program's own: LoadConfig reads the
-// block, the scan pass (ProcessArchive with PASS_SCAN) judges the archive and shows the notice,
-// ReadMemberHeader and BuildOutputPath give each member and the path the program would write for
-// destination D:\, DecodeCurrentMember decodes with the CRC sink, and the extract pass
-// (ProcessArchive with PASS_EXTRACT) writes the files. Batch mode only answers the boxes, through
-// its display, and says what happened.
-//
-// Going on past a failed member: the program's pass ends at a member that fails (a CRC error or a
-// file that cannot be created returns from the pass; a write error or damaged data ends the task
-// through AbortExtraction, which here throws TaskExited once the record is released). Every
-// header gives its member's packed size, so the next header's offset is known from the walk, and
-// the next segment is the program's own pass again, started there.
+// How batch mode runs one image: the host work around the program's batch entry point. The
+// launcher makes the machine (the output folder as D:, or throwaway drives for the modes that
+// write nothing), turns the options into the program's policy, and hears through the callbacks
+// what the program's own passes see: the configuration, the notice, each member with its DOS
+// path and how it ended, with the failure's kind and member as the program recorded them. The
+// host adds what only it knows (where a DOS path lands, the cause of a failed DOS call), draws
+// the progress line and writes the report as the members come.
 #include "launcher/batch_image.h"
 
 #include "base/dos_failure.h"
+#include "base/stop_signals.h"
+#include "base/task_exit.h"
 #include "base/terminal_text.h"
 #include "display/factory.h"
+#include "base/code_page.h"
 #include "dos/handles.h"
 #include "kernel/machine.h"
-#include "kernel/machine_state.h"
 #include "launcher/batch_display.h"
+#include "launcher/batch_report.h"
 
-#include "base/code_page.h"
-#include "base/context.h"
-#include "base/errors.h"
-#include "base/task_exit.h"
-#include "decode/crc_sink.h"
-#include "decode/member_decoder.h"
-#include "engine/archive_pass.h"
-#include "engine/member_header.h"
-#include "engine/member_output.h"
-#include "paths/dir_variables.h"
-#include "paths/string_helpers.h"
-#include "platform/files.h"
-#include "startup/config.h"
-#include "ui/progress.h"
+#include "image_format.h"
+#include "program.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -43,18 +29,14 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <functional>
 #include <memory>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace quorvane::batch {
 namespace {
 
-constexpr HINSTANCE PROGRAM_INSTANCE = 0x0100;
-constexpr char DESTINATION[] = "D:\\";
-constexpr char DIRECTORY_METHOD = 'd';
-constexpr UINT ICON_MASK = 0xF0;
 constexpr char BROKEN_SUFFIX[] = ".crc-error";
 constexpr auto PROGRESS_INTERVAL = std::chrono::milliseconds(100);
 constexpr int PROGRESS_WIDTH = 30;
@@ -64,25 +46,11 @@ void Say(const std::string& line) {
     std::fprintf(stderr, "%s\n", host::TerminalSafe(line).c_str());
 }
 
-// A text from a fixed field of the block: at most its size, the terminator not required.
-std::string FieldText(const char* field, size_t size) {
-    return host::AnsiToUtf8(std::string(field, strnlen(field, size)));
-}
-
-bool EndsWith(const std::string& text, const char* suffix) {
-    return text.ends_with(suffix);
-}
-
-// The '\' form of a path the program writes with '/', as DOS shows it.
-std::string DosForm(const std::string& programPath) {
-    std::vector<char> copy(programPath.begin(), programPath.end());
-    copy.push_back('\0');
-    ConvertSeparators(copy.data(), '\\');
-    return host::AnsiToUtf8(copy.data());
-}
-
-u32 StampValue(u16 date, u16 time) {
-    return (static_cast<u32>(date) << 16) | time;
+[[noreturn]] void OutOfMemory() {
+    static const char TEXT[] = "quorvane: out of memory\n";
+    ssize_t ignored = write(STDERR_FILENO, TEXT, sizeof TEXT - 1);
+    (void)ignored;
+    _exit(EXIT_USAGE);
 }
 
 // A C: and D: of their own for the modes that write nothing, removed afterwards.
@@ -116,85 +84,80 @@ class Throwaway {
     std::filesystem::path root_;
 };
 
-// A handle whose writes are discarded: the CRC sink counts only what it writes, so test mode
-// decodes into this.
-i16 OpenDiscardingHandle() {
-    host::dos::OpenHandle sink;
-    sink.fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    sink.hostPath = "/dev/null";
-    sink.canWrite = true;
-    uint16_t handle = 0;
-    if (sink.fd < 0 || host::dos::AddHandle(sink, &handle) != 0) {
-        return NO_FILE;
+// The words of an image's own failure.
+std::string ImageFailureText(FailureKind kind) {
+    switch (kind) {
+    case FAILURE_HEADER:
+        return "a member header is damaged";
+    case FAILURE_TRUNCATED:
+        return "a part of the data is lost (the image is cut short)";
+    case FAILURE_ALTERED:
+        return "the check word does not match: the archive was altered";
+    case FAILURE_OPEN:
+        return "the image cannot be opened";
+    default:
+        return "the archive cannot be read";
     }
-    return static_cast<i16>(handle);
 }
 
-enum class Phase { Scan, Walk, Members };
-
-class ImageRun final : public BatchListener {
+class ImageRun {
   public:
     ImageRun(const BatchOptions& options, const std::string& image, const std::string& outDir,
-             bool progress)
-        : options_(options), progress_(progress) {
-        report_.image = image;
-        report_.mode = options.mode;
-        report_.outDir = outDir;
-    }
+             bool progress, std::FILE* out)
+        : options_(options), image_(image), outDir_(outDir), progress_(progress),
+          writer_(options, out) {}
 
-    ImageReport Run();
-
-    int16_t Answer(const host::MessageBoxView& box) override;
-    void Progress() override;
-    void CommandNotStarted(const host::RunRequest& request) override;
+    int Run(ImageEnd* endOut);
+    // A stop signal ends the process from inside the program: the report is still finished,
+    // with what is known and the signal as the image's error.
+    void Stopped(int signal);
 
   private:
     bool CheckImageFile();
     bool StartMachineForMode();
-    void ReadConfig();
-    void Scan();
-    void Walk();
-    // Runs segment(from) from the first member on; after a member failure, with keepGoing, again
-    // from the member behind it. A segment returns true when it reached the end of the archive.
-    void RunSegments(bool keepGoing, const std::function<bool(size_t)>& segment);
-    bool TestSegment(size_t from);
-    bool ExtractSegment(size_t from);
+    bool OpenPrintHandle();
+    void RunProgram();
     void Finish();
-
-    void ErrorBox(const std::string& text);
-    int16_t AnswerOverwrite();
-    bool OpenRecord();
-    void MemberFailed(size_t index, const std::string& cause);
-    std::string MemberCause(const std::string& text);
-    std::string KeepBroken(const std::string& hostPath);
-    std::optional<u32> ArchivePosition() const;
-    std::optional<size_t> CurrentMember() const;
     void Fail(int code, const std::string& error);
+
+    // The program's callbacks.
+    void ConfigSeen(const BatchConfig& config);
+    void ScanFinished(const BatchSummary& summary);
+    void MemberSeen(const BatchMember& member);
+    void FailedOutput(const char* outPath);
+    void MemberFinished(const BatchMember& member, const BatchOutcome& outcome);
+    void Progress(uint32_t done, uint32_t total);
     void EraseProgress();
+    std::string MemberCause(const BatchOutcome& outcome);
+    static bool OnDisk(const MemberReport& member);
+    void Failed();
 
     const BatchOptions& options_;
+    std::string image_;
+    std::string outDir_;
     bool progress_;
-    ImageReport report_;
-    Phase phase_ = Phase::Scan;
-    std::optional<size_t> failedAt_; // the member the current segment stopped at
+    ReportWriter writer_;
+    ImageEnd end_;
     std::unique_ptr<Throwaway> throwaway_;
     bool machineStarted_ = false;
+    int16_t printHandle_ = -1;
+    MemberReport member_; // the member the program is in
     bool barShown_ = false;
     std::chrono::steady_clock::time_point lastDraw_{};
 };
 
 void ImageRun::Fail(int code, const std::string& error) {
-    if (!report_.error) {
-        report_.error = error;
-        Say(report_.image + ": " + error);
+    if (!end_.error) {
+        end_.error = error;
+        EraseProgress();
+        Say(image_ + ": " + error);
     }
-    report_.exitCode = std::max(report_.exitCode, code);
+    end_.exitCode = std::max(end_.exitCode, code);
 }
 
 bool ImageRun::CheckImageFile() {
     struct stat info {};
-    const std::string& path = report_.image;
-    if (stat(path.c_str(), &info) != 0) {
+    if (stat(image_.c_str(), &info) != 0) {
         Fail(EXIT_USAGE, std::string("cannot read the image: ") + std::strerror(errno));
         return false;
     }
@@ -202,7 +165,7 @@ bool ImageRun::CheckImageFile() {
         Fail(EXIT_USAGE, "cannot read the image: not a regular file");
         return false;
     }
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = open(image_.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         Fail(EXIT_USAGE, std::string("cannot read the image: ") + std::strerror(errno));
         return false;
@@ -219,19 +182,19 @@ bool ImageRun::CheckImageFile() {
 
 bool ImageRun::StartMachineForMode() {
     host::MachineOptions machine;
-    machine.imagePath = report_.image;
+    machine.imagePath = image_;
     machine.env = options_.env;
     std::string error;
     if (options_.mode == Mode::Extract) {
         std::error_code code;
-        std::filesystem::create_directories(report_.outDir, code);
-        if (!std::filesystem::is_directory(report_.outDir, code)) {
-            Fail(EXIT_USAGE, "cannot create the output folder '" + report_.outDir + "'" +
+        std::filesystem::create_directories(outDir_, code);
+        if (!std::filesystem::is_directory(outDir_, code)) {
+            Fail(EXIT_USAGE, "cannot create the output folder '" + outDir_ + "'" +
                                  (code ? ": " + code.message() : std::string(": not a folder")));
             return false;
         }
         machine.machineDir = options_.machineDir;
-        machine.workDir = report_.outDir;
+        machine.workDir = outDir_;
     } else {
         throwaway_ = std::make_unique<Throwaway>();
         if (!throwaway_->Create(&error)) {
@@ -249,405 +212,187 @@ bool ImageRun::StartMachineForMode() {
     return true;
 }
 
-void ImageRun::ReadConfig() {
-    const SfxConfig& block = ctx->config;
-    ConfigReport config;
-    config.caption = FieldText(block.caption, sizeof block.caption);
-    config.label = FieldText(block.dirLabel, sizeof block.dirLabel);
-    config.destination = FieldText(block.defaultDir, sizeof block.defaultDir);
-    config.command = FieldText(block.runCommand, sizeof block.runCommand);
-    config.flags = block.flags;
-    config.attrMode = block.attrMode;
-    config.checkWord = (block.flags & SFX_CHECK_WORD) != 0;
-    // The destination the main dialog would propose, as start-up works it out.
-    char proposed[DEST_DIR_SIZE] = {};
-    std::memcpy(proposed, block.defaultDir, sizeof proposed - 1);
-    ExpandDirVariable(proposed, sizeof proposed, "");
-    if (proposed[0] == '\0') {
-        GetCurrentDir(proposed, sizeof proposed);
-    }
-    config.destinationExpanded = host::AnsiToUtf8(proposed);
-    report_.config = config;
-}
-
-void ImageRun::Scan() {
-    phase_ = Phase::Scan;
-    bool passed = false;
-    try {
-        passed = ProcessArchive(0, PASS_SCAN) != 0;
-    } catch (const host::TaskExited&) {
-        OpenRecord(); // the notice's data was damaged; the walk still lists the members
-    }
-    if (!passed) {
-        Fail(EXIT_BAD_ARCHIVE, "the archive cannot be read");
-    } else if (report_.config->checkWord) {
-        report_.config->checkMatches = true; // a word that differs fails the pass
-    }
-}
-
-void ImageRun::Walk() {
-    phase_ = Phase::Walk;
-    if (ctx == nullptr || OpenArchive() == 0) {
-        return;
-    }
-    for (;;) {
-        u32 start = 0;
-        if (DosSeek(ctx->archiveFile, 0, SEEK_FROM_CURRENT, &start) != 0 ||
-            ReadMemberHeader() != HEADER_MEMBER) {
-            break;
-        }
-        MemberReport member;
-        member.name = host::AnsiToUtf8(MemberName());
-        member.method = std::string(reinterpret_cast<const char*>(ctx->header + HDR_METHOD), 5);
-        member.packed = MemberPackedSize();
-        member.size = MemberUnpackedSize();
-        member.date = MemberDosDate();
-        member.time = MemberDosTime();
-        member.attributes = MemberAttribute();
-        member.crc = ctx->headerCrc;
-        member.headerStart = start;
-        member.dataStart = start + ctx->header[HDR_SIZE] + 2;
-        member.notice = std::strcmp(MemberName(), "!") == 0;
-        member.directory = MemberMethodChar() == DIRECTORY_METHOD;
-        if (!member.notice) {
-            lstrcpy(ctx->destDir, DESTINATION);
-            if (BuildOutputPath() != 0) {
-                member.programPath = ctx->outPath;
-                member.dosPath = DosForm(member.programPath);
-            }
-        }
-        report_.members.push_back(member);
-        if (SkipMemberData() == 0) {
-            break;
-        }
-    }
-    DosClose(ctx->archiveFile);
-    ctx->archiveFile = NO_FILE;
-}
-
-void ImageRun::RunSegments(bool keepGoing, const std::function<bool(size_t)>& segment) {
-    phase_ = Phase::Members;
-    std::vector<MemberReport>& members = report_.members;
-    size_t from = 0;
-    for (;;) {
-        failedAt_.reset();
-        host::ClearDosFailure();
-        if (from > 0) {
-            // The check word stands only before the first header.
-            ctx->config.archiveOffset = members[from].headerStart;
-            ctx->config.flags = static_cast<u8>(ctx->config.flags & ~SFX_CHECK_WORD);
-        }
-        bool reachedEnd = false;
-        try {
-            reachedEnd = segment(from);
-        } catch (const host::TaskExited&) {
-            // AbortExtraction released the record; the next segment needs a fresh one.
-            if (!OpenRecord()) {
-                Fail(EXIT_MEMBER_FAILED, "not enough memory to go on");
-                return;
-            }
-        }
-        // Extract: what the pass went through and did not keep or fail, it wrote.
-        const size_t end = reachedEnd ? members.size() : failedAt_.value_or(from);
-        for (size_t i = from; i < end && options_.mode == Mode::Extract; ++i) {
-            if (members[i].status == MemberStatus::Listed && !members[i].notice) {
-                members[i].status = MemberStatus::Extracted;
-            }
-        }
-        if (reachedEnd || !failedAt_) {
-            if (!reachedEnd && !report_.error) {
-                Fail(EXIT_BAD_ARCHIVE, "the archive cannot be read to its end");
-            }
-            return;
-        }
-        from = *failedAt_ + 1;
-        if (!keepGoing || from >= members.size()) {
-            for (size_t i = from; i < members.size(); ++i) {
-                if (!members[i].notice) {
-                    members[i].status = MemberStatus::Skipped;
-                }
-            }
-            return;
-        }
-    }
-}
-
-bool ImageRun::TestSegment(size_t from) {
-    std::vector<MemberReport>& members = report_.members;
-    if (OpenArchive() == 0) {
+// Print mode: the members' data goes to a DOS handle on a copy of standard output.
+bool ImageRun::OpenPrintHandle() {
+    host::dos::OpenHandle sink;
+    sink.fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+    sink.hostPath = "(standard output)";
+    sink.canWrite = true;
+    uint16_t handle = 0;
+    if (sink.fd < 0 || host::dos::AddHandle(sink, &handle) != 0) {
+        Fail(EXIT_USAGE, std::string("cannot write to standard output: ") + std::strerror(errno));
         return false;
     }
-    BuildCrcTable(CRC_POLYNOMIAL); // as the passes do: a record made after an abort has none
-    bool readable = true;
-    for (size_t index = from; index < members.size(); ++index) {
-        if (ReadMemberHeader() != HEADER_MEMBER) {
-            readable = false;
-            break;
-        }
-        if (members[index].notice || members[index].directory) {
-            if (SkipMemberData() == 0) {
-                readable = false;
-                break;
-            }
-            continue;
-        }
-        ctx->outFile = OpenDiscardingHandle();
-        DecodeCurrentMember();
-        DosClose(ctx->outFile);
-        ctx->outFile = NO_FILE;
-        if (ctx->crc != ctx->headerCrc) {
-            char cause[64];
-            std::snprintf(cause, sizeof cause, "CRC error (stored %04X, decoded %04X)",
-                          ctx->headerCrc, ctx->crc);
-            MemberFailed(index, cause);
-        } else {
-            members[index].status = MemberStatus::Ok;
-        }
-    }
-    DosClose(ctx->archiveFile);
-    ctx->archiveFile = NO_FILE;
-    // Failures of single members were counted above; test mode goes on past them all.
-    failedAt_.reset();
-    return readable;
-}
-
-bool ImageRun::ExtractSegment(size_t) {
-    // Every existing file is put to the overwrite question, which the display answers by the
-    // policy, so that each kept file is known by name.
-    overwriteAll = 0;
-    keepNewer = 0;
-    lstrcpy(ctx->destDir, DESTINATION);
-    return ProcessArchive(0, PASS_EXTRACT) != 0;
-}
-
-void ImageRun::Finish() {
-    EraseProgress();
-    bool anyFailed = false;
-    for (MemberReport& member : report_.members) {
-        anyFailed = anyFailed || member.status == MemberStatus::Failed;
-        if (report_.mode == Mode::Extract && member.hostPath.empty() && !member.notice &&
-            !member.programPath.empty()) {
-            host::ResolveDosPath(member.programPath.c_str(), &member.hostPath);
-        }
-    }
-    // The program starts the command only after a pass without failures.
-    if (anyFailed) {
-        report_.commandNotStarted.reset();
-    }
-    if (ctx != nullptr) {
-        ReleaseRecord();
-    }
-    if (machineStarted_) {
-        host::StopMachine();
-    }
-}
-
-ImageReport ImageRun::Run() {
-    if (!CheckImageFile() || !StartMachineForMode()) {
-        return report_;
-    }
-    host::InstallDisplay(std::make_unique<BatchDisplay>(this));
-    host::SetTaskExitThrows(true);
-    hInstance = PROGRAM_INSTANCE;
-    if (!OpenRecord()) {
-        Fail(EXIT_BAD_ARCHIVE, "not enough memory");
-        Finish();
-        return report_;
-    }
-    ReadConfig();
-    Scan();
-    Walk();
-    if (!report_.error && options_.mode == Mode::Test) {
-        RunSegments(true, [this](size_t from) { return TestSegment(from); });
-    } else if (!report_.error && options_.mode == Mode::Extract) {
-        RunSegments(options_.keepGoing, [this](size_t from) { return ExtractSegment(from); });
-    }
-    Finish();
-    return report_;
-}
-
-// ---- The program's questions ----
-
-int16_t ImageRun::Answer(const host::MessageBoxView& box) {
-    const UINT icon = box.style & ICON_MASK;
-    if (icon == MB_ICONQUESTION && box.buttons.size() == 2) {
-        report_.notice = host::AnsiToUtf8(box.text); // only the notice asks Yes or No
-        return IDYES;
-    }
-    if (icon == MB_ICONQUESTION) {
-        return AnswerOverwrite();
-    }
-    if (icon == MB_ICONHAND) {
-        ErrorBox(box.text);
-        return IDOK;
-    }
-    return box.defaultButton;
-}
-
-int16_t ImageRun::AnswerOverwrite() {
-    bool replace = options_.overwrite == Overwrite::All;
-    if (options_.overwrite == Overwrite::Newer) {
-        u16 date = 0;
-        u16 time = 0;
-        // As the program's own rule has it, a file whose stamp cannot be read counts as newer.
-        replace = ReadFileStamp(ctx->outPath, &date, &time) != 0 &&
-                  StampValue(date, time) < StampValue(MemberDosDate(), MemberDosTime());
-    }
-    const std::optional<size_t> index = CurrentMember();
-    if (!replace && index) {
-        MemberReport& member = report_.members[*index];
-        member.status = MemberStatus::Kept;
-        host::ResolveDosPath(ctx->outPath, &member.hostPath);
-    }
-    return replace ? IDYES : IDNO;
-}
-
-void ImageRun::ErrorBox(const std::string& text) {
-    struct Archive {
-        const char* message;
-        const char* cause;
-    };
-    static const Archive ARCHIVE_ERRORS[] = {
-        {MSG_BAD_HEADER, "a member header is damaged"},
-        {MSG_DATA_LOST, "a part of the data is lost (the image is cut short)"},
-        {MSG_ALTERED, "the check word does not match: the archive was altered"},
-    };
-    for (const Archive& error : ARCHIVE_ERRORS) {
-        if (EndsWith(text, error.message)) {
-            if (std::strcmp(error.message, MSG_ALTERED) == 0 && report_.config) {
-                report_.config->checkMatches = false;
-            }
-            Fail(EXIT_BAD_ARCHIVE, error.cause);
-            return;
-        }
-    }
-    const bool archiveOpen = ctx != nullptr && ctx->archiveFile != NO_FILE;
-    const std::optional<size_t> index = CurrentMember();
-    if (phase_ != Phase::Members || !archiveOpen || !index) {
-        Fail(EXIT_BAD_ARCHIVE, EndsWith(text, MSG_OPEN_ERROR) ? "the image cannot be opened"
-                                                              : "the archive cannot be read");
-        return;
-    }
-    MemberFailed(*index, MemberCause(text));
-}
-
-std::string ImageRun::MemberCause(const std::string& text) {
-    const host::DosFailure* failure = host::LastDosFailure();
-    const bool onThisFile =
-        failure != nullptr && (failure->dosPath == ctx->outPath || failure->function == "write");
-    const std::string dosCause =
-        onThisFile ? "cannot " + failure->function + ": " + failure->reason : std::string();
-    host::ClearDosFailure();
-    if (EndsWith(text, MSG_CRC_ERROR)) {
-        char cause[64];
-        std::snprintf(cause, sizeof cause, "CRC error (stored %04X, decoded %04X)", ctx->headerCrc,
-                      ctx->crc);
-        std::string hostPath;
-        if (options_.keepBroken && host::ResolveDosPath(ctx->outPath, &hostPath)) {
-            return cause + KeepBroken(hostPath);
-        }
-        return cause;
-    }
-    if (EndsWith(text, MSG_OPEN_ERROR)) {
-        // No call failed on this path: it could not even be formed or its folders made.
-        return onThisFile ? dosCause : "cannot create: the path is too long";
-    }
-    if (EndsWith(text, MSG_WRITE_ERROR)) {
-        return onThisFile ? dosCause : "cannot write: the disk is full";
-    }
-    if (EndsWith(text, MSG_CLOSE_ERROR)) {
-        return "cannot close: the host could not finish writing the file";
-    }
-    if (EndsWith(text, MSG_BAD_TABLE)) {
-        return "the compressed data is damaged (bad table)";
-    }
-    if (EndsWith(text, MSG_READ_ERROR)) {
-        return "the member's data cannot be read";
-    }
-    return host::AnsiToUtf8(text);
-}
-
-// The output that failed its CRC stays, renamed, for salvage; the program's delete that follows
-// then finds nothing under the member's name.
-std::string ImageRun::KeepBroken(const std::string& hostPath) {
-    const std::string kept = hostPath + BROKEN_SUFFIX;
-    if (std::rename(hostPath.c_str(), kept.c_str()) != 0) {
-        return std::string("; not kept: ") + std::strerror(errno);
-    }
-    const std::optional<size_t> index = CurrentMember();
-    if (index) {
-        report_.members[*index].keptAs = kept;
-    }
-    return "; kept as " + kept;
-}
-
-// The record as start-up makes it: the program's own file and its configuration.
-bool ImageRun::OpenRecord() {
-    if (CreateRecord() == 0) {
-        return false;
-    }
-    dirFromCmdLine = 0;
-    GetModuleFileName(hInstance, ctx->archivePath, sizeof ctx->archivePath);
-    LoadConfig();
-    // The decoder reports each block through the program's progress report, whose message pump
-    // is where the progress bar is drawn (BatchDisplay::NextInput).
-    progressHook = ShowProgress;
+    printHandle_ = static_cast<int16_t>(handle);
     return true;
 }
 
-void ImageRun::MemberFailed(size_t index, const std::string& cause) {
-    MemberReport& member = report_.members[index];
-    member.status = MemberStatus::Failed;
-    member.cause = cause;
-    failedAt_ = index;
-    report_.exitCode = std::max(report_.exitCode, EXIT_MEMBER_FAILED);
-    EraseProgress();
-    if (options_.mode == Mode::Test) {
-        Say(report_.image + ": " + member.name + ": " + cause);
+// ---- What the program tells ----
+
+void ImageRun::ConfigSeen(const BatchConfig& config) {
+    ConfigReport report;
+    report.caption = host::AnsiToUtf8(config.caption);
+    report.label = host::AnsiToUtf8(config.label);
+    report.destination = host::AnsiToUtf8(config.destination);
+    report.destinationExpanded = host::AnsiToUtf8(config.proposedDestination);
+    report.command = host::AnsiToUtf8(config.command);
+    report.flags = config.flags;
+    report.attrMode = config.attrMode;
+    report.checkWord = (config.flags & image_format::SFX_CHECK_WORD) != 0;
+    writer_.Config(report);
+    end_.archiveOffset = config.archiveOffset;
+}
+
+void ImageRun::ScanFinished(const BatchSummary& summary) {
+    if (summary.checkWordCompared != 0) {
+        writer_.SetCheckMatches(summary.checkWordMatches != 0);
+    }
+}
+
+void ImageRun::MemberSeen(const BatchMember& member) {
+    host::ClearDosFailure();
+    ++end_.members;
+    if (!end_.firstHeader) {
+        end_.firstHeader = member.headerOffset;
+    }
+    end_.dataEnd = member.dataOffset + member.packed;
+    member_ = MemberReport{};
+    NameForReport(member.name, &member_);
+    member_.method = member.method;
+    member_.packed = member.packed;
+    member_.size = member.size;
+    member_.date = member.date;
+    member_.time = member.time;
+    member_.attributes = member.attributes;
+    member_.crc = member.crc;
+    member_.notice = member.isNotice != 0;
+    member_.directory = member.isDirectory != 0;
+    if (member.dosPath != nullptr) {
+        member_.dosPath = host::AnsiToUtf8(member.dosPath);
+    }
+}
+
+// --keep-broken: the output that failed its CRC stays, renamed; the program's delete that
+// follows then finds nothing under the member's name.
+void ImageRun::FailedOutput(const char* outPath) {
+    std::string hostPath;
+    if (!options_.keepBroken || !host::ResolveDosPath(outPath, &hostPath)) {
         return;
     }
-    if (ctx->outPath[0] == '\0' || !host::ResolveDosPath(ctx->outPath, &member.hostPath)) {
-        member.hostPath = member.dosPath.value_or("(no path)");
+    const std::string kept = hostPath + BROKEN_SUFFIX;
+    if (std::rename(hostPath.c_str(), kept.c_str()) != 0) {
+        member_.keptAs.clear();
+        member_.cause = std::string("; not kept: ") + std::strerror(errno);
+        return;
     }
-    Say(report_.image + ": " + member.name + " -> " + member.hostPath + ": " + cause);
+    member_.keptAs = kept;
 }
 
-void ImageRun::CommandNotStarted(const host::RunRequest& request) {
-    std::string command = request.file + (request.params ? " " + *request.params : "");
-    report_.commandNotStarted =
-        host::AnsiToUtf8(command) + " (in " + host::AnsiToUtf8(request.dir) + ")";
+std::string ImageRun::MemberCause(const BatchOutcome& outcome) {
+    const host::DosFailure* failure = host::LastDosFailure();
+    const bool onThisFile = failure != nullptr && outcome.outPath != nullptr &&
+                            (failure->dosPath == outcome.outPath || failure->function == "write");
+    const std::string dosCause =
+        onThisFile ? "cannot " + failure->function + ": " + failure->reason : std::string();
+    switch (outcome.failure) {
+    case FAILURE_CRC: {
+        char cause[64];
+        std::snprintf(cause, sizeof cause, "CRC error (stored %04X, decoded %04X)", member_.crc,
+                      outcome.decodedCrc);
+        return cause + (member_.keptAs.empty() ? member_.cause : "; kept as " + member_.keptAs);
+    }
+    case FAILURE_OPEN:
+        // No call failed on this path: it could not even be formed or its folders made.
+        return onThisFile ? dosCause : "cannot create: the path is too long";
+    case FAILURE_WRITE:
+        return onThisFile ? dosCause : "cannot write: the disk is full";
+    case FAILURE_CLOSE:
+        return "cannot close: the host could not finish writing the file";
+    case FAILURE_TABLE:
+        return "the compressed data is damaged (bad table)";
+    case FAILURE_TRUNCATED:
+        return "a part of the data is lost (the image is cut short)";
+    default:
+        return "the member's data cannot be read";
+    }
 }
 
-// ---- Where the pass stands ----
-
-std::optional<u32> ImageRun::ArchivePosition() const {
-    u32 position = 0;
-    if (ctx == nullptr || ctx->archiveFile == NO_FILE ||
-        DosSeek(ctx->archiveFile, 0, SEEK_FROM_CURRENT, &position) != 0) {
-        return std::nullopt;
+// What an extracted member left: its folder, or its file (a DOS device has no host path).
+bool ImageRun::OnDisk(const MemberReport& member) {
+    struct stat info {};
+    if (member.hostPath.empty()) {
+        return true;
     }
-    return position;
+    if (stat(member.hostPath.c_str(), &info) != 0) {
+        return false;
+    }
+    return !member.directory || S_ISDIR(info.st_mode);
 }
 
-// The member whose data the pass is in (or has just read to its end, or stands before).
-std::optional<size_t> ImageRun::CurrentMember() const {
-    const std::optional<u32> position = ArchivePosition();
-    const std::vector<MemberReport>& members = report_.members;
-    if (!position || members.empty()) {
-        return std::nullopt;
+// The member's error line, once.
+void ImageRun::Failed() {
+    end_.exitCode = std::max(end_.exitCode, EXIT_MEMBER_FAILED);
+    EraseProgress();
+    if (options_.mode != Mode::Extract) {
+        Say(image_ + ": " + member_.name + ": " + member_.cause);
+        return;
     }
-    auto after =
-        std::upper_bound(members.begin(), members.end(), *position,
-                         [](u32 at, const MemberReport& member) { return at < member.dataStart; });
-    if (after == members.begin()) {
-        return std::nullopt;
+    if (member_.hostPath.empty()) {
+        member_.hostPath = member_.dosPath.value_or("(no path)");
     }
-    return static_cast<size_t>(after - members.begin() - 1);
+    Say(image_ + ": " + member_.name + " -> " + member_.hostPath + ": " + member_.cause);
+}
+
+void ImageRun::MemberFinished(const BatchMember& member, const BatchOutcome& outcome) {
+    std::string hostPath;
+    if (options_.mode == Mode::Extract && outcome.outPath != nullptr &&
+        host::ResolveDosPath(outcome.outPath, &hostPath)) {
+        member_.hostPath = hostPath;
+    }
+    switch (outcome.outcome) {
+    case OUTCOME_LISTED:
+        member_.status =
+            options_.mode == Mode::Extract && end_.exitCode != EXIT_OK && !member_.notice
+                ? MemberStatus::Skipped
+                : MemberStatus::Listed;
+        break;
+    case OUTCOME_TESTED:
+        member_.status = MemberStatus::Ok;
+        break;
+    case OUTCOME_EXTRACTED:
+        member_.status = MemberStatus::Extracted;
+        if (!OnDisk(member_)) {
+            member_.status = MemberStatus::Failed;
+            member_.cause = member_.directory ? "cannot make the folder: something else is there"
+                                              : "the file is not there after writing";
+            Failed();
+        }
+        break;
+    case OUTCOME_KEPT:
+        member_.status = member_.notice ? MemberStatus::Listed : MemberStatus::Kept;
+        break;
+    case OUTCOME_NOT_SELECTED:
+        member_.status = MemberStatus::NotSelected;
+        break;
+    case OUTCOME_FAILED:
+        member_.status = MemberStatus::Failed;
+        member_.cause = MemberCause(outcome);
+        Failed();
+        break;
+    }
+    (void)member;
+    if (options_.mode == Mode::List && member_.status == MemberStatus::NotSelected) {
+        return;
+    }
+    if (options_.mode != Mode::Print) {
+        writer_.Member(member_);
+    }
+    host::ClearDosFailure();
 }
 
 // ---- Progress on a terminal ----
 
-void ImageRun::Progress() {
+void ImageRun::Progress(uint32_t done, uint32_t total) {
     if (!progress_) {
         return;
     }
@@ -656,10 +401,6 @@ void ImageRun::Progress() {
         return;
     }
     lastDraw_ = now;
-    const std::optional<u32> position = ArchivePosition();
-    const std::optional<size_t> index = CurrentMember();
-    const u32 total = ctx->archiveLength;
-    const u32 done = position.value_or(0);
     const int filled =
         total == 0 ? 0 : static_cast<int>(static_cast<uint64_t>(done) * PROGRESS_WIDTH / total);
     std::string bar(static_cast<size_t>(std::min(filled, PROGRESS_WIDTH)), '#');
@@ -667,7 +408,7 @@ void ImageRun::Progress() {
     const unsigned percent =
         total == 0 ? 0 : static_cast<unsigned>(static_cast<uint64_t>(done) * 100 / total);
     std::fprintf(stderr, "\r[%s] %3u%%  %s\033[K", bar.c_str(), std::min(percent, 100u),
-                 host::TerminalSafe(index ? report_.members[*index].name : "").c_str());
+                 host::TerminalSafe(member_.name).c_str());
     std::fflush(stderr);
     barShown_ = true;
 }
@@ -679,12 +420,186 @@ void ImageRun::EraseProgress() {
     }
 }
 
+// ---- The run ----
+
+BatchTask TaskFor(Mode mode) {
+    switch (mode) {
+    case Mode::Test:
+        return BATCH_TEST;
+    case Mode::Extract:
+        return BATCH_EXTRACT;
+    case Mode::Print:
+        return BATCH_PRINT;
+    default:
+        return BATCH_LIST;
+    }
+}
+
+BatchOverwrite OverwriteFor(Overwrite overwrite) {
+    switch (overwrite) {
+    case Overwrite::All:
+        return BATCH_REPLACE_ALL;
+    case Overwrite::Newer:
+        return BATCH_REPLACE_OLDER;
+    case Overwrite::Never:
+        break;
+    }
+    return BATCH_KEEP_EXISTING;
+}
+
+// The callbacks reach the run through the table's user pointer.
+ImageRun* RunOf(void* user) {
+    return static_cast<ImageRun*>(user);
+}
+
+void ImageRun::RunProgram() {
+    std::vector<const char*> include;
+    std::vector<const char*> exclude;
+    std::vector<std::string> includeAnsi;
+    std::vector<std::string> excludeAnsi;
+    for (const std::string& pattern : options_.include) {
+        includeAnsi.push_back(host::Utf8ToAnsi(pattern));
+    }
+    for (const std::string& pattern : options_.exclude) {
+        excludeAnsi.push_back(host::Utf8ToAnsi(pattern));
+    }
+    for (const std::string& pattern : includeAnsi) {
+        include.push_back(pattern.c_str());
+    }
+    for (const std::string& pattern : excludeAnsi) {
+        exclude.push_back(pattern.c_str());
+    }
+    std::vector<uint8_t> hits(include.size(), 0);
+    BatchPolicy policy{};
+    policy.task = TaskFor(options_.mode);
+    policy.overwrite = OverwriteFor(options_.overwrite);
+    policy.keepGoing = options_.keepGoing ? 1 : 0;
+    policy.include = include.data();
+    policy.includeCount = static_cast<uint16_t>(include.size());
+    policy.includeHits = hits.data();
+    policy.exclude = exclude.data();
+    policy.excludeCount = static_cast<uint16_t>(exclude.size());
+    policy.printHandle = printHandle_;
+
+    BatchCallbacks callbacks{};
+    callbacks.user = this;
+    callbacks.configSeen = [](void* user, const BatchConfig* config) {
+        RunOf(user)->ConfigSeen(*config);
+    };
+    callbacks.noticeSeen = [](void* user, const char* text) {
+        RunOf(user)->writer_.Notice(host::AnsiToUtf8(text));
+    };
+    callbacks.scanFinished = [](void* user, const BatchSummary* summary) {
+        RunOf(user)->ScanFinished(*summary);
+    };
+    callbacks.memberSeen = [](void* user, const BatchMember* member) {
+        RunOf(user)->MemberSeen(*member);
+    };
+    callbacks.failedOutput = [](void* user, const BatchMember*, const char* outPath) {
+        RunOf(user)->FailedOutput(outPath);
+    };
+    callbacks.memberFinished = [](void* user, const BatchMember* member,
+                                  const BatchOutcome* outcome) {
+        RunOf(user)->MemberFinished(*member, *outcome);
+    };
+    callbacks.progress = [](void* user, uint32_t done, uint32_t total) {
+        RunOf(user)->Progress(done, total);
+    };
+
+    BatchSummary summary{};
+    if (BATCHMAIN(PROGRAM_INSTANCE, &policy, &callbacks, &summary) == 0) {
+        Fail(EXIT_USAGE, "not enough memory for the program's record");
+        return;
+    }
+    if (summary.failure != FAILURE_NONE) {
+        std::string text = ImageFailureText(summary.failure);
+        if (summary.failedMember != NO_MEMBER) {
+            text += " (member " + std::to_string(summary.failedMember + 1) + ")";
+            if (options_.mode == Mode::Extract && options_.keepGoing) {
+                text += "; nothing from there on could be read";
+            }
+        }
+        Fail(EXIT_BAD_ARCHIVE, text);
+    }
+    if (summary.archiveSize != 0) {
+        end_.archiveSize = summary.archiveSize;
+    }
+    for (size_t i = 0; i < hits.size(); ++i) {
+        if (hits[i] == 0) {
+            end_.exitCode = std::max(end_.exitCode, EXIT_MEMBER_FAILED);
+            Say(image_ + ": no member matches '" + options_.include[i] + "'");
+        }
+    }
+}
+
+// The image being run in this process, for the stop hook (hooks stay registered for the process).
+ImageRun* runningImage = nullptr;
+
+void ImageRun::Stopped(int signal) {
+    const char* name = sigabbrev_np(signal);
+    EraseProgress();
+    end_.error = "stopped by " + (name != nullptr ? "SIG" + std::string(name) : std::to_string(signal));
+    end_.exitCode = 128 + signal;
+    if (options_.mode != Mode::Print) {
+        writer_.End(end_);
+    }
+    throwaway_.reset();
+}
+
+int ImageRun::Run(ImageEnd* endOut) {
+    ExitWhenOutOfMemory();
+    static bool hooked = false;
+    if (!hooked) {
+        hooked = true;
+        host::AddTaskExitHook([](int) {
+            if (runningImage != nullptr && host::PendingStopSignal() != 0) {
+                ImageRun* run = runningImage;
+                runningImage = nullptr;
+                run->Stopped(host::PendingStopSignal());
+            }
+        });
+    }
+    runningImage = this;
+    writer_.Begin(image_, outDir_);
+    if (CheckImageFile() && StartMachineForMode() &&
+        (options_.mode != Mode::Print || OpenPrintHandle())) {
+        host::InstallDisplay(std::make_unique<BatchDisplay>([this](const host::RunRequest& run) {
+            const std::string command = run.file + (run.params ? " " + *run.params : "");
+            end_.commandNotStarted =
+                host::AnsiToUtf8(command) + " (in " + host::AnsiToUtf8(run.dir) + ")";
+        }));
+        RunProgram();
+    }
+    EraseProgress();
+    if (options_.mode != Mode::Print) {
+        writer_.End(end_);
+        if (!writer_.Written()) {
+            Say(image_ + ": cannot write the report to standard output");
+            end_.exitCode = std::max(end_.exitCode, EXIT_USAGE);
+        }
+    } else if (std::fflush(stdout) != 0) {
+        end_.exitCode = std::max(end_.exitCode, EXIT_USAGE);
+    }
+    if (machineStarted_) {
+        host::StopMachine();
+    }
+    runningImage = nullptr;
+    if (endOut != nullptr) {
+        *endOut = end_;
+    }
+    return end_.exitCode;
+}
+
 } // namespace
 
-ImageReport RunImage(const BatchOptions& options, const std::string& image,
-                     const std::string& outDir, bool progress) {
-    ImageRun run(options, image, outDir, progress);
-    return run.Run();
+void ExitWhenOutOfMemory() {
+    std::set_new_handler(OutOfMemory);
+}
+
+int RunImage(const BatchOptions& options, const std::string& image, const std::string& outDir,
+             bool progress, std::FILE* out, ImageEnd* end) {
+    ImageRun run(options, image, outDir, progress, out);
+    return run.Run(end);
 }
 
 } // namespace quorvane::batch

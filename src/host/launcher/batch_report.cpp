@@ -1,13 +1,16 @@
 #include "launcher/batch_report.h"
 
+#include "display/json_string.h"
+#include "base/code_page.h"
+#include "base/terminal_text.h"
+#include "image_format.h"
+
 #include <cstdio>
 
 namespace quorvane::batch {
 namespace {
 
-constexpr uint8_t FLAG_AUTO_START = 0x01;
-constexpr uint8_t FLAG_OVERWRITE_ALL = 0x02;
-constexpr uint8_t FLAG_CHECK_WORD = 0x04;
+using host::JsonString;
 
 const char* StatusWord(MemberStatus status) {
     switch (status) {
@@ -23,6 +26,8 @@ const char* StatusWord(MemberStatus status) {
         return "failed";
     case MemberStatus::Skipped:
         return "skipped";
+    case MemberStatus::NotSelected:
+        return "not-selected";
     }
     return "listed";
 }
@@ -42,12 +47,13 @@ std::string AttributeLetters(uint8_t attributes) {
     return text.empty() ? "-" : text;
 }
 
-std::string Ratio(const MemberReport& member) {
-    if (member.size == 0) {
+std::string Ratio(uint64_t packed, uint64_t size) {
+    if (size == 0) {
         return "-";
     }
     char text[16];
-    std::snprintf(text, sizeof text, "%.1f%%", 100.0 * member.packed / member.size);
+    std::snprintf(text, sizeof text, "%.1f%%",
+                  100.0 * static_cast<double>(packed) / static_cast<double>(size));
     return text;
 }
 
@@ -74,6 +80,20 @@ std::string Indented(const std::string& text, const std::string& indent) {
     return out;
 }
 
+// Line by line, so that the report's own line ends stay and an archive's text is shown, never
+// sent to the terminal.
+std::string Safe(const std::string& text) {
+    std::string out;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        end = end == std::string::npos ? text.size() : end;
+        out += host::TerminalSafe(text.substr(at, end - at));
+        out += end < text.size() ? "\n" : "";
+        at = end + 1;
+    }
+    return out;
+}
+
 std::string CheckWordText(const ConfigReport& config) {
     if (!config.checkWord) {
         return "absent";
@@ -84,65 +104,41 @@ std::string CheckWordText(const ConfigReport& config) {
     return *config.checkMatches ? "present, matches" : "present, does not match";
 }
 
-void AppendConfigText(std::string* out, const ConfigReport& config) {
-    const std::string indent = "               ";
-    *out += "  caption      " + config.caption + "\n";
-    *out += "  label        " + (config.label.empty() ? "(none)" : config.label) + "\n";
-    *out += "  destination  " + (config.destination.empty() ? "(none)" : config.destination) +
-            " -> " + config.destinationExpanded + "\n";
-    *out += "  command      " + (config.command.empty() ? "(none)" : config.command) + "\n";
+std::string ConfigText(const ConfigReport& config) {
+    std::string out;
+    out += "  caption      " + config.caption + "\n";
+    out += "  label        " + (config.label.empty() ? "(none)" : config.label) + "\n";
+    out += "  destination  " + (config.destination.empty() ? "(none)" : config.destination) +
+           " -> " + config.destinationExpanded + "\n";
+    out += "  command      " + (config.command.empty() ? "(none)" : config.command) + "\n";
     const std::vector<std::string> flags = FlagWords(config.flags);
-    *out += "  flags        " + (flags.empty() ? "(none)" : Join(flags, ", ")) + "\n";
-    *out += "  attributes   " + std::to_string(config.attrMode) +
-            (config.attrMode != 0 ? " (cleared after extraction)" : " (kept as stored)") + "\n";
-    *out += "  check word   " + CheckWordText(config) + "\n";
+    out += "  flags        " + (flags.empty() ? "(none)" : Join(flags, ", ")) + "\n";
+    out += "  attributes   " + std::to_string(config.attrMode) +
+           (config.attrMode != 0 ? " (cleared after extraction)" : " (kept as stored)") + "\n";
+    out += "  check word   " + CheckWordText(config) + "\n";
+    return out;
 }
 
 std::string MemberRow(const MemberReport& member) {
     char numbers[128];
     std::snprintf(numbers, sizeof numbers, "  %-5s %10u %10u %6s  %s  %-4s  %04X  ",
-                  member.method.c_str(), member.packed, member.size, Ratio(member).c_str(),
+                  member.method.c_str(), member.packed, member.size,
+                  Ratio(member.packed, member.size).c_str(),
                   DosStampText(member.date, member.time).c_str(),
                   AttributeLetters(member.attributes).c_str(), member.crc);
     return numbers + member.name + " -> " + member.dosPath.value_or("(no path)");
 }
 
-// ---- JSON ----
-
-std::string Quoted(const std::string& text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (c < 0x20) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-                out += escaped;
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-    }
-    return out + "\"";
+std::string QuotedOrNull(const std::optional<std::string>& text) {
+    return text ? JsonString(*text, host::StrayBytes::Replace) : "null";
 }
 
-std::string QuotedOrNull(const std::optional<std::string>& text) {
-    return text ? Quoted(*text) : "null";
+std::string QuotedOrNull(const std::string& text) {
+    return text.empty() ? "null" : JsonString(text, host::StrayBytes::Replace);
+}
+
+std::string Quoted(const std::string& text) {
+    return JsonString(text, host::StrayBytes::Replace);
 }
 
 std::string ConfigJson(const ConfigReport& config) {
@@ -159,115 +155,101 @@ std::string ConfigJson(const ConfigReport& config) {
            (config.checkMatches ? (*config.checkMatches ? "true" : "false") : "null") + "}";
 }
 
-std::string MemberJson(const MemberReport& member, Mode mode) {
-    std::string json =
-        "{\"name\":" + Quoted(member.name) + ",\"dos_path\":" + QuotedOrNull(member.dosPath) +
-        ",\"method\":" + Quoted(member.method) + ",\"packed\":" + std::to_string(member.packed) +
-        ",\"size\":" + std::to_string(member.size) +
-        ",\"time\":" + Quoted(DosStampText(member.date, member.time)) +
-        ",\"attributes\":" + std::to_string(member.attributes) +
-        ",\"crc\":" + std::to_string(member.crc);
-    if (mode != Mode::List) {
-        json += ",\"status\":" + Quoted(StatusWord(member.status));
-        json += ",\"cause\":" + QuotedOrNull(member.cause.empty()
-                                                 ? std::nullopt
-                                                 : std::optional<std::string>(member.cause));
+std::string MemberJson(const MemberReport& member) {
+    std::string json = "{\"name\":" + Quoted(member.name);
+    if (!member.nameBytes.empty()) {
+        json += ",\"name_bytes\":" + Quoted(member.nameBytes);
     }
-    if (mode == Mode::Extract) {
-        json += ",\"host_path\":" + QuotedOrNull(member.hostPath.empty()
-                                                     ? std::nullopt
-                                                     : std::optional<std::string>(member.hostPath));
-        json += ",\"kept_as\":" + QuotedOrNull(member.keptAs.empty()
-                                                   ? std::nullopt
-                                                   : std::optional<std::string>(member.keptAs));
-    }
+    json += ",\"dos_path\":" + QuotedOrNull(member.dosPath) +
+            ",\"is_dir\":" + (member.directory ? "true" : "false") +
+            ",\"method\":" + Quoted(member.method) +
+            ",\"packed\":" + std::to_string(member.packed) +
+            ",\"size\":" + std::to_string(member.size) +
+            ",\"time\":" + Quoted(DosStampText(member.date, member.time)) +
+            ",\"attributes\":" + std::to_string(member.attributes) +
+            ",\"crc\":" + std::to_string(member.crc) +
+            ",\"status\":" + Quoted(StatusWord(member.status)) +
+            ",\"cause\":" + QuotedOrNull(member.cause) +
+            ",\"host_path\":" + QuotedOrNull(member.hostPath) +
+            ",\"kept_as\":" + QuotedOrNull(member.keptAs);
     return json + "}";
 }
 
-// ---- Text of the test and extract modes ----
-
-size_t CountStatus(const ImageReport& report, MemberStatus status) {
-    size_t count = 0;
-    for (const MemberReport& member : report.members) {
-        count += member.status == status ? 1 : 0;
-    }
-    return count;
-}
-
-size_t CountFiles(const ImageReport& report) {
-    size_t count = 0;
-    for (const MemberReport& member : report.members) {
-        count += member.notice ? 0 : 1;
-    }
-    return count;
+std::string TotalsJson(const Totals& t) {
+    return "{\"files\":" + std::to_string(t.files) + ",\"folders\":" + std::to_string(t.folders) +
+           ",\"packed\":" + std::to_string(t.packed) + ",\"size\":" + std::to_string(t.size) +
+           ",\"ok\":" + std::to_string(t.ok) +
+           ",\"extracted_files\":" + std::to_string(t.extractedFiles) +
+           ",\"extracted_folders\":" + std::to_string(t.extractedFolders) +
+           ",\"kept\":" + std::to_string(t.kept) + ",\"failed\":" + std::to_string(t.failed) +
+           ",\"skipped\":" + std::to_string(t.skipped) +
+           ",\"not_selected\":" + std::to_string(t.notSelected) + "}";
 }
 
 bool OutsideTheOutputFolder(const MemberReport& member) {
-    const std::string& path = member.programPath;
+    const std::string& path = member.dosPath.value_or("");
     return !(path.size() >= 2 && (path[0] == 'D' || path[0] == 'd') && path[1] == ':');
 }
 
-std::string TestText(const ImageReport& report, Verbosity verbosity) {
-    std::string out;
-    if (verbosity == Verbosity::Verbose) {
-        for (const MemberReport& member : report.members) {
-            if (member.notice || member.directory) {
-                continue;
-            }
-            out += member.status == MemberStatus::Ok ? "ok      " : "FAILED  ";
-            out += member.name;
-            out += member.cause.empty() ? "\n" : ": " + member.cause + "\n";
-        }
-    }
-    if (report.error) {
-        out += report.image + ": not tested: " + *report.error + "\n";
-        return out;
-    }
-    const size_t failed = CountStatus(report, MemberStatus::Failed);
-    const size_t tested = CountStatus(report, MemberStatus::Ok) + failed;
-    out += report.image + ": " + std::to_string(tested) + " members tested, " +
-           (failed == 0 ? "all OK" : std::to_string(failed) + " failed") + "\n";
-    return out;
+std::string Count(uint64_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-std::string ExtractText(const ImageReport& report, Verbosity verbosity) {
-    std::string out = report.image + " -> " + report.outDir + ": ";
-    if (report.error && CountStatus(report, MemberStatus::Extracted) == 0) {
-        return out + "nothing extracted: " + *report.error + "\n";
+// One member's line in the text of each mode, or nothing.
+std::string MemberText(const MemberReport& member, Mode mode, Verbosity verbosity) {
+    if (mode == Mode::List) {
+        return MemberRow(member) + "\n";
     }
-    out += std::to_string(CountStatus(report, MemberStatus::Extracted)) + " extracted, " +
-           std::to_string(CountStatus(report, MemberStatus::Kept)) + " kept, " +
-           std::to_string(CountStatus(report, MemberStatus::Failed)) + " failed";
-    const size_t skipped = CountStatus(report, MemberStatus::Skipped);
-    if (skipped != 0) {
-        out += ", " + std::to_string(skipped) + " not reached";
-    }
-    out += " (of " + std::to_string(CountFiles(report)) + ")\n";
-    if (report.notice) {
-        out += "  notice (answered Yes): " + Indented(*report.notice, "    ") + "\n";
-    }
-    for (const MemberReport& member : report.members) {
-        if (member.notice) {
-            continue;
+    if (mode == Mode::Test) {
+        if (verbosity != Verbosity::Verbose || member.directory ||
+            member.status == MemberStatus::NotSelected || member.status == MemberStatus::Listed) {
+            return "";
         }
-        const std::string where = member.name + " -> " + member.hostPath;
-        if (member.status == MemberStatus::Kept) {
-            out += "  kept (existing file): " + where + "\n";
-        } else if (member.status == MemberStatus::Failed) {
-            out += "  failed: " + where + ": " + member.cause + "\n";
-        } else if (member.status == MemberStatus::Extracted && OutsideTheOutputFolder(member)) {
-            out += "  outside the output folder: " + where + "\n";
-        } else if (member.status == MemberStatus::Extracted && verbosity == Verbosity::Verbose) {
-            out += "  extracted: " + where + "\n";
+        return (member.status == MemberStatus::Ok ? "ok      " : "FAILED  ") + member.name +
+               (member.cause.empty() ? "\n" : ": " + member.cause + "\n");
+    }
+    const std::string where = member.name + " -> " + member.hostPath;
+    switch (member.status) {
+    case MemberStatus::Kept:
+        return "  kept (existing file): " + where + "\n";
+    case MemberStatus::Failed:
+        return "  failed: " + where + ": " + member.cause + "\n";
+    case MemberStatus::Extracted:
+        if (OutsideTheOutputFolder(member)) {
+            return "  outside the output folder: " + where + "\n";
         }
+        return verbosity == Verbosity::Verbose ? "  extracted: " + where + "\n" : "";
+    default:
+        return "";
     }
-    if (report.commandNotStarted) {
-        out += "  command after extraction, not started: " + *report.commandNotStarted + "\n";
+}
+
+void Count(Totals* t, const MemberReport& member) {
+    (member.directory ? t->folders : t->files) += 1;
+    t->packed += member.packed;
+    t->size += member.size;
+    switch (member.status) {
+    case MemberStatus::Ok:
+        ++t->ok;
+        break;
+    case MemberStatus::Extracted:
+        (member.directory ? t->extractedFolders : t->extractedFiles) += 1;
+        break;
+    case MemberStatus::Kept:
+        ++t->kept;
+        break;
+    case MemberStatus::Failed:
+        ++t->failed;
+        break;
+    case MemberStatus::Skipped:
+        ++t->skipped;
+        break;
+    case MemberStatus::NotSelected:
+        ++t->notSelected;
+        break;
+    case MemberStatus::Listed:
+        break;
     }
-    if (report.error) {
-        out += "  stopped: " + *report.error + "\n";
-    }
-    return out;
 }
 
 } // namespace
@@ -281,18 +263,22 @@ std::string DosStampText(uint16_t date, uint16_t time) {
 }
 
 std::vector<std::string> FlagWords(uint8_t flags) {
+    static const struct {
+        uint8_t bit;
+        const char* word;
+    } WORDS[] = {{image_format::SFX_AUTO_START, "auto-start"},
+                 {image_format::SFX_OVERWRITE_ALL, "overwrite-all"},
+                 {image_format::SFX_CHECK_WORD, "check-word"}};
     std::vector<std::string> words;
-    if (flags & FLAG_AUTO_START) {
-        words.push_back("auto-start");
+    uint8_t known = 0;
+    for (const auto& entry : WORDS) {
+        known = static_cast<uint8_t>(known | entry.bit);
+        if (flags & entry.bit) {
+            words.push_back(entry.word);
+        }
     }
-    if (flags & FLAG_OVERWRITE_ALL) {
-        words.push_back("overwrite-all");
-    }
-    if (flags & FLAG_CHECK_WORD) {
-        words.push_back("check-word");
-    }
-    for (unsigned bit = 0x08; bit <= 0x80; bit <<= 1) {
-        if (flags & bit) {
+    for (unsigned bit = 0x01; bit <= 0x80; bit <<= 1) {
+        if ((flags & bit) && !(known & bit)) {
             char text[8];
             std::snprintf(text, sizeof text, "0x%02X", bit);
             words.push_back(text);
@@ -301,51 +287,161 @@ std::vector<std::string> FlagWords(uint8_t flags) {
     return words;
 }
 
-std::string RenderText(const ImageReport& report, Verbosity verbosity) {
-    if (report.mode == Mode::Test) {
-        return TestText(report, verbosity);
-    }
-    if (report.mode == Mode::Extract) {
-        return ExtractText(report, verbosity);
-    }
-    std::string out = report.image + "\n";
-    if (report.config) {
-        AppendConfigText(&out, *report.config);
-    }
-    if (report.notice) {
-        out += "  notice       " + Indented(*report.notice, "               ") + "\n";
-    }
-    if (!report.members.empty()) {
-        out += "  METHOD    PACKED       SIZE  RATIO  STAMP                ATTR  CRC   NAME -> "
-               "DOS PATH\n";
-    }
-    for (const MemberReport& member : report.members) {
-        if (!member.notice) {
-            out += MemberRow(member) + "\n";
+void NameForReport(const std::string& ansi, MemberReport* member) {
+    member->name = host::AnsiToUtf8(ansi);
+    member->nameBytes.clear();
+    if (!host::IsValidUtf8(member->name)) {
+        static const char HEX[] = "0123456789abcdef";
+        for (unsigned char byte : ansi) {
+            member->nameBytes += HEX[byte >> 4];
+            member->nameBytes += HEX[byte & 0x0F];
         }
     }
-    if (report.error) {
-        out += "  error        " + *report.error + "\n";
-    }
-    return out;
 }
 
-std::string RenderJson(const ImageReport& report) {
-    std::string members;
-    for (const MemberReport& member : report.members) {
-        if (!member.notice) {
-            members += (members.empty() ? "" : ",") + MemberJson(member, report.mode);
+void ReportWriter::Emit(const std::string& text) {
+    if (text.empty() || !written_) {
+        return;
+    }
+    if (std::fwrite(text.data(), 1, text.size(), out_) != text.size()) {
+        written_ = false;
+    }
+}
+
+void ReportWriter::Begin(const std::string& image, const std::string& outDir) {
+    image_ = image;
+    outDir_ = outDir;
+}
+
+void ReportWriter::SetCheckMatches(std::optional<bool> matches) {
+    if (config_) {
+        config_->checkMatches = matches;
+    }
+}
+
+void ReportWriter::Head() {
+    if (headDone_) {
+        return;
+    }
+    headDone_ = true;
+    if (options_.json) {
+        Emit("{\"format\":1,\"image\":" + Quoted(image_) +
+             ",\"config\":" + (config_ ? ConfigJson(*config_) : "null") +
+             ",\"notice\":" + QuotedOrNull(notice_) + ",\"members\":[");
+        return;
+    }
+    if (options_.verbosity == Verbosity::Quiet) {
+        return;
+    }
+    std::string text;
+    if (options_.mode == Mode::List) {
+        text = image_ + "\n" + (config_ ? ConfigText(*config_) : "");
+        if (notice_) {
+            text += "  notice       " + Indented(*notice_, "               ") + "\n";
         }
+        text += "  METHOD    PACKED       SIZE  RATIO  STAMP                ATTR  CRC   NAME -> "
+                "DOS PATH\n";
+    } else if (options_.mode == Mode::Extract && notice_) {
+        text = "  notice (answered Yes): " + Indented(*notice_, "    ") + "\n";
     }
-    std::string json = "{\"image\":" + Quoted(report.image) +
-                       ",\"config\":" + (report.config ? ConfigJson(*report.config) : "null") +
-                       ",\"notice\":" + QuotedOrNull(report.notice) + ",\"members\":[" + members +
-                       "],\"error\":" + QuotedOrNull(report.error);
-    if (report.mode == Mode::Extract) {
-        json += ",\"output\":" + Quoted(report.outDir) +
-                ",\"command_not_started\":" + QuotedOrNull(report.commandNotStarted);
+    Emit(Safe(text));
+}
+
+void ReportWriter::Member(const MemberReport& member) {
+    if (member.notice) {
+        return;
     }
-    return json + ",\"exit_code\":" + std::to_string(report.exitCode) + "}\n";
+    Head();
+    Count(&totals_, member);
+    if (options_.json) {
+        Emit((firstMember_ ? "" : ",") + MemberJson(member));
+        firstMember_ = false;
+        return;
+    }
+    if (options_.verbosity != Verbosity::Quiet) {
+        Emit(Safe(MemberText(member, options_.mode, options_.verbosity)));
+    }
+}
+
+void ReportWriter::End(const ImageEnd& end) {
+    const bool anyMember = headDone_;
+    const Totals& t = totals_;
+    if (options_.json) {
+        Head();
+        std::string json = "]";
+        if (end.archiveOffset) {
+            json += ",\"archive\":{\"offset\":" + std::to_string(*end.archiveOffset) +
+                    ",\"size\":" + (end.archiveSize ? std::to_string(*end.archiveSize) : "null") +
+                    "}";
+        } else {
+            json += ",\"archive\":null";
+        }
+        json += ",\"totals\":" + TotalsJson(t) + ",\"error\":" + QuotedOrNull(end.error);
+        if (options_.mode == Mode::Extract) {
+            json += ",\"output\":" + Quoted(outDir_) +
+                    ",\"command_not_started\":" + QuotedOrNull(end.commandNotStarted);
+        }
+        Emit(json + ",\"exit_code\":" + std::to_string(end.exitCode) + "}\n");
+    } else if (options_.verbosity != Verbosity::Quiet) {
+        std::string text;
+        if (options_.mode == Mode::List) {
+            if (anyMember || config_) {
+                Head();
+            } else {
+                text += image_ + "\n";
+            }
+            text += "  total        " + Count(t.files, "file", "files") + ", " +
+                    Count(t.folders, "folder", "folders") + ", " + std::to_string(t.packed) +
+                    " packed, " + std::to_string(t.size) + " unpacked, ratio " +
+                    Ratio(t.packed, t.size) + "\n";
+            if (end.archiveOffset) {
+                text += "  archive      at offset " + std::to_string(*end.archiveOffset) +
+                        (end.archiveSize ? ", " + std::to_string(*end.archiveSize) + " bytes"
+                                         : std::string()) +
+                        "\n";
+            }
+            if (end.error) {
+                text += "  error        " + *end.error + "\n";
+            }
+        } else if (options_.mode == Mode::Test) {
+            if (end.error && t.ok + t.failed == 0) {
+                text = image_ + ": not tested: " + *end.error + "\n";
+            } else {
+                text = image_ + ": " + std::to_string(t.ok + t.failed) + " members tested, " +
+                       (t.failed == 0 ? "all OK" : std::to_string(t.failed) + " failed") + "\n";
+                if (end.error) {
+                    text += "  stopped: " + *end.error + "\n";
+                }
+            }
+        } else {
+            text = image_ + " -> " + outDir_ + ": ";
+            if (end.error && t.extractedFiles + t.extractedFolders == 0) {
+                text += "nothing extracted: " + *end.error + "\n";
+            } else {
+                text += Count(t.extractedFiles, "file", "files") + " and " +
+                        Count(t.extractedFolders, "folder", "folders") + " extracted, " +
+                        std::to_string(t.kept) + " kept, " + std::to_string(t.failed) + " failed";
+                if (t.skipped != 0) {
+                    text += ", " + std::to_string(t.skipped) + " not reached";
+                }
+                if (t.notSelected != 0) {
+                    text += ", " + std::to_string(t.notSelected) + " not selected";
+                }
+                text += " (of " + std::to_string(t.files + t.folders) + ")\n";
+                if (end.commandNotStarted) {
+                    text +=
+                        "  command after extraction, not started: " + *end.commandNotStarted + "\n";
+                }
+                if (end.error) {
+                    text += "  stopped: " + *end.error + "\n";
+                }
+            }
+        }
+        Emit(Safe(text));
+    }
+    if (std::fflush(out_) != 0 || std::ferror(out_) != 0) {
+        written_ = false;
+    }
 }
 
 } // namespace quorvane::batch

@@ -10,6 +10,7 @@
 #include "kernel/environment.h"
 #include "kernel/machine.h"
 #include "launcher/batch.h"
+#include "launcher/batch_image.h"
 #include "launcher/command_line.h"
 #include "launcher/image_check.h"
 #include "launcher/launcher_messages.h"
@@ -29,10 +30,7 @@
 namespace {
 
 constexpr int EXIT_USAGE = 2;
-constexpr HINSTANCE PROGRAM_INSTANCE = 0x0100;
 constexpr HINSTANCE PREVIOUS_INSTANCE = 0x0200; // what a second copy is told
-// The program's main dialog, which the script display accepts once an empty script has ended.
-constexpr char MAIN_DIALOG_TEMPLATE[] = "SfxDialog";
 constexpr int MAX_SCALE = 16;
 
 // The most global memory --memory can give the machine: 4 GiB, all that 32 bits address.
@@ -193,6 +191,8 @@ std::unique_ptr<host::Display> MakeDisplay(const Options& options) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Memory that cannot be had ends the process with a clear line and exit code 2, never an abort.
+    quorvane::batch::ExitWhenOutOfMemory();
     // A file-size limit or a closed pipe makes writes fail, which the program reports; it must
     // not end the process.
     std::signal(SIGXFSZ, SIG_IGN);

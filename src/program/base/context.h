@@ -40,6 +40,17 @@ constexpr u16 LITLEN_TABLE_BITS = 12;
 constexpr u16 SMALL_TABLE_BITS = 8;
 constexpr u16 MAX_CODE_LENGTH = 16;
 
+// Where a decoded block goes when no file is open.
+enum SinkMode : u8 {
+    SINK_DISCARD,    // dropped
+    SINK_NOTICE,     // the notice text, into msgBuf
+    SINK_CHECK_ONLY, // folded into crc and dropped: a member that is a directory
+    SINK_TEST,       // the same, with progress reported as for a file: batch mode's test
+};
+
+// Why a member's decoding stopped early; DECODE_OK when it ran to the member's end.
+enum DecodeStatus : u8 { DECODE_OK, DECODE_READ_FAILED, DECODE_BAD_TABLE, DECODE_WRITE_FAILED };
+
 #pragma pack(push, 1)
 // The configuration block, read verbatim from offset 512 of the program's own file.
 struct SfxConfig {
@@ -85,19 +96,24 @@ struct SfxContext {
     u16 crc;           // CRC of the member's bytes emitted so far
     u16 headerCrc;     // the CRC the member's header promises (engine, on reading the header)
     // Block decoding (decode): the current block's codes.
-    u16 blockLeft;         // symbols left in the current block; 0 also before the first header
-    u16 left[TREE_NODES];  // tree nodes below the lookup tables: the 0 branch of each node
-    u16 right[TREE_NODES]; // and its 1 branch; both trees share the node numbers above nchar
-    u16 charTable[4096];   // literal/length lookup, LITLEN_TABLE_BITS of look-ahead
-    u16 ptTable[256];      // position (and code-length) lookup, SMALL_TABLE_BITS of look-ahead
-    u16 np;                // position symbols of the member's method (decode, per member)
-    u16 pbit;              // width of the position code's count field
-    u16 storedCheck;       // the archive's check word, read when SFX_CHECK_WORD is set (engine)
-    u16 bitBuf;            // the next 16 bits of the stream (decode/bit_input.h)
-    u8 subBitBuf;          // the byte being shifted in, its unused bits at the top
-    u8 bitCount;           // unused bits left in subBitBuf, 0 to 8
-    u8 toMemory;           // 1 while the notice is decoded into msgBuf instead of a file (engine)
-    SfxConfig config;      // the configuration block, read once by start-up
+    u16 blockLeft;             // symbols left in the current block; 0 also before the first header
+    u16 left[TREE_NODES];      // tree nodes below the lookup tables: the 0 branch of each node
+    u16 right[TREE_NODES];     // and its 1 branch; both trees share the node numbers above nchar
+    u16 charTable[4096];       // literal/length lookup, LITLEN_TABLE_BITS of look-ahead
+    u16 ptTable[256];          // position (and code-length) lookup, SMALL_TABLE_BITS of look-ahead
+    u16 np;                    // position symbols of the member's method (decode, per member)
+    u16 pbit;                  // width of the position code's count field
+    u16 storedCheck;           // the archive's check word, read when SFX_CHECK_WORD is set (engine)
+    u16 bitBuf;                // the next 16 bits of the stream (decode/bit_input.h)
+    u8 subBitBuf;              // the byte being shifted in, its unused bits at the top
+    u8 bitCount;               // unused bits left in subBitBuf, 0 to 8
+    SinkMode toMemory;         // where blocks go while outFile is NO_FILE (engine)
+    DecodeStatus decodeStatus; // why the member's decoding stopped, DECODE_OK to the end (decode)
+    u8 failureKind;            // the FailureKind of the last error box (base/errors)
+    u32 memberIndex;  // the member whose header was read last, counted from 0 per pass (engine)
+    u32 failedMember; // memberIndex when the last error box was shown (base/errors)
+    u32 dataStart;    // archive position of the current member's data (engine)
+    SfxConfig config; // the configuration block, read once by start-up
     u8 header[HEADER_BUF_SIZE]; // the current member header as read (engine); base/member_fields.h
     HGLOBAL windowHandle;       // the window's global block (CreateRecord)
     u8* window;                 // the 64 KiB sliding window, locked for the whole run

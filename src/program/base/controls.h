@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/context.h"
+#include "program.h"
 
 constexpr i16 IDC_DEST_DIR = 100;
 constexpr i16 IDC_MEMBER_NAME = 101;
@@ -9,7 +10,7 @@ constexpr i16 IDC_PERCENT = 102;
 constexpr i16 IDC_DIR_LABEL = 103;
 constexpr i16 IDC_BROWSE = 104;
 
-constexpr u16 IDI_SFX = 101;
+constexpr u16 IDI_SFX = PROGRAM_ICON_ID;
 
 constexpr UINT AUTO_START_TIMER = 1;
 constexpr UINT AUTO_START_DELAY = 700;

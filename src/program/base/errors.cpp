@@ -3,28 +3,51 @@
 #include "int21.h"
 #include "platform/files.h"
 
-void ReportError(const char* message, const char* name) {
+void NoteFailure(FailureKind kind) {
+    ctx->failureKind = kind;
+    ctx->failedMember = ctx->memberIndex;
+}
+
+void ReportError(FailureKind kind, const char* message, const char* name) {
+    NoteFailure(kind);
     wsprintf(ctx->msgBuf, "'%s' %s", name, message);
     MessageBox(ctx->hwndOwner, ctx->msgBuf, ctx->config.caption, MB_OK | MB_ICONHAND);
 }
 
-static u16 ReportArchiveError(const char* message) {
-    ReportError(message, ctx->archivePath);
+static u16 ReportArchiveError(FailureKind kind, const char* message) {
+    ReportError(kind, message, ctx->archivePath);
     ctx->failed = 1;
     return 0;
 }
 
 u16 ReportReadError() {
-    return ReportArchiveError(MSG_READ_ERROR);
+    return ReportArchiveError(FAILURE_READ, MSG_READ_ERROR);
 }
 u16 ReportDataLost() {
-    return ReportArchiveError(MSG_DATA_LOST);
+    return ReportArchiveError(FAILURE_TRUNCATED, MSG_DATA_LOST);
 }
 u16 ReportOpenError() {
-    return ReportArchiveError(MSG_OPEN_ERROR);
+    return ReportArchiveError(FAILURE_OPEN, MSG_OPEN_ERROR);
 }
 u16 ReportBadHeader() {
-    return ReportArchiveError(MSG_BAD_HEADER);
+    return ReportArchiveError(FAILURE_HEADER, MSG_BAD_HEADER);
+}
+
+void ReportDecodeFailure(DecodeStatus status) {
+    switch (status) {
+    case DECODE_OK:
+        return;
+    case DECODE_READ_FAILED:
+        ReportReadError();
+        return;
+    case DECODE_BAD_TABLE:
+        ReportError(FAILURE_TABLE, MSG_BAD_TABLE, ctx->archivePath);
+        break;
+    case DECODE_WRITE_FAILED:
+        ReportError(FAILURE_WRITE, MSG_WRITE_ERROR, ctx->outPath);
+        break;
+    }
+    ctx->failed = 1;
 }
 
 // A failed output file must not stay behind, also when it was created read-only: DOS refuses to

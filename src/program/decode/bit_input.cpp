@@ -1,6 +1,5 @@
 #include "decode/bit_input.h"
 
-#include "base/errors.h"
 #include "platform/files.h"
 
 i16 RefillInputBuffer(i16 handle, u32 want) {
@@ -14,6 +13,6 @@ i16 RefillInputBuffer(i16 handle, u32 want) {
 }
 
 void InputReadFailed() {
-    ReportReadError();
-    AbortExtraction(1);
+    ctx->decodeStatus = DECODE_READ_FAILED;
+    ctx->packedLeft = 0;
 }

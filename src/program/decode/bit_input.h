@@ -5,7 +5,7 @@
 // from inBuf, refilled from the archive in steps of up to 4096 bytes, never beyond the member's
 // packed size (packedLeft); past the member the stream goes on with zero bits. ConsumeBits and
 // NextInputByte are defined here, inline, because the block decoder calls them once or twice per
-// symbol; only the refill of inBuf and the fatal read error are out of line.
+// symbol; only the refill of inBuf and a failed read are out of line.
 #pragma once
 
 #include "base/context.h"
@@ -14,8 +14,9 @@
 // left alone), else the first byte. A short read is not noticed: the rest of inBuf keeps its old
 // bytes, which are delivered as they are.
 i16 RefillInputBuffer(i16 handle, u32 want);
-// "Reading Error " and the fatal exit, for a failed refill.
-[[noreturn]] void InputReadFailed();
+// A failed refill: the member's decoding is marked DECODE_READ_FAILED, and the stream goes on
+// with zero bits, so that the decoder reaches its next check without reading again.
+void InputReadFailed();
 
 // The next byte of inBuf, refilled with at most min(want, 4096) bytes when used up; -1 when the
 // refill fails. want counts the member's packed bytes not yet read, this one included.
@@ -37,10 +38,9 @@ inline void ConsumeBits(u8 n) {
             --c->packedLeft;
             const i16 byte = NextInputByte(c->archiveFile, c->packedLeft + 1);
             if (byte < 0) {
-                c->bitBuf = bitBuf;
                 InputReadFailed();
             }
-            c->subBitBuf = static_cast<u8>(byte);
+            c->subBitBuf = byte < 0 ? 0 : static_cast<u8>(byte);
         } else {
             c->subBitBuf = 0;
         }

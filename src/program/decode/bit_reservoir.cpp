@@ -20,6 +20,8 @@ BitReservoir RefillReservoirSlowly(BitReservoir r) {
             const i16 first = RefillInputBuffer(c->archiveFile, r.packedLeft);
             if (first < 0) {
                 InputReadFailed();
+                r.packedLeft = 0;
+                continue;
             }
             byte = static_cast<u8>(first);
             r.inPos = 1;

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <iterator>
 
-#include "base/errors.h"
 #include "decode/decode_table.h"
 
 // The methods differ only in the size of the position code, whose parameters the image format
@@ -33,10 +32,12 @@ constexpr i16 CLEN_ZERO_RUN_INDEX = 3;
 constexpr i16 NO_ZERO_RUN = -1;
 constexpr u8 LITLEN_COUNT_BITS = 9;
 
-// Damaged data that the tables cannot hold ends the run like an incomplete code.
-[[noreturn]] static void BadBlock() {
-    ReportError(MSG_BAD_TABLE, ctx->archivePath);
-    AbortExtraction(1);
+// Damaged data that the tables cannot hold ends the member like an incomplete code; both lookup
+// tables are cleared to symbol 0, a leaf, until the decoder sees the status.
+static void BadBlock() {
+    ctx->decodeStatus = DECODE_BAD_TABLE;
+    std::memset(ctx->charTable, 0, sizeof ctx->charTable);
+    std::memset(ctx->ptTable, 0, sizeof ctx->ptTable);
 }
 
 void InitBlockDecoder(u16 methodChar) {
@@ -55,8 +56,12 @@ void InitBlockDecoder(u16 methodChar) {
 void ReadBlockHeader() {
     ctx->blockLeft = TakeBits(16);
     ReadSmallCodeLengths(CLEN_SYMBOLS, CLEN_COUNT_BITS, CLEN_ZERO_RUN_INDEX);
-    ReadLiteralCodeLengths();
-    ReadSmallCodeLengths(ctx->np, ctx->pbit, NO_ZERO_RUN);
+    if (ctx->decodeStatus == DECODE_OK) {
+        ReadLiteralCodeLengths();
+    }
+    if (ctx->decodeStatus == DECODE_OK) {
+        ReadSmallCodeLengths(ctx->np, ctx->pbit, NO_ZERO_RUN);
+    }
 }
 
 void ReadSmallCodeLengths(u16 nn, u16 w, i16 zeroRunIndex) {
@@ -68,6 +73,7 @@ void ReadSmallCodeLengths(u16 nn, u16 w, i16 zeroRunIndex) {
         const u16 only = TakeBits(static_cast<u8>(w));
         if (only >= nn) {
             BadBlock();
+            return;
         }
         for (u16 i = 0; i < nn; ++i) {
             c->ptLen[i] = 0;
@@ -127,6 +133,7 @@ void ReadLiteralCodeLengths() {
         const u16 only = TakeBits(LITLEN_COUNT_BITS);
         if (only >= LITLEN_SYMBOLS) {
             BadBlock();
+            return;
         }
         for (u8& length : c->charLen) {
             length = 0;
@@ -140,6 +147,7 @@ void ReadLiteralCodeLengths() {
     // 510. Such a header comes only from damaged data and is refused rather than cut to fit.
     if (n > LITLEN_SYMBOLS) {
         BadBlock();
+        return;
     }
     u16 i = 0;
     while (i < n) {
@@ -157,6 +165,7 @@ void ReadLiteralCodeLengths() {
         }
         if (run > LITLEN_SYMBOLS - i) {
             BadBlock();
+            return;
         }
         std::memset(c->charLen + i, 0, run);
         i = static_cast<u16>(i + run);

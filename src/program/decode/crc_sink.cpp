@@ -1,6 +1,5 @@
 #include "decode/crc_sink.h"
 
-#include "base/errors.h"
 #include "platform/files.h"
 
 void BuildCrcTable(u16 polynomial) {
@@ -85,19 +84,22 @@ static void CopyNoticeText(const u8* data, u16 length) {
 }
 
 void EmitBlock(const u8* data, u16 length, i16 handle) {
+    if (ctx->decodeStatus != DECODE_OK) {
+        return; // nothing decoded after a failure is trusted
+    }
     if (handle != NO_FILE) {
         u16 written = 0;
-        // A short count is as fatal as a reported error: the file would be silently truncated.
+        // A short count fails as a reported error does: the file would be silently truncated.
         if (DosWrite(handle, data, length, &written) != 0 || written != length) {
-            ReportError(MSG_WRITE_ERROR, ctx->outPath);
-            AbortExtraction(1);
+            ctx->decodeStatus = DECODE_WRITE_FAILED;
+            return;
         }
         AccumulateCrc(data, length);
         return;
     }
     if (ctx->toMemory == SINK_NOTICE) {
         CopyNoticeText(data, length);
-    } else if (ctx->toMemory == SINK_CHECK_ONLY) {
+    } else if (ctx->toMemory == SINK_CHECK_ONLY || ctx->toMemory == SINK_TEST) {
         AccumulateCrc(data, length);
     }
 }

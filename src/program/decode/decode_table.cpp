@@ -3,16 +3,15 @@
 #include <algorithm>
 #include <cstring>
 
-#include "base/errors.h"
-
 // Slots of the length count: a power of two above the longest code length.
 constexpr u16 COUNT_SLOTS = 32;
 
-// Lengths that cannot form a code end the run: the data is damaged, and nothing decoded from it
-// could be trusted.
-[[noreturn]] static void BadTable() {
-    ReportError(MSG_BAD_TABLE, ctx->archivePath);
-    AbortExtraction(1);
+// Lengths that cannot form a code end the member: the data is damaged, and nothing decoded from
+// it could be trusted. The table is cleared to symbol 0 (a leaf of every code), so that the
+// decoder stays inside its tables until it sees the status.
+static void BadTable(u16* table, u16 tablebits) {
+    ctx->decodeStatus = DECODE_BAD_TABLE;
+    std::fill_n(table, 1u << tablebits, u16{0});
 }
 
 // Symbols are taken eight at a time where all eight are absent (length 0): a small member's code
@@ -51,7 +50,8 @@ static void PlaceCode(u16 s, u16 length, u16 tablebits, u16 jut, u16* first, con
                 // A complete code needs at most nchar - 1 nodes, so this cannot run out; the
                 // test keeps every write inside left and right regardless.
                 if (*nextNode >= TREE_NODES) {
-                    BadTable();
+                    ctx->decodeStatus = DECODE_BAD_TABLE;
+                    return;
                 }
                 ctx->left[*nextNode] = 0;
                 ctx->right[*nextNode] = 0;
@@ -93,7 +93,8 @@ void BuildDecodeTable(u16 nchar, const u8* lengths, u16 tablebits, u16* table) {
     // A damaged small-code header can send lengths up to 20; they have no place in the 16-bit
     // code space, so the list is as unfit as one that does not fill it.
     if (longest > MAX_CODE_LENGTH) {
-        BadTable();
+        BadTable(table, tablebits);
+        return;
     }
 
     // The codes must fill the 16-bit code space exactly; an empty list changes nothing.
@@ -107,7 +108,8 @@ void BuildDecodeTable(u16 nchar, const u8* lengths, u16 tablebits, u16* table) {
         return;
     }
     if (total != 65536) {
-        BadTable();
+        BadTable(table, tablebits);
+        return;
     }
 
     // From here on the start values are 16-bit; the 65536 behind the longest codes reads as 0.
@@ -143,5 +145,8 @@ void BuildDecodeTable(u16 nchar, const u8* lengths, u16 tablebits, u16* table) {
         for (const u16 end = GroupEnd(s, nchar); s < end; ++s) {
             PlaceCode(s, lengths[s], tablebits, jut, first, share, &nextNode, table);
         }
+    }
+    if (ctx->decodeStatus == DECODE_BAD_TABLE) {
+        BadTable(table, tablebits);
     }
 }

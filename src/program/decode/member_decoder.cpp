@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "base/errors.h"
 #include "base/member_fields.h"
 #include "decode/bit_reservoir.h"
 #include "decode/block_decoder.h"
@@ -18,9 +17,10 @@ constexpr u16 MATCH_LENGTH_BIAS = 253; // symbol 256 is a match of 3 bytes
 
 ProgressHook progressHook;
 
-// Tells the hook how far the member's output has come, when there is a file and a hook.
+// Tells the hook how far the member's output has come, when there is a file (or a test) and a
+// hook.
 static void ReportProgress(u32 done, u32 total) {
-    if (ctx->outFile != NO_FILE && progressHook != nullptr) {
+    if ((ctx->outFile != NO_FILE || ctx->toMemory == SINK_TEST) && progressHook != nullptr) {
         progressHook(done, total);
     }
 }
@@ -59,6 +59,9 @@ void DecodeMember() {
             SaveReservoir(&r);
             ReadBlockHeader();
             LoadReservoir(&r);
+            if (c->decodeStatus != DECODE_OK) {
+                break;
+            }
         }
         u32 symbolsLeft = c->blockLeft == 0 ? 65536u : c->blockLeft;
         const u64 memberRoom = origSize - outCount;
@@ -82,7 +85,10 @@ void DecodeMember() {
         const u16 produced = static_cast<u16>(winPos - runStart);
         outCount += produced;
         halfRoom -= produced;
-
+        // A failed read shows only here, once per run of symbols: the hot loop stays free of it.
+        if (c->decodeStatus != DECODE_OK) {
+            break;
+        }
         if (halfRoom > 0) {
             continue;
         }
@@ -90,6 +96,9 @@ void DecodeMember() {
         c->outCount = outCount > UINT32_MAX ? UINT32_MAX : static_cast<u32>(outCount);
         SaveReservoir(&r);
         FlushHalf(flushStart, HALF_WINDOW);
+        if (c->decodeStatus != DECODE_OK) {
+            return;
+        }
         flushStart = static_cast<u16>(flushStart + HALF_WINDOW);
         halfRoom += HALF_WINDOW;
         ReportProgress(c->outCount, origSize);
@@ -99,9 +108,11 @@ void DecodeMember() {
     c->outCount = outCount > UINT32_MAX ? UINT32_MAX : static_cast<u32>(outCount);
 
     const u16 pending = static_cast<u16>(HALF_WINDOW - halfRoom);
-    if (pending != 0) {
+    if (pending != 0 && c->decodeStatus == DECODE_OK) {
         FlushHalf(flushStart, pending);
-        ReportProgress(origSize, origSize);
+        if (c->decodeStatus == DECODE_OK) {
+            ReportProgress(origSize, origSize);
+        }
     }
 }
 
@@ -116,21 +127,26 @@ void CopyStored(u32 size) {
         const u16 chunk = remaining < HALF_WINDOW ? static_cast<u16>(remaining) : HALF_WINDOW;
         u16 done = 0;
         if (DosRead(c->archiveFile, c->window, chunk, &done) != 0 || done != chunk) {
-            ReportReadError();
-            AbortExtraction(1);
+            c->decodeStatus = DECODE_READ_FAILED;
+            return;
         }
         EmitBlock(c->window, chunk, c->outFile);
+        if (c->decodeStatus != DECODE_OK) {
+            return;
+        }
         remaining -= chunk;
         ReportProgress(total - remaining, total);
     }
 }
 
-void DecodeMemberData() {
+DecodeStatus DecodeMemberData() {
     ctx->crc = 0;
     ctx->inPos = IN_BUF_EMPTY;
+    ctx->decodeStatus = DECODE_OK;
     if (MemberMethodChar() == image_format::METHOD_STORED) {
         CopyStored(MemberUnpackedSize());
     } else {
         DecodeMember();
     }
+    return ctx->decodeStatus;
 }

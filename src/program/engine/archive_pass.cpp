@@ -17,8 +17,12 @@ static bool IsNoticeMember() {
     return std::strcmp(MemberName(), image_format::NOTICE_NAME) == 0;
 }
 
+NoticeHook noticeHook;
+u16 unattended;
+
 u16 OpenArchive() {
     SfxContext* c = ctx;
+    c->memberIndex = NO_MEMBER;
     if (DosOpen(c->archivePath, DOS_READ_DENY_WRITE, &c->archiveFile) != 0) {
         c->archiveFile = NO_FILE;
         return ReportOpenError();
@@ -55,9 +59,24 @@ static bool MemberDataInImage() {
     return FindMemberDataEnd(&position, &end) != 0;
 }
 
-void DecodeCurrentMember() {
+DecodeStatus DecodeCurrentMember() {
     ctx->failed = 0;
-    DecodeMemberData();
+    return DecodeMemberData();
+}
+
+void EndFailedDecode(DecodeStatus status) {
+    if (status == DECODE_OK) {
+        return;
+    }
+    ReportDecodeFailure(status);
+    if (unattended == 0) {
+        AbortExtraction(1);
+    }
+    if (ctx->outFile != NO_FILE) {
+        DosClose(ctx->outFile);
+        ctx->outFile = NO_FILE;
+        DeleteOutputFile();
+    }
 }
 
 // The scan pass's part of one member; false leaves the member loop.
@@ -75,40 +94,65 @@ static bool ScanMember() {
     // An empty notice delivers no block; it is shown as an empty text rather than whatever the
     // buffer held before.
     c->msgBuf[0] = '\0';
-    DecodeCurrentMember();
+    const DecodeStatus status = DecodeCurrentMember();
+    c->toMemory = SINK_DISCARD;
+    if (status != DECODE_OK) {
+        EndFailedDecode(status);
+        return false;
+    }
+    if (noticeHook != nullptr) {
+        noticeHook(c->msgBuf);
+    }
     if (MessageBox(c->hwndOwner, c->msgBuf, c->config.caption, MB_YESNO | MB_ICONQUESTION) ==
         IDNO) {
         c->failed = 1;
     }
-    c->toMemory = SINK_DISCARD;
     return true;
 }
 
-// The extract pass's part of one member; false leaves the member loop.
-static bool ExtractMember() {
+// The member's decoding and its verdict.
+static MemberStep DecodeToOutput() {
+    const DecodeStatus status = DecodeCurrentMember();
+    if (status != DECODE_OK) {
+        if (IsDirectoryByAttribute() != 0) {
+            ctx->toMemory = SINK_DISCARD;
+        }
+        EndFailedDecode(status);
+        return STEP_FAILED;
+    }
+    if (IsDirectoryByAttribute() != 0) {
+        return CheckDirectoryMember() != 0 ? STEP_DONE : STEP_FAILED;
+    }
+    return CloseMemberOutput() != 0 ? STEP_DONE : STEP_FAILED;
+}
+
+MemberStep ExtractMember() {
     if (IsNoticeMember()) {
-        return SkipMemberData() != 0;
+        return SkipMemberData() != 0 ? STEP_KEPT : STEP_STOP;
     }
     switch (OpenMemberOutput()) {
     case OUTPUT_SKIP:
-        return SkipMemberData() != 0;
+        return SkipMemberData() != 0 ? STEP_KEPT : STEP_STOP;
     case OUTPUT_STOP:
-        return false;
+        // A file that cannot be created is the member's failure; Cancel is the user's stop.
+        return ctx->failureKind == FAILURE_OPEN && ctx->failedMember == ctx->memberIndex
+                   ? STEP_FAILED
+                   : STEP_STOP;
     case OUTPUT_EXTRACT:
         break;
     }
     if (MemberMethodChar() == DIRECTORY_METHOD) {
         if (!MemberDataInImage()) {
-            return false;
+            return STEP_STOP;
         }
-        DecodeCurrentMember();
-        return true;
+        const DecodeStatus status = DecodeCurrentMember();
+        if (status != DECODE_OK) {
+            EndFailedDecode(status);
+            return STEP_FAILED;
+        }
+        return STEP_DONE;
     }
-    DecodeCurrentMember();
-    if (IsDirectoryByAttribute() != 0) {
-        return CheckDirectoryMember() != 0;
-    }
-    return CloseMemberOutput() != 0;
+    return DecodeToOutput();
 }
 
 u16 ProcessArchive(HWND owner, u16 pass) {
@@ -122,8 +166,9 @@ u16 ProcessArchive(HWND owner, u16 pass) {
     checkXor = 0;
 
     while (ReadMemberHeader() == HEADER_MEMBER) {
-        const bool goOn = pass == PASS_SCAN ? ScanMember() : ExtractMember();
-        if (!goOn) {
+        const bool goOn = pass == PASS_SCAN ? ScanMember() : ExtractMember() <= STEP_KEPT;
+        // The next header lies behind the data, wherever the decoder stopped reading.
+        if (!goOn || SkipMemberData() == 0) {
             break;
         }
     }
@@ -132,7 +177,7 @@ u16 ProcessArchive(HWND owner, u16 pass) {
     c->archiveFile = NO_FILE;
     if (pass == PASS_SCAN && c->failed == 0 && (c->config.flags & SFX_CHECK_WORD) &&
         c->storedCheck != checkXor) {
-        ReportError(MSG_ALTERED, c->archivePath);
+        ReportError(FAILURE_ALTERED, MSG_ALTERED, c->archivePath);
         c->failed = 1;
     }
     if (pass == PASS_EXTRACT && c->failed == 0 && c->config.runCommand[0] != '\0') {

@@ -28,6 +28,8 @@ HeaderResult ReadMemberHeader() {
     SfxContext* c = ctx;
     u8* const header = c->header;
     u16 done = 0;
+    // A failure from here on is this header's: the count moves on before anything is read.
+    c->memberIndex = c->memberIndex + 1;
     if (DosRead(c->archiveFile, header, 1, &done) != 0 || done != 1 ||
         header[HDR_SIZE] == image_format::ARCHIVE_END) {
         return HEADER_END;
@@ -49,20 +51,32 @@ HeaderResult ReadMemberHeader() {
         ReportBadHeader();
         return HEADER_BAD;
     }
+    u32 position = 0;
+    DosSeek(c->archiveFile, 0, SEEK_FROM_CURRENT, &position);
+    // A stored member is its data: sizes that differ leave no sound place for the next header.
+    // Data that runs past the end of the file is the more exact verdict, which skipping it gives.
+    if (MemberMethodChar() == image_format::METHOD_STORED &&
+        MemberPackedSize() != MemberUnpackedSize() &&
+        uint64_t{position} + MemberPackedSize() <= c->archiveLength) {
+        ReportBadHeader();
+        return HEADER_BAD;
+    }
     const u16 crcOffset = static_cast<u16>(HDR_NAME + nameLength);
     c->headerCrc = HeaderU16(crcOffset);
     header[crcOffset] = 0;
+    c->dataStart = position;
     return HEADER_MEMBER;
 }
 
 u16 FindMemberDataEnd(u32* position, uint64_t* end) {
     SfxContext* c = ctx;
     // In 64 bits: a packed size of 2^31 or more must not turn into a backward seek, which would
-    // let an archive walk in circles.
+    // let an archive walk in circles. The end counts from the data's start, wherever the decoder
+    // stopped reading, so that every pass finds the next header at the same place.
     if (DosSeek(c->archiveFile, 0, SEEK_FROM_CURRENT, position) != 0) {
         return ReportReadError();
     }
-    *end = uint64_t{*position} + MemberPackedSize();
+    *end = uint64_t{c->dataStart} + MemberPackedSize();
     if (*end > c->archiveLength) {
         return ReportDataLost();
     }
@@ -77,7 +91,8 @@ u16 SkipMemberData() {
         return 0;
     }
     // A target within the file is less than 2^32 away; relative seeks of at most 2^31 - 1 each.
-    uint64_t left = target - position;
+    // The decoder never reads past the member's data, so the target is never behind.
+    uint64_t left = target > position ? target - position : 0;
     do {
         const u32 step = left > INT32_MAX ? INT32_MAX : static_cast<u32>(left);
         if (DosSeek(c->archiveFile, static_cast<i32>(step), SEEK_FROM_CURRENT, &position) != 0) {

@@ -22,6 +22,9 @@ u32 StampValue(u16 date, u16 time) {
 
 } // namespace
 
+FailedOutputHook failedOutputHook;
+u16 keepExisting;
+
 u16 BuildOutputPath() {
     if (ComposeOutputPath(ctx->outPath, ctx->destDir, MemberName()) == 0) {
         return 0;
@@ -44,10 +47,14 @@ void ShowMember() {
     SetDlgItemText(ctx->hwndOwner, IDC_PERCENT, EXTRACT_ZERO);
 }
 
-// Ends the member after a check failed on a file that is closed: the file does not stay behind.
-u16 FailClosedMember(const char* message) {
-    ReportError(message, ctx->outPath);
+// Ends the member after a check failed on a file that is closed: the file does not stay behind
+// (batch mode may keep a copy of one that failed its CRC first).
+u16 FailClosedMember(FailureKind kind, const char* message) {
+    ReportError(kind, message, ctx->outPath);
     ctx->failed = 1;
+    if (kind == FAILURE_CRC && failedOutputHook != nullptr) {
+        failedOutputHook();
+    }
     DeleteOutputFile();
     return 0;
 }
@@ -77,7 +84,7 @@ u16 IsDirectoryByAttribute() {
 u16 CheckDirectoryMember() {
     ctx->toMemory = SINK_DISCARD;
     if (ctx->crc != ctx->headerCrc) {
-        ReportError(MSG_CRC_ERROR, ctx->outPath);
+        ReportError(FAILURE_CRC, MSG_CRC_ERROR, ctx->outPath);
         ctx->failed = 1;
         return 0;
     }
@@ -134,6 +141,9 @@ OverwriteAnswer DecideOverwrite() {
     // A file whose stamp cannot be read counts as later than every member.
     bool unreadable = ReadFileStamp(ctx->outPath, &date, &time) == 0;
     wsprintf(ctx->msgBuf, "'%s' %s", ctx->outPath, MSG_OVERWRITE);
+    if (keepExisting != 0) {
+        return OVERWRITE_NO;
+    }
     if (keepNewer != 0 &&
         (unreadable || StampValue(date, time) >= StampValue(MemberDosDate(), MemberDosTime()))) {
         return OVERWRITE_NO;
@@ -167,10 +177,10 @@ u16 CloseMemberOutput() {
     u16 closeResult = DosClose(ctx->outFile);
     ctx->outFile = NO_FILE;
     if (closeResult != 0) {
-        return FailClosedMember(MSG_CLOSE_ERROR);
+        return FailClosedMember(FAILURE_CLOSE, MSG_CLOSE_ERROR);
     }
     if (ctx->crc != ctx->headerCrc) {
-        return FailClosedMember(MSG_CRC_ERROR);
+        return FailClosedMember(FAILURE_CRC, MSG_CRC_ERROR);
     }
     if (ctx->config.attrMode != 0) {
         DosSetAttributes(ctx->outPath, 0);

@@ -23,6 +23,13 @@ u16 CheckDirectoryMember();
 OverwriteAnswer DecideOverwrite();
 // The DOS stamp of an existing file; 0 when it cannot be opened.
 u16 ReadFileStamp(const char* path, u16* date, u16* time);
+// Called with a member's file closed when it failed its CRC, just before it is deleted; null in
+// the dialog run (batch mode keeps a copy of the broken output when asked to).
+using FailedOutputHook = void (*)();
+extern FailedOutputHook failedOutputHook;
+// 1: an existing file stays without a question (batch mode's default); 0 in the dialog run.
+extern u16 keepExisting;
+
 // Stamps, closes and checks the output file; 1 on success, 0 after a reported failure (the file
 // has been deleted).
 u16 CloseMemberOutput();

@@ -3,11 +3,11 @@
 #include "startup/winmain.h"
 
 #include "engine/archive_pass.h"
+#include "engine/config.h"
 #include "paths/dir_variables.h"
 #include "platform/files.h"
 #include "program.h"
 #include "startup/command_line.h"
-#include "startup/config.h"
 #include "ui/main_dialog.h"
 
 static const char OUT_OF_MEMORY_TEXT[] = "Not Enough Memory.";
@@ -93,7 +93,7 @@ int16_t WINMAIN(HINSTANCE instance, HINSTANCE previousInstance, LPSTR cmdLine, i
 
     // The main dialog; extraction happens inside it.
     FARPROC dialogProc = MakeProcInstance(reinterpret_cast<FARPROC>(SfxDlgProc), hInstance);
-    int16_t result = DialogBox(hInstance, "SfxDialog", 0, reinterpret_cast<DLGPROC>(dialogProc));
+    int16_t result = DialogBox(hInstance, MAIN_DIALOG_TEMPLATE, 0, reinterpret_cast<DLGPROC>(dialogProc));
     FreeProcInstance(dialogProc);
 
     // Release, and return the dialog's result.

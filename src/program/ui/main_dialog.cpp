@@ -47,6 +47,11 @@ bool HasBlank(const char* text) {
 }
 
 BOOL StartExtraction(HWND hDlg) {
+    // The pass pumps messages: an OK posted meanwhile (by the timer or a key) must not start a
+    // second pass inside this one.
+    if (ctx->extracting == 1) {
+        return TRUE;
+    }
     GetDlgItemText(hDlg, IDC_DEST_DIR, ctx->destDir, DEST_DIR_SIZE);
     if (HasBlank(ctx->destDir)) {
         MessageBox(hDlg, MSG_INVALID_DIRECTORY, ctx->config.caption, MB_ICONEXCLAMATION);
@@ -57,6 +62,7 @@ BOOL StartExtraction(HWND hDlg) {
     EnableWindow(GetDlgItem(hDlg, IDC_DEST_DIR), FALSE);
     SetFocus(GetDlgItem(hDlg, IDCANCEL));
     SendDlgItemMessage(hDlg, IDCANCEL, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+    KillTimer(hDlg, AUTO_START_TIMER); // started by hand before the timer fired
     ctx->extracting = 1;
     progressHook = ShowProgress;
     ProcessArchive(hDlg, PASS_EXTRACT);

@@ -26,6 +26,7 @@ void ShowProgress(u32 done, u32 total) {
     SetDlgItemText(ctx->hwndOwner, IDC_PERCENT, ctx->msgBuf);
     PumpMessages(ctx->hwndOwner);
     if (ctx->cancelRequested == 1) {
+        NoteFailure(FAILURE_CANCELLED);
         AbortExtraction(1);
     }
 }

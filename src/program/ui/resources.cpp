@@ -67,7 +67,7 @@ constexpr DLGITEMDEF GET_DIR_DIALOG_ITEMS[] = {
 };
 
 constexpr DLGDEF DIALOGS[] = {
-    {"SfxDialog", DIALOG_STYLE, 32, 32, 195, 73, "", "System", 8, SFX_DIALOG_ITEMS,
+    {MAIN_DIALOG_TEMPLATE, DIALOG_STYLE, 32, 32, 195, 73, "", "System", 8, SFX_DIALOG_ITEMS,
      static_cast<WORD>(std::size(SFX_DIALOG_ITEMS))},
     {"GetDirDialog", DIALOG_STYLE, 24, 24, 175, 140, "", "System", 8, GET_DIR_DIALOG_ITEMS,
      static_cast<WORD>(std::size(GET_DIR_DIALOG_ITEMS))},

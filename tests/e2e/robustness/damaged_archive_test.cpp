@@ -221,18 +221,20 @@ TEST_F(DamagedArchiveTest, SizesAndOffsetsAtTheirExtremes) {
          1,
          {"'D:/OUT/PART.TXT' CRC Error "},
          FirstOnly()},
-        {"unpacked size 2^31 on a stored member: the copy runs out of data",
+        // A stored member is its data: a size that differs from the packed size is damage the
+        // scan pass refuses, so that no pass reads a header where the other would not.
+        {"unpacked size 2^31 on a stored member",
          nullptr,
          setUnpacked(0, 0x80000000u),
-         1,
-         {kReadError},
+         0,
+         {kHeaderBad},
          kNothing},
         {"unpacked size 2^32 - 1 on the last stored member",
          nullptr,
          setUnpacked(2, 0xFFFFFFFFu),
-         1,
-         {kReadError},
-         {{"D:/OUT/GOOD.TXT", kGoodText}, {"D:/OUT/PART.TXT", PartText()}}},
+         0,
+         {kHeaderBad},
+         kNothing},
         // A notice or directory member that claims more data than the image holds is lost at
         // once: the notice is never shown, nothing of its data is read.
         {"a compressed notice claiming 2^31 - 1 bytes packed and unpacked",

@@ -90,7 +90,7 @@ TEST_F(NoticeSink, CopiesUpToTheFirstNulAndAtMost1023Bytes) {
             block[c.nulAt] = 0;
         }
         std::memset(ctx->msgBuf, 'X', MSG_BUF_SIZE);
-        ctx->toMemory = 1;
+        ctx->toMemory = SINK_NOTICE;
         ctx->crc = 0x1234;
         EmitBlock(block.data(), c.length, NO_FILE);
         EXPECT_EQ(std::strlen(ctx->msgBuf), c.expectedLength) << c.what;
@@ -100,7 +100,7 @@ TEST_F(NoticeSink, CopiesUpToTheFirstNulAndAtMost1023Bytes) {
 }
 
 TEST_F(NoticeSink, ASecondBlockReplacesTheFirst) {
-    ctx->toMemory = 1;
+    ctx->toMemory = SINK_NOTICE;
     const u8 first[] = {'f', 'i', 'r', 's', 't'};
     const u8 second[] = {'t', 'w', 'o'};
     EmitBlock(first, sizeof first, NO_FILE);
@@ -110,7 +110,7 @@ TEST_F(NoticeSink, ASecondBlockReplacesTheFirst) {
 
 TEST_F(NoticeSink, WithoutNoticeModeTheBlockIsDiscarded) {
     std::strcpy(ctx->msgBuf, "kept");
-    ctx->toMemory = 0;
+    ctx->toMemory = SINK_DISCARD;
     ctx->crc = 0x5555;
     const u8 block[] = {'n', 'e', 'w'};
     EmitBlock(block, sizeof block, NO_FILE);

@@ -1,4 +1,5 @@
-// Damaged data and failing files end the run at once with exit code 1, leaving no partial file.
+// Damaged data and failing files stop the member's decoding with a status, and the pass turns it
+// into the box and the end of the run with exit code 1, leaving no partial file.
 #include "decode/bit_input.h"
 #include "decode/block_decoder.h"
 #include "decode/crc_sink.h"
@@ -9,6 +10,7 @@
 
 #include <csignal>
 
+#include "engine/archive_pass.h"
 #include "engine/member_header.h"
 #include "support/engine_fixture.h"
 #include "support/stream_writer.h"
@@ -44,7 +46,7 @@ class FatalPath : public EngineTest {
         ctx->inPos = IN_BUF_EMPTY;
     }
     // Decodes the prepared member the way the pass does.
-    static void Decode() { DecodeMemberData(); }
+    static void Decode() { EndFailedDecode(DecodeMemberData()); }
     bool OutputExists() const { return std::filesystem::exists(DriveD() / "OUT.BIN"); }
 };
 
@@ -53,7 +55,9 @@ struct TableCase {
     std::vector<u8> lengths;
 };
 
-TEST_F(FatalPath, LengthsThatAreNoCodeEndTheRun) {
+// The table is left cleared to symbol 0, so that a decoder that reads on until it sees the status
+// stays inside its tables.
+TEST_F(FatalPath, LengthsThatAreNoCodeStopTheMember) {
     const TableCase cases[] = {
         {"one length of 1 (half the code space)", {1, 0, 0}},
         {"three lengths of 1", {1, 1, 1}},
@@ -66,8 +70,12 @@ TEST_F(FatalPath, LengthsThatAreNoCodeEndTheRun) {
         SCOPED_TRACE(c.what);
         std::vector<u8> lengths = c.lengths;
         lengths.resize(19, 0);
-        EXPECT_EXIT(BuildDecodeTable(19, lengths.data(), 8, ctx->ptTable),
-                    ::testing::ExitedWithCode(1), kBadTable);
+        ctx->decodeStatus = DECODE_OK;
+        std::fill(std::begin(ctx->ptTable), std::end(ctx->ptTable), u16{7});
+        BuildDecodeTable(19, lengths.data(), 8, ctx->ptTable);
+        EXPECT_EQ(ctx->decodeStatus, DECODE_BAD_TABLE);
+        EXPECT_TRUE(std::all_of(std::begin(ctx->ptTable), std::end(ctx->ptTable),
+                                [](u16 entry) { return entry == 0; }));
     }
 }
 
@@ -144,7 +152,7 @@ TEST_F(FatalPath, DamagedBlockHeadersEndTheRun) {
 
 TEST_F(FatalPath, StoredMemberCutShortByTheEndOfTheFile) {
     ts::MemberSpec member = ts::StoredMember("A.TXT", std::string(40000, 's'));
-    member.unpackedSize = 40002; // the end byte is there, one more is not
+    member.packedSize = member.unpackedSize = 40002; // the end byte is there, one more is not
     Prepare(member);
     EXPECT_EXIT(Decode(), ::testing::ExitedWithCode(1), kReadError);
     EXPECT_FALSE(OutputExists());
@@ -164,7 +172,7 @@ void DecodeUnderSizeLimit(rlim_t bytes) {
     std::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{bytes, bytes};
     setrlimit(RLIMIT_FSIZE, &limit);
-    DecodeMemberData();
+    EndFailedDecode(DecodeMemberData());
 }
 
 // A file-size limit makes a write come up short; a short count is as fatal as an error.
@@ -191,7 +199,7 @@ TEST_F(FatalPath, NoticeMemberHasNoFileToDelete) {
     ts::WriteFile(DriveD() / "OUT.BIN", "an earlier file");
     Prepare(ts::PackedMember("!", '5', "a", out.Bytes()), false);
     std::strcpy(ctx->outPath, "D:\\OUT.BIN"); // a path left from elsewhere must not be deleted
-    ctx->toMemory = 1;
+    ctx->toMemory = SINK_NOTICE;
     EXPECT_EXIT(Decode(), ::testing::ExitedWithCode(1), kBadTable);
     EXPECT_TRUE(OutputExists());
 }

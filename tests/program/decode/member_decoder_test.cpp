@@ -51,7 +51,7 @@ TEST_F(SlidingWindow, MatchesBeforeTheStartSeeSpacesAndTheLowerHalf) {
 
 TEST_F(SlidingWindow, SizeZeroDecodesNothing) {
     std::strcpy(ctx->msgBuf, "kept");
-    ctx->toMemory = 1;
+    ctx->toMemory = SINK_NOTICE;
     OneBlock block(1);
     block.Write().Literal('x');
     CompressedMember('5', block.Bytes(), 0);
@@ -64,7 +64,7 @@ TEST_F(SlidingWindow, SizeZeroDecodesNothing) {
 // The last match is copied whole: a damaged stream may produce more than the size says, and all
 // of it reaches the sink.
 TEST_F(SlidingWindow, LastMatchRunsPastTheSize) {
-    ctx->toMemory = 1;
+    ctx->toMemory = SINK_NOTICE;
     OneBlock block(2);
     block.Write().Literal('x');
     block.Write().Match(14, 0);
@@ -77,7 +77,7 @@ TEST_F(SlidingWindow, LastMatchRunsPastTheSize) {
 // A match that starts 2 bytes before the end of the first half: its other 8 bytes open the next
 // block, which the notice sink shows as the last block.
 TEST_F(SlidingWindow, MatchAcrossTheHalfBoundaryOpensTheNextBlock) {
-    ctx->toMemory = 1;
+    ctx->toMemory = SINK_NOTICE;
     OneBlock block(134);
     block.Write().Literal('a');
     for (int i = 0; i < 127; ++i) {

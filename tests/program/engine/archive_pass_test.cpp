@@ -207,7 +207,7 @@ TEST_F(ScanPass, NoticeTextIsDecodedIntoTheMessageBuffer) {
         std::strcpy(ctx->msgBuf, "D:\\FROM-COMMAND-LINE");
         ProcessArchive(0, PASS_SCAN);
         EXPECT_EQ(std::string(ctx->msgBuf), row.text);
-        EXPECT_EQ(ctx->toMemory, 0);
+        EXPECT_EQ(ctx->toMemory, SINK_DISCARD);
     }
 }
 

@@ -76,6 +76,7 @@ TEST_F(ExtractPass, FatalErrorLeavesEarlierFilesAndNoPartialOne) {
     layout.members.push_back(ts::StoredMember("A.TXT", "kept"));
     layout.members.push_back(ts::StoredMember("B.TXT", std::string(50000, 'b')));
     layout.members.back().unpackedSize = 50001; // cut short by the end of the file
+    layout.members.back().packedSize = 50001;
     Install(layout);
     EXPECT_EXIT(ProcessArchive(0, PASS_EXTRACT), ::testing::ExitedWithCode(1),
                 "'D:.PROGRAM.EXE' Reading Error ");

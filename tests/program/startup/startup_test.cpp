@@ -1,9 +1,9 @@
 // Reading the configuration block and the start of WINMAIN: one copy, memory, settings.
 #include "support/machine_fixture.h"
 
+#include "engine/config.h"
 #include "kernel/machine.h"
 #include "program.h"
-#include "startup/config.h"
 #include "startup/winmain.h"
 
 #include <cstring>

@@ -1,6 +1,7 @@
 // SfxDialog with the real extract pass, driven by scripts through the script display.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "base/context.h"
@@ -88,6 +89,44 @@ TEST_F(SfxDialogTest, AutoStartRunsAfterSevenHundredMilliseconds) {
         << "a Close after the last report is never seen";
     EXPECT_EQ(host::CurrentDisplay().Now(), 700u);
     EXPECT_TRUE(fs::exists(DriveD() / "OUT" / "EMPTY.TXT"));
+}
+
+// OK before the auto-start timer fires, and the timer's time comes while the pass pumps messages:
+// the timer was killed when extraction started, and an OK that arrives meanwhile starts nothing
+// (a second pass inside the first would ask to overwrite the files just written).
+TEST_F(SfxDialogTest, AnEarlyOkLeavesNoTimerToStartASecondPass) {
+    ImageSpec layout = TwoFiles();
+    layout.members = {StoredMember("A.TXT", "alpha"),
+                      StoredMember("BIG.BIN", std::string(200 * 1024, 'z')),
+                      StoredMember("C.TXT", "charlie")};
+    struct Case {
+        const char* what;
+        bool okAgain;
+    } cases[] = {{"the timer comes due", false}, {"OK pressed again", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(DriveD() / "OUT");
+        Prepare(layout);
+        autoStart = 1;
+        RecordingDisplay& display = InstallRecordingDisplay();
+        display.inputs.push_back(Key(VK_RETURN));
+        // Taken by the first progress report's pump: the clock passes the timer's 700 ms.
+        display.inputs.push_back([&display] {
+            display.now = 1000;
+            return Text("")();
+        });
+        if (c.okAgain) {
+            display.inputs.push_back(Click(IDOK));
+        }
+        EXPECT_EQ(DialogBox(hInstance, "SfxDialog", 0, SfxDlgProc), 1);
+        EXPECT_TRUE(display.boxes.empty()) << "no overwrite question of a second pass";
+        EXPECT_EQ(
+            std::count_if(display.log.begin(), display.log.end(),
+                          [](const std::string& line) { return line.starts_with("text 101 "); }),
+            3)
+            << "each member shown once";
+        EXPECT_EQ(ReadFile(DriveD() / "OUT" / "C.TXT"), "charlie");
+    }
 }
 
 TEST_F(SfxDialogTest, ADestinationWithABlankIsRefusedOnceAndTheDialogWaits) {

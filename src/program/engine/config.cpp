@@ -1,5 +1,5 @@
 // The configuration block at offset 512 of the program's own file.
-#include "startup/config.h"
+#include "engine/config.h"
 
 #include "platform/files.h"
 
