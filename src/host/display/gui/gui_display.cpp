@@ -67,6 +67,17 @@ const ControlView* FindControl(const DialogView& dialog, HWND hwnd) {
     return nullptr;
 }
 
+// The part of a window's own caption bar that moves it: all of it but the system-menu box.
+Rect DragArea(int width, int height, int s) {
+    WindowParts parts = PartsOf(width, height, s);
+    return {parts.systemMenu.x1, parts.caption.y0, parts.caption.x1, parts.caption.y1};
+}
+
+// A caption (ANSI) as a window title (UTF-8).
+std::string TitleOf(const std::string& caption) {
+    return AnsiToUtf8(TrimmedCaption(caption));
+}
+
 // The program's icon at the scale, for the windows' own icon.
 std::optional<Surface> ProgramIconImage() {
     const ICONDEF* icon = FindIconResource(PROGRAM_ICON);
@@ -83,6 +94,11 @@ std::optional<Surface> ProgramIconImage() {
 
 int DefaultScale(int screenWidth, int screenHeight) {
     return std::max(1, std::min(screenWidth / SCALE_STEP_WIDTH, screenHeight / SCALE_STEP_HEIGHT));
+}
+
+int FittingScale(int requested, int screenWidth, int screenHeight) {
+    int fits = std::min(screenWidth / SCREEN_WIDTH, screenHeight / SCREEN_HEIGHT);
+    return std::max(1, std::min(requested, fits));
 }
 
 GuiDisplay::GuiDisplay(std::unique_ptr<Desktop> desktop, std::unique_ptr<Font> font, int scale)
@@ -146,7 +162,7 @@ void GuiDisplay::SyncWindows(const std::vector<DialogView>& dialogs) {
             }
         }
         HostWindow& window = it->second;
-        std::string title = AnsiToUtf8(dialog.caption);
+        std::string title = TitleOf(dialog.caption);
         if (window.caption != title) {
             desktop_->SetTitle(window.id, title);
             window.caption = title;
@@ -183,8 +199,9 @@ std::map<HWND, GuiDisplay::HostWindow>::iterator GuiDisplay::MakeWindow(const Di
                                                                         uint32_t below) {
     Rect bounds = DialogBounds(dialog, s_);
     auto [x, y] = ScreenPosition(dialog);
-    std::string title = AnsiToUtf8(dialog.caption);
-    uint32_t id = desktop_->Create(title, x, y, bounds.Width(), bounds.Height(), below);
+    std::string title = TitleOf(dialog.caption);
+    uint32_t id = desktop_->Create(title, x, y, bounds.Width(), bounds.Height(), below, below != 0,
+                                   DragArea(bounds.Width(), bounds.Height(), s_));
     if (id == 0) {
         return windows_.end();
     }
@@ -212,7 +229,7 @@ bool GuiDisplay::PrepareDialog(const DialogView& dialog, std::string* why) {
 }
 
 void GuiDisplay::Paint() {
-    if (Unusable()) {
+    if (Unusable() || ending_) {
         return;
     }
     lastPaint_ = Now();
@@ -633,9 +650,9 @@ int16_t GuiDisplay::RunBox(BoxModel box) {
     uint32_t owner = dialogs.empty() || windows_.count(dialogs.back().hwnd) == 0
                          ? 0
                          : windows_[dialogs.back().hwnd].id;
-    uint32_t window =
-        desktop_->Create(AnsiToUtf8(box.caption), OriginX() + layout.x * s_,
-                         OriginY() + layout.y * s_, layout.width, layout.height, owner);
+    uint32_t window = desktop_->Create(TitleOf(box.caption), OriginX() + layout.x * s_,
+                                       OriginY() + layout.y * s_, layout.width, layout.height,
+                                       owner, true, DragArea(layout.width, layout.height, s_));
     if (window == 0) {
         // The box fails as MessageBox fails; its words are kept for standard error.
         std::string text = AnsiToUtf8(box.text);
@@ -727,6 +744,12 @@ int16_t GuiDisplay::RunBox(BoxModel box) {
 }
 
 int16_t GuiDisplay::RunMessageBox(const MessageBoxView& view) {
+    if (hostCaption_.empty()) {
+        hostCaption_ = TrimmedCaption(view.caption);
+    }
+    if (view.cause) {
+        causes_.push_back(AnsiToUtf8(view.text) + "; cause: " + *view.cause);
+    }
     BoxModel box;
     box.caption = view.caption;
     box.text = view.text;
@@ -739,7 +762,7 @@ int16_t GuiDisplay::RunMessageBox(const MessageBoxView& view) {
 
 bool GuiDisplay::ConsentToRun(const RunRequest& request) {
     BoxModel box;
-    box.caption = RUN_QUESTION_CAPTION;
+    box.caption = HostBoxCaption(ShownDialogs());
     box.text = RunQuestion(request);
     box.icon = BoxIcon::Question;
     box.buttons = {IDYES, IDNO};
@@ -749,6 +772,9 @@ bool GuiDisplay::ConsentToRun(const RunRequest& request) {
 }
 
 void GuiDisplay::DialogShown(const DialogView& dialog) {
+    if (hostCaption_.empty() || ShownDialogs().size() == 1) {
+        hostCaption_ = HostBoxCaption(ShownDialogs());
+    }
     state_.Forget(dialog);
     Paint();
 }
@@ -795,7 +821,31 @@ void GuiDisplay::RunReported(const RunRequest& request, bool started) {
 }
 
 void GuiDisplay::TaskEnded(int) {
+    if (!finished_ && !Unusable() && !TerminalAttached()) {
+        ShowSummary();
+    }
     Finish();
+}
+
+// Started from the desktop, nobody reads standard error: what the launcher is about to print
+// there (the causes behind the error boxes, the command's note, the folders that received
+// files) is said in a last box of the host's, once the program's windows are gone.
+void GuiDisplay::ShowSummary() {
+    ending_ = true; // the program's windows stay gone
+    for (const auto& [hwnd, window] : windows_) {
+        desktop_->Destroy(window.id);
+    }
+    windows_.clear();
+    BoxModel box;
+    box.caption = hostCaption_.empty() ? RUN_QUESTION_CAPTION : hostCaption_;
+    std::vector<std::string> written;
+    for (const std::string& line : WrittenFilesSummary()) {
+        written.push_back(line);
+    }
+    box.text = Utf8ToAnsi(RunSummary(causes_, notes_, written));
+    box.icon = BoxIcon::Information;
+    box.buttons = {IDOK};
+    RunBox(std::move(box));
 }
 
 void GuiDisplay::Finish() {

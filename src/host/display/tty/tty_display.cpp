@@ -488,7 +488,7 @@ int16_t TtyDisplay::RunMessageBox(const MessageBoxView& view) {
 
 bool TtyDisplay::ConsentToRun(const RunRequest& request) {
     BoxModel box;
-    box.caption = RUN_QUESTION_CAPTION;
+    box.caption = HostBoxCaption(ShownDialogs());
     box.text = RunQuestion(request);
     box.icon = MB_ICONQUESTION;
     box.buttons = {IDYES, IDNO};
