@@ -267,8 +267,9 @@ int RunBatch(int argc, char** argv) {
     }
     host::WatchStopSignals(true);
     const std::string& image = options.images.front();
+    // The bar only for a person watching: not with -q, nor beside a report for programs.
     const bool progress = options.mode != Mode::List && options.verbosity != Verbosity::Quiet &&
-                          isatty(STDERR_FILENO);
+                          !options.json && isatty(STDERR_FILENO);
     ImageReport report =
         RunImage(options, image, options.outDir.empty() ? "." : options.outDir, progress);
     PrintReport(options, report);

@@ -231,8 +231,13 @@ std::unique_ptr<host::Display> MakeDisplay(const Options& options) {
         ui = display ? "gui" : ""; // no desktop after all: the terminal or the script
         error.clear();
     }
+    if (ui.empty() && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
+        display = host::MakeTtyDisplay(options.display, &error);
+        ui = display ? "tty" : ""; // a terminal it cannot draw on: the script
+        error.clear();
+    }
     if (ui.empty()) {
-        ui = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) ? "tty" : "script";
+        ui = "script";
     }
     if (ui == "tty" && options.display.transcriptPath == "-") {
         Fail("--transcript - writes to standard output, which the terminal display draws on; "

@@ -108,6 +108,37 @@ void ExpectRightEdgeAligned(const std::string& screen, const std::string& captio
     }
 }
 
+// A terminal the display cannot draw on (no cursor addressing, or a type the database lacks):
+// asked for, it is refused with exit code 2 and a line naming the ways that work; chosen
+// automatically, the run goes on with the script display and extracts.
+TEST_F(TerminalDisplay, TerminalsWithoutCursorAddressingAreRefusedOrSkipped) {
+    for (const char* type : {"dumb", "no-such-terminal-type"}) {
+        SCOPED_TRACE(type);
+        WriteFile(dir_ / "image.exe", BuildImage(BasicImage()));
+        std::string setting = std::string("TERM=") + type;
+        fs::remove_all(work());
+        fs::create_directories(work());
+        term().Run({"--ui", "tty", "--machine", (dir_ / "machine").string(), "-C", work().string(),
+                    (dir_ / "image.exe").string()},
+                   {setting});
+        std::optional<int> code = term().WaitForExit();
+        ASSERT_TRUE(code.has_value()) << Shown();
+        EXPECT_EQ(*code, 2) << Shown();
+        std::string screen = term().LastScreen();
+        EXPECT_NE(screen.find("--ui script"), std::string::npos) << Shown();
+        EXPECT_NE(screen.find("-x"), std::string::npos) << Shown();
+        EXPECT_FALSE(fs::exists(work() / "README.TXT"));
+
+        term().Run({"--machine", (dir_ / "machine").string(), "-C", work().string(),
+                    (dir_ / "image.exe").string()},
+                   {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", setting});
+        code = term().WaitForExit();
+        ASSERT_TRUE(code.has_value()) << Shown();
+        EXPECT_EQ(*code, 1) << "the script display extracted\n" << Shown();
+        EXPECT_EQ(ReadFile(work() / "README.TXT"), "read me\r\n") << Shown();
+    }
+}
+
 TEST_F(TerminalDisplay, MainDialogTakesATypedDestinationAndExtracts) {
     ImageSpec layout = BasicImage();
     layout.members.push_back(StoredMember("LAST.TXT", "new contents"));
