@@ -56,7 +56,7 @@ std::string RunSummary(const std::vector<std::string>& causes,
 }
 
 bool TerminalAttached() {
-    if (isatty(STDERR_FILENO)) {
+    if (isatty(STDIN_FILENO) || isatty(STDOUT_FILENO) || isatty(STDERR_FILENO)) {
         return true;
     }
     int tty = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);

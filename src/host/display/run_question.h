@@ -32,8 +32,9 @@ std::string RunSummary(const std::vector<std::string>& causes,
                        const std::vector<std::string>& notes,
                        const std::vector<std::string>& written);
 
-// Whether the person who started the run can read standard error: it is a terminal, or the
-// process has a controlling terminal. False when started from a desktop entry.
+// Whether the person who started the run is at a terminal and reads standard error: one of the
+// standard streams is a terminal, or the process has a controlling terminal. False when started
+// from a desktop entry.
 bool TerminalAttached();
 
 } // namespace host
