@@ -47,6 +47,7 @@ class TtyDisplay : public Display {
     Terminal terminal_;
     std::chrono::steady_clock::time_point start_;
     ScrollState scroll_;
+    Size largest_{};              // the most cells any window of the run has needed
     std::optional<BoxModel> box_; // the message box on top of everything, while it is open
     HWND dropped_ = 0;            // the drop-down list whose list is open
     bool dirty_ = false;

@@ -139,6 +139,39 @@ TEST_F(TerminalDisplay, TerminalsWithoutCursorAddressingAreRefusedOrSkipped) {
     }
 }
 
+// The keys' hint lies on the bottom row under the dialog. Ctrl+Z stops the run as job control
+// would (the process is stopped, not the key ignored); continued, it takes keys again.
+TEST_F(TerminalDisplay, CtrlZStopsTheRunAndItGoesOnWhenContinued) {
+    Start(BasicImage());
+    ASSERT_TRUE(term().WaitFor(CAPTION)) << Shown();
+    ASSERT_TRUE(term().WaitFor("Close")) << Shown();
+    std::vector<std::string> lines = Lines(term().LastScreen());
+    while (!lines.empty() && lines.back().find_first_not_of(' ') == std::string::npos) {
+        lines.pop_back();
+    }
+    ASSERT_EQ(lines.size(), 30u) << "the hint is on the last of the 30 rows\n" << Shown();
+    EXPECT_EQ(lines.back().rfind("Tab: next field", 0), 0u) << Shown();
+    int pid = term().ProgramPid();
+    ASSERT_GT(pid, 0);
+    auto state = [pid] {
+        std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+        size_t paren = stat.rfind(')');
+        return paren == std::string::npos || paren + 2 >= stat.size() ? '?' : stat[paren + 2];
+    };
+    term().Keys({"C-z"});
+    char seen = '?';
+    for (int i = 0; i < 100 && (seen = state()) != 'T'; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(seen, 'T') << "stopped";
+    ASSERT_EQ(kill(pid, SIGCONT), 0);
+    term().Keys({"Enter"});
+    std::optional<int> code = term().WaitForExit();
+    ASSERT_TRUE(code.has_value()) << Shown();
+    EXPECT_EQ(*code, 1) << Shown();
+    EXPECT_EQ(ReadFile(work() / "README.TXT"), "read me\r\n");
+}
+
 TEST_F(TerminalDisplay, MainDialogTakesATypedDestinationAndExtracts) {
     ImageSpec layout = BasicImage();
     layout.members.push_back(StoredMember("LAST.TXT", "new contents"));
