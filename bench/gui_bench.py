@@ -22,6 +22,7 @@ what follows. CPU time (user + system) is given for the whole process.
 import argparse
 import json
 import os
+import pty
 import shutil
 import statistics
 import subprocess
@@ -47,10 +48,14 @@ def free_display():
 def run_once(command, env, phases):
     """Runs the program; returns its exit code, stderr, wall and CPU seconds, and with phases the
     seconds after the start at which the dialog was shown, the pass began and the dialog ended."""
+    # Standard input is a terminal, as for a person who starts it from a shell: without one, the
+    # graphical display ends the run with a summary box that waits for OK.
+    controller, terminal = pty.openpty()
     start = time.perf_counter()
-    process = subprocess.Popen(command, env=env,
+    process = subprocess.Popen(command, env=env, stdin=terminal,
                                stdout=subprocess.PIPE if phases else subprocess.DEVNULL,
                                stderr=subprocess.PIPE)
+    os.close(terminal)
     marks = {}
     if phases:
         for line in process.stdout:
@@ -66,6 +71,7 @@ def run_once(command, env, phases):
     _, status, usage = os.wait4(process.pid, 0)
     seconds = time.perf_counter() - start
     process.returncode = os.waitstatus_to_exitcode(status)
+    os.close(controller)
     return process.returncode, stderr, seconds, usage.ru_utime + usage.ru_stime, marks
 
 

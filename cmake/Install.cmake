@@ -1,6 +1,10 @@
 # Installing and packaging: what `cmake --install` puts where (GNUInstallDirs), and the Debian
 # package that `scripts/package` makes from the same rules with CPack.
 include(GNUInstallDirs)
+# Two packages: quorvane (everything below but the graphical display) and quorvane-gui (the
+# display's module, which alone needs SDL, X11, fontconfig and FreeType), so that a headless
+# install pulls in no X libraries. The main package recommends the other.
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME main)
 
 # One version for everything: the project's, shown by both --version outputs and written into
 # the package and its changelog. It is set on the launcher's sources rather than on a target,
@@ -24,7 +28,7 @@ foreach(gui_target quorvane-gui quorvane_gui)
     get_target_property(gui_type ${gui_target} TYPE)
     if(gui_type STREQUAL "MODULE_LIBRARY" OR gui_type STREQUAL "SHARED_LIBRARY")
       set(QUORVANE_GUI_MODULE ON)
-      install(TARGETS ${gui_target} LIBRARY DESTINATION lib/quorvane)
+      install(TARGETS ${gui_target} LIBRARY DESTINATION lib/quorvane COMPONENT gui)
     endif()
   endif()
 endforeach()
@@ -108,25 +112,28 @@ add_custom_command(OUTPUT ${debian_changelog}.gz
   VERBATIM)
 add_custom_target(quorvane-changelog ALL DEPENDS ${debian_changelog}.gz)
 file(GLOB user_docs ${CMAKE_SOURCE_DIR}/docs/*.md)
-install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/CHANGELOG.md
-              ${CMAKE_SOURCE_DIR}/packaging/copyright ${debian_changelog}.gz
+# The changes are in the Debian changelog only: one changelog, as Debian's policy wants.
+install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/packaging/copyright
+              ${debian_changelog}.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The documents and pictures keep their place beside README.md, so that its links resolve.
 install(FILES ${user_docs} ${CMAKE_SOURCE_DIR}/docs/gui.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/images DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+if(QUORVANE_GUI_MODULE)
+  install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${debian_changelog}.gz
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quorvane-gui COMPONENT gui)
+endif()
 # What lintian is told to accept, with the reasons; the module's lines only when there is one.
 if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
                ${CMAKE_SOURCE_DIR}/packaging/lintian/quorvane
                ${CMAKE_SOURCE_DIR}/packaging/lintian/quorvane-gui)
-  file(READ ${CMAKE_SOURCE_DIR}/packaging/lintian/quorvane overrides)
-  if(QUORVANE_GUI_MODULE)
-    file(READ ${CMAKE_SOURCE_DIR}/packaging/lintian/quorvane-gui gui_overrides)
-    string(APPEND overrides "${gui_overrides}")
-  endif()
-  file(WRITE ${CMAKE_BINARY_DIR}/packaging/lintian/quorvane "${overrides}")
-  install(FILES ${CMAKE_BINARY_DIR}/packaging/lintian/quorvane
+  install(FILES ${CMAKE_SOURCE_DIR}/packaging/lintian/quorvane
           DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides)
+  if(QUORVANE_GUI_MODULE)
+    install(FILES ${CMAKE_SOURCE_DIR}/packaging/lintian/quorvane-gui
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides COMPONENT gui)
+  endif()
 endif()
 
 # The Debian package. Its runtime dependencies come from the libraries the installed programs
@@ -149,10 +156,29 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-if(QUORVANE_HAS_GUI)
-  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-ipafont-gothic")
-endif()
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xdg-utils")
+if(QUORVANE_GUI_MODULE)
+  set(CPACK_DEB_COMPONENT_INSTALL ON)
+  set(CPACK_COMPONENTS_ALL main gui)
+  set(CPACK_DEBIAN_MAIN_PACKAGE_NAME ${PROJECT_NAME})
+  # CPack puts the summary above each package's own text.
+  set(CPACK_DEBIAN_MAIN_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+  set(CPACK_DEBIAN_MAIN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_MAIN_PACKAGE_RECOMMENDS "quorvane-gui")
+  set(CPACK_DEBIAN_GUI_PACKAGE_NAME ${PROJECT_NAME}-gui)
+  set(CPACK_DEBIAN_GUI_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_GUI_PACKAGE_DEPENDS "quorvane (= ${PROJECT_VERSION})")
+  set(CPACK_DEBIAN_GUI_PACKAGE_RECOMMENDS "xfonts-shinonome, fonts-ipafont-gothic")
+  set(CPACK_DEBIAN_GUI_PACKAGE_SECTION x11)
+  set(CPACK_DEBIAN_GUI_DESCRIPTION
+      "This is the graphical display of quorvane: the module that shows the\n"
+      "archive's dialogs as windows on an X11 or Wayland desktop, drawn in the\n"
+      "look of Windows 3.1. Without it, quorvane uses the terminal display or\n"
+      "runs unattended.")
+  string(REPLACE ";" "" CPACK_DEBIAN_GUI_DESCRIPTION "${CPACK_DEBIAN_GUI_DESCRIPTION}")
+elseif(QUORVANE_HAS_GUI)
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xfonts-shinonome, fonts-ipafont-gothic")
+endif()
 set(CPACK_STRIP_FILES ON)
 # Directories the package owns are made 0755 whatever the builder's umask.
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS

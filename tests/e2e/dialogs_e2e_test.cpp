@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <sstream>
 #include <thread>
 
 #include "support/image_writer.h"
@@ -216,6 +217,61 @@ TEST_F(DialogsEndToEnd, TheCommandAfterExtractionStartsOnlyWithConsent) {
     RunResult failed = Run("key Enter", {}, {"--allow-run"});
     EXPECT_EQ(failed.exitCode, 1);
     EXPECT_TRUE(failed.Events("run").empty()) << "not after a failed pass";
+}
+
+// What became of the command is told with its reason: a file the archive did not put there, and
+// a document whose opener found no program for it (its exit status and last line); a document
+// it did open is "started", its opener's output kept in a log that the line names, off stderr.
+TEST_F(DialogsEndToEnd, TheCommandAfterExtractionSaysWhyItDidNotStart) {
+    fs::path bin = dir_ / "bin";
+    fs::create_directories(bin);
+    struct Case {
+        const char* command;
+        const char* opener; // the xdg-open on PATH: its script
+        const char* started;
+        const char* said;   // on stderr
+        const char* logged; // in the log of the command's output; "": no log
+    } cases[] = {
+        {"MISSING.TXT", "exit 0", "false",
+         "could not start MISSING.TXT in D:\\OUT: no such file (the archive did not put it there)",
+         ""},
+        {"A.TXT", "echo 'no method available for opening A.TXT' >&2; exit 3", "false",
+         "could not start A.TXT in D:\\OUT: xdg-open ended with exit status 3 (no program on "
+         "this machine opens it): no method available for opening A.TXT",
+         ""},
+        {"B.TXT", "echo opened \"$1\"; exit 0", "true",
+         "started B.TXT in D:\\OUT (its output: ", "opened "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        WriteFile(bin / "xdg-open", std::string("#!/bin/sh\n") + c.opener + "\n");
+        fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+        fs::remove_all(dir_ / "state");
+        fs::remove_all(work_ / "OUT");
+        spec_.runCommand = c.command;
+        WriteFile(dir_ / "image.exe", BuildImage(spec_));
+        RunOptions run;
+        run.image = dir_ / "image.exe";
+        run.machineDir = dir_ / "machine";
+        run.workDir = work_;
+        run.script = "key Enter";
+        run.options = {"--allow-run"};
+        run.env = {{"PATH", bin.string() + ":/usr/bin:/bin"},
+                   {"XDG_STATE_HOME", (dir_ / "state").string()}};
+        RunResult result = RunQuorvane(run);
+        ASSERT_EQ(result.Events("run").size(), 1u) << result.stderrText;
+        EXPECT_EQ(result.Events("run")[0]["started"], c.started);
+        EXPECT_NE(result.stderrText.find(c.said), std::string::npos) << result.stderrText;
+        // Only the launcher's own lines: the opener's output is not among them.
+        std::istringstream lines(result.stderrText);
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_EQ(line.rfind("quorvane: ", 0), 0u) << line;
+        }
+        std::string log = ReadFile(dir_ / "state" / "quorvane" / "command.log");
+        if (*c.logged != '\0') {
+            EXPECT_EQ(log.rfind(c.logged, 0), 0u) << log;
+        }
+    }
 }
 
 } // namespace

@@ -116,7 +116,11 @@ void RecordedDisplay::RunReported(const RunRequest& request, bool started) {
     } else {
         line.Null("params");
     }
-    transcript_->Write(line.Text("dir", request.dir).Bool("started", started));
+    line.Text("dir", request.dir).Bool("started", started);
+    if (!request.failure.empty()) {
+        line.Utf8("cause", request.failure);
+    }
+    transcript_->Write(line);
     inner_->RunReported(request, started);
 }
 

@@ -250,12 +250,15 @@ void ScriptDisplay::RunReported(const RunRequest& request, bool started) {
                                     (request.params ? " " + AnsiToUtf8(*request.params) : ""));
     std::string dir = TerminalSafe(AnsiToUtf8(request.dir));
     if (started) {
-        std::fprintf(stderr, "quorvane: started %s in %s\n", what.c_str(), dir.c_str());
+        std::fprintf(stderr, "quorvane: started %s in %s%s\n", what.c_str(), dir.c_str(),
+                     TerminalSafe(request.outputNote).c_str());
     } else if (!allowRun_) {
         std::fprintf(stderr, "quorvane: not started (needs --allow-run): %s in %s\n", what.c_str(),
                      dir.c_str());
     } else {
-        std::fprintf(stderr, "quorvane: could not start %s in %s\n", what.c_str(), dir.c_str());
+        std::string why = request.failure.empty() ? "" : ": " + TerminalSafe(request.failure);
+        std::fprintf(stderr, "quorvane: could not start %s in %s%s\n", what.c_str(), dir.c_str(),
+                     why.c_str());
     }
 }
 

@@ -343,8 +343,10 @@ int RunOne(const BatchOptions& options) {
                                                           : options.outDir;
     std::error_code code;
     const bool existed = std::filesystem::exists(outDir, code);
+    // The bar only for a person watching: not with -q, nor beside a report for programs.
     const bool progress = options.mode != Mode::List && options.mode != Mode::Print &&
-                          options.verbosity != Verbosity::Quiet && isatty(STDERR_FILENO);
+                          options.verbosity != Verbosity::Quiet && !options.json &&
+                          isatty(STDERR_FILENO);
     const int exitCode = RunImage(options, image, outDir, progress, stdout);
     if (!existed && options.mode == Mode::Extract && std::filesystem::is_empty(outDir, code)) {
         std::filesystem::remove(outDir, code);

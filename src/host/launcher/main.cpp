@@ -160,9 +160,16 @@ std::unique_ptr<host::Display> MakeDisplay(const Options& options) {
     }
     // Nobody chose the script display: it must not replace files on its own.
     bool unattended = false;
+    bool terminal = false;
+    if (ui.empty() && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
+        terminal = true;
+        display = host::MakeTtyDisplay(options.display, &error);
+        ui = display ? "tty" : ""; // a terminal it cannot draw on: the script
+        error.clear();
+    }
     if (ui.empty()) {
-        ui = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) ? "tty" : "script";
-        unattended = ui == "script" && options.display.scriptPath.empty();
+        ui = "script";
+        unattended = options.display.scriptPath.empty();
     }
     if (ui == "tty" && options.display.transcriptPath == "-") {
         Fail("--transcript - writes to standard output, which the terminal display draws on; "
@@ -175,9 +182,10 @@ std::unique_ptr<host::Display> MakeDisplay(const Options& options) {
                   : ui == "tty" ? host::MakeTtyDisplay(options.display, &error)
                                 : host::MakeScriptDisplay(options.display, &error);
         if (display && unattended) {
-            Say("no terminal and no display server: the script display runs the image and "
-                "answers No to every question about replacing a file (--ui or --script to "
-                "choose)");
+            Say(std::string(terminal ? "a terminal the terminal display cannot draw on"
+                                     : "no terminal and no display server") +
+                ": the script display runs the image and answers No to every question about "
+                "replacing a file (--ui or --script to choose)");
             display = host::launcher::MakeUnattendedDisplay(std::move(display));
         }
     }

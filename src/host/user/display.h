@@ -97,6 +97,10 @@ struct RunRequest {
     std::string dir;                   // the working directory, ANSI DOS path
     std::string hostPath;              // what the file resolved to on the host; empty: nothing
     bool executable = false;           // a host executable (else a document for xdg-open)
+    // Filled by ShellExecute for the report: why it could not start (empty: it started or was
+    // declined), and where a started program's output goes (" (its output: PATH)" or empty).
+    std::string failure;
+    std::string outputNote;
 };
 
 struct TextExtent {

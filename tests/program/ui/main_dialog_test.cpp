@@ -207,7 +207,8 @@ TEST_F(SfxDialogTest, TheCommandRunsOnlyAfterACleanPass) {
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(
         runs[0],
-        R"({"event":"run","file":"SETUP.EXE","params":"/s","dir":"D:\\OUT","started":false})");
+        R"x({"event":"run","file":"SETUP.EXE","params":"/s","dir":"D:\\OUT","started":false,)x"
+        R"x("cause":"no such file (the archive did not put it there)"})x");
 
     layout.members[1].crc = 0x1234; // a CRC error fails the pass
     fs::remove_all(DriveD() / "OUT");

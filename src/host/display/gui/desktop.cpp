@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "display/gui/x11_connection.h"
+#include "display/gui/x11_frame.h"
 
 namespace host::gui {
 namespace {
@@ -29,6 +30,12 @@ bool WindowAllowedByTest() {
     }
     --left;
     return true;
+}
+
+// A press in the caption bar moves the window, as the window manager's own caption would.
+SDL_HitTestResult CaptionHitTest(SDL_Window*, const SDL_Point* point, void* data) {
+    const Rect* drag = static_cast<const Rect*>(data);
+    return drag->Contains(point->x, point->y) ? SDL_HITTEST_DRAGGABLE : SDL_HITTEST_NORMAL;
 }
 
 // None once the connection is lost: SDL would wait for the server's answers for ever.
@@ -214,19 +221,26 @@ Desktop::~Desktop() {
 }
 
 uint32_t Desktop::Create(const std::string& title, int x, int y, int width, int height,
-                         uint32_t modalFor) {
+                         uint32_t modalFor, bool dialog, const Rect& drag) {
     if (X11ConnectionLost() || !WindowAllowedByTest()) {
         return 0;
     }
-    SDL_Window* window = SDL_CreateWindow(title.c_str(), x, y, width, height, SDL_WINDOW_HIDDEN);
+    SDL_Window* window = SDL_CreateWindow(title.c_str(), x, y, width, height,
+                                          SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
     if (window == nullptr) {
         return 0;
     }
     WatchX11Connection(window);
-    if (SDL_Window* owner = WindowOf(modalFor)) {
+    SDL_Window* owner = WindowOf(modalFor);
+    if (owner != nullptr) {
         SDL_SetWindowModalFor(window, owner);
     }
-    return SDL_GetWindowID(window);
+    AskForNoFrame(window, dialog || owner != nullptr);
+    uint32_t id = SDL_GetWindowID(window);
+    auto& area = dragAreas_[id];
+    area = std::make_unique<Rect>(drag);
+    SDL_SetWindowHitTest(window, CaptionHitTest, area.get());
+    return id;
 }
 
 void Desktop::Show(uint32_t id) {
@@ -239,6 +253,7 @@ void Desktop::Destroy(uint32_t id) {
     if (SDL_Window* window = WindowOf(id)) {
         SDL_DestroyWindow(window);
     }
+    dragAreas_.erase(id);
 }
 
 void Desktop::SetTitle(uint32_t id, const std::string& title) {

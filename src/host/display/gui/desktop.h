@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -69,9 +70,13 @@ class Desktop {
     int RefreshRate() const { return refreshRate_; } // frames a second
 
     // A hidden window with its top left corner at (x, y) of the screen; modalFor (0: none) is the
-    // window it stays above. 0 when it cannot be made (LastError says why).
+    // window it stays above; dialog names it a dialog (a box, or a window above another) to the
+    // window manager, else a main window. The
+    // window draws its own frame: the window manager is asked to add none, nor to maximise or
+    // resize it, and a press in drag (the caption bar but its system-menu box) moves it. 0 when
+    // it cannot be made (LastError says why).
     uint32_t Create(const std::string& title, int x, int y, int width, int height,
-                    uint32_t modalFor);
+                    uint32_t modalFor, bool dialog, const Rect& drag);
     void Show(uint32_t window);
     void Destroy(uint32_t window);
     void SetTitle(uint32_t window, const std::string& title);
@@ -96,6 +101,7 @@ class Desktop {
     explicit Desktop(OpenKey) {}
 
   private:
+    std::map<uint32_t, std::unique_ptr<Rect>> dragAreas_; // where SDL's hit test looks
     int screenWidth_ = 640;
     int screenHeight_ = 480;
     int refreshRate_ = 60;

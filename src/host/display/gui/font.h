@@ -1,6 +1,7 @@
 // Text for the graphical display: one font found through fontconfig (a Japanese one, since the
 // texts are in the machine's code page, CP932 by default) and drawn with FreeType in one colour
-// without grey levels, thickened like the System font of the day. Texts arrive in the ANSI code
+// without grey levels, thickened like the System font of the day; in cells of 16 pixels a 16-dot
+// bitmap font drawn as its pixels are, as the System font was. Texts arrive in the ANSI code
 // page and become Unicode here, at the display's boundary.
 #pragma once
 
@@ -36,6 +37,9 @@ struct FontChoice {
     int index = 0;
     bool japanese = false;    // the font has the kanji the texts need
     bool fontconfigOk = true; // false: fontconfig could not start
+    // The folder of the 16-dot bitmap faces drawn in cells of 16 pixels (scale 1), where the
+    // outline font's strokes would run together; empty: none installed.
+    std::string bitmapDir;
 };
 FontChoice FindFont();
 
@@ -78,6 +82,9 @@ class Font {
     void* library_ = nullptr; // FT_Library
     void* face_ = nullptr;    // FT_Face
     std::map<char32_t, Glyph> glyphs_;
+    // FT_Face: Latin-1, JIS X 0201 (half-width kana) and JIS X 0208 bitmap faces, for cells of
+    // 16 pixels only; a character they lack comes from the outline face.
+    std::vector<void*> bitmapFaces_;
 };
 
 } // namespace host::gui

@@ -8,6 +8,7 @@
 #include "base/host_notes.h"
 #include "base/stop_signals.h"
 #include "base/terminal_text.h"
+#include "base/written_files.h"
 #include "display/gui/icons.h"
 #include "display/run_question.h"
 #include "kernel/machine.h"
@@ -52,6 +53,17 @@ const ControlView* FindControl(const DialogView& dialog, HWND hwnd) {
     return nullptr;
 }
 
+// The part of a window's own caption bar that moves it: all of it but the system-menu box.
+Rect DragArea(int width, int height, int s) {
+    WindowParts parts = PartsOf(width, height, s);
+    return {parts.systemMenu.x1, parts.caption.y0, parts.caption.x1, parts.caption.y1};
+}
+
+// A caption (ANSI) as a window title (UTF-8).
+std::string TitleOf(const std::string& caption) {
+    return AnsiToUtf8(TrimmedCaption(caption));
+}
+
 // The program's icon at the scale, for the windows' own icon.
 std::optional<Surface> ProgramIconImage() {
     const ICONDEF* icon = FindIconResource(PROGRAM_ICON);
@@ -68,6 +80,11 @@ std::optional<Surface> ProgramIconImage() {
 
 int DefaultScale(int screenWidth, int screenHeight) {
     return std::max(1, std::min(screenWidth / SCALE_STEP_WIDTH, screenHeight / SCALE_STEP_HEIGHT));
+}
+
+int FittingScale(int requested, int screenWidth, int screenHeight) {
+    int fits = std::min(screenWidth / SCREEN_WIDTH, screenHeight / SCREEN_HEIGHT);
+    return std::max(1, std::min(requested, fits));
 }
 
 GuiDisplay::GuiDisplay(std::unique_ptr<Desktop> desktop, std::unique_ptr<Font> font, int scale)
@@ -131,7 +148,7 @@ void GuiDisplay::SyncWindows(const std::vector<DialogView>& dialogs) {
             }
         }
         HostWindow& window = it->second;
-        std::string title = AnsiToUtf8(dialog.caption);
+        std::string title = TitleOf(dialog.caption);
         if (window.caption != title) {
             desktop_->SetTitle(window.id, title);
             window.caption = title;
@@ -168,8 +185,9 @@ std::map<HWND, GuiDisplay::HostWindow>::iterator GuiDisplay::MakeWindow(const Di
                                                                         uint32_t below) {
     Rect bounds = DialogBounds(dialog, s_);
     auto [x, y] = ScreenPosition(dialog);
-    std::string title = AnsiToUtf8(dialog.caption);
-    uint32_t id = desktop_->Create(title, x, y, bounds.Width(), bounds.Height(), below);
+    std::string title = TitleOf(dialog.caption);
+    uint32_t id = desktop_->Create(title, x, y, bounds.Width(), bounds.Height(), below, below != 0,
+                                   DragArea(bounds.Width(), bounds.Height(), s_));
     if (id == 0) {
         return windows_.end();
     }
@@ -197,7 +215,7 @@ bool GuiDisplay::PrepareDialog(const DialogView& dialog, std::string* why) {
 }
 
 void GuiDisplay::Paint() {
-    if (Unusable()) {
+    if (Unusable() || ending_) {
         return;
     }
     lastPaint_ = Now();
@@ -643,7 +661,7 @@ void GuiDisplay::PaintBoxWindow(HostWindow& window, const DialogView& dialog, bo
 }
 
 bool GuiDisplay::ConsentToRun(const RunRequest& request) {
-    consent_ = AskHostQuestion(RUN_QUESTION_CAPTION, RunQuestion(request)) == IDYES;
+    consent_ = AskHostQuestion(HostBoxCaption(ShownDialogs()), RunQuestion(request)) == IDYES;
     return *consent_;
 }
 
@@ -652,7 +670,13 @@ TextExtent GuiDisplay::MeasureText(const std::string& ansi, int16_t wrapWidth) {
 }
 
 void GuiDisplay::DialogShown(const DialogView& dialog) {
+    if (hostCaption_.empty() || ShownDialogs().size() == 1) {
+        hostCaption_ = HostBoxCaption(ShownDialogs());
+    }
     if (dialog.box) {
+        if (dialog.box->cause) {
+            causes_.push_back(AnsiToUtf8(dialog.box->text) + "; cause: " + *dialog.box->cause);
+        }
         state_.dropped = 0; // the owner takes no input while the box is open
         state_.pressed = 0;
     }
@@ -702,7 +726,89 @@ void GuiDisplay::RunReported(const RunRequest& request, bool started) {
 }
 
 void GuiDisplay::TaskEnded(int) {
+    if (!finished_ && !Unusable() && !TerminalAttached()) {
+        ShowSummary();
+    }
     Finish();
+}
+
+// Started from the desktop, nobody reads standard error: what the launcher is about to print
+// there (the causes behind the error boxes, the command's note, the folders that received
+// files) is said in a last box of the host's, once the program's windows are gone.
+// The summary's own window: a box of one button, drawn like the program's boxes, that any of
+// Enter, Space, Escape, Close or a click on OK ends. It is the one box the display runs itself,
+// as it comes after the program's windows are gone.
+void GuiDisplay::RunSummaryBox(BoxModel box) {
+    box.focus = 0;
+    BoxLayout layout = LayoutBox(box, *font_, s_);
+    uint32_t window = desktop_->Create(TitleOf(box.caption), OriginX() + layout.x * s_,
+                                       OriginY() + layout.y * s_, layout.width, layout.height, 0,
+                                       true, DragArea(layout.width, layout.height, s_));
+    if (window == 0) {
+        return; // the launcher's lines on standard error still say it
+    }
+    if (std::optional<Surface> icon = ProgramIconImage()) {
+        desktop_->SetIcon(window, *icon, colour::BLACK);
+    }
+    desktop_->Show(window);
+    desktop_->Raise(window);
+    bool done = false;
+    bool paint = true;
+    while (!done && !Unusable()) {
+        if (paint) {
+            Surface surface(layout.width, layout.height);
+            PaintBox(surface, box, layout, true, *font_, s_);
+            desktop_->Present(window, surface, surface.Bounds());
+            paint = false;
+        }
+        StopIfSignalled();
+        std::optional<DesktopEvent> event = desktop_->Next(WAIT_SLICE_MS);
+        if (!event || event->window != window) {
+            continue;
+        }
+        switch (event->kind) {
+        case DesktopEvent::Kind::Expose:
+            paint = true;
+            break;
+        case DesktopEvent::Kind::Close:
+            done = true;
+            break;
+        case DesktopEvent::Kind::Key:
+            done = event->key == KeyCode::Enter || event->key == KeyCode::Space ||
+                   event->key == KeyCode::Escape;
+            break;
+        case DesktopEvent::Kind::MouseDown:
+            box.pressed = BoxButtonAt(layout, event->x, event->y);
+            paint = true;
+            break;
+        case DesktopEvent::Kind::MouseUp:
+            done = box.pressed >= 0 && BoxButtonAt(layout, event->x, event->y) == box.pressed;
+            box.pressed = -1;
+            paint = true;
+            break;
+        default:
+            break;
+        }
+    }
+    desktop_->Destroy(window);
+}
+
+void GuiDisplay::ShowSummary() {
+    ending_ = true; // the program's windows stay gone
+    for (const auto& [hwnd, window] : windows_) {
+        desktop_->Destroy(window.id);
+    }
+    windows_.clear();
+    BoxModel box;
+    box.caption = hostCaption_.empty() ? RUN_QUESTION_CAPTION : hostCaption_;
+    std::vector<std::string> written;
+    for (const std::string& line : WrittenFilesSummary()) {
+        written.push_back(line);
+    }
+    box.text = Utf8ToAnsi(RunSummary(causes_, notes_, written));
+    box.icon = BoxIcon::Information;
+    box.buttons = {IDOK};
+    RunSummaryBox(std::move(box));
 }
 
 void GuiDisplay::Finish() {

@@ -23,6 +23,9 @@ namespace host::gui {
 // The scale for a screen: the largest whole number that fits the program's 640 x 480 screen
 // into it with room to spare (800 x 600 per step), at least 1.
 int DefaultScale(int screenWidth, int screenHeight);
+// The scale asked for, lowered to the largest at which the program's screen still fits the
+// screen (at least 1).
+int FittingScale(int requested, int screenWidth, int screenHeight);
 
 class GuiDisplay : public Display {
   public:
@@ -78,6 +81,8 @@ class GuiDisplay : public Display {
     // The display server went away or a window could not be made: nothing shows any more.
     bool Unusable() const { return windowFailed_ || desktop_->Lost(); }
     void MoveCaretTo(const ControlView& edit, uint16_t offset, bool select);
+    void RunSummaryBox(BoxModel box);
+    void ShowSummary();
     void Finish();
 
     std::unique_ptr<Desktop> desktop_;
@@ -97,8 +102,11 @@ class GuiDisplay : public Display {
     HWND dragging_ = 0;       // the edit box a drag selects in
     uint16_t dragCaret_ = 0;  // where the keys sent so far have put its caret
     std::optional<bool> consent_;
-    std::vector<std::string> notes_; // told on standard error when the run is over
+    std::vector<std::string> notes_;  // told on standard error when the run is over
+    std::vector<std::string> causes_; // error boxes and their causes, for the summary (UTF-8)
+    std::string hostCaption_;         // the archive's caption (ANSI), for the host's boxes
     bool finished_ = false;
+    bool ending_ = false; // the summary is shown: the program's windows are not made again
     bool windowFailed_ = false;
     HWND closedWhenLost_ = 0; // the dialog last told Close after the display server went away
 };

@@ -69,6 +69,12 @@ quorvane_make_gui_display(const host::DisplayOptions& options, std::string* erro
     }
     int scale = options.scale > 0 ? options.scale
                                   : DefaultScale(desktop->ScreenWidth(), desktop->ScreenHeight());
+    if (int fits = FittingScale(scale, desktop->ScreenWidth(), desktop->ScreenHeight());
+        fits != scale && options.scale > 0) {
+        std::fprintf(stderr, "quorvane: --scale %d does not fit the %dx%d screen; using %d\n",
+                     scale, desktop->ScreenWidth(), desktop->ScreenHeight(), fits);
+        scale = fits;
+    }
     std::string warning;
     std::unique_ptr<Font> font = Font::Open(choice, host::CELL_HEIGHT * scale, &warning);
     if (!warning.empty()) {

@@ -12,6 +12,7 @@ namespace host::tty {
 
 constexpr wint_t CONTROL_C = 0x03;
 constexpr wint_t ESCAPE = 0x1B;
+constexpr wint_t CONTROL_Z = 0x1A; // raw mode: the key arrives instead of SIGTSTP
 
 // function: ch is a curses KEY_* code; otherwise a character typed.
 std::optional<InputEvent> KeyInput(bool function, wint_t ch);

@@ -511,6 +511,17 @@ void PaintTooSmall(Size terminal, Size needed) {
     DrawGlyphs(0, 0, terminal.cols, glyphs, 0, glyphs.size(), [](size_t) { return A_BOLD; });
 }
 
+void PaintKeyHint(Size terminal, int lowestRow) {
+    static const std::string HINT =
+        "Tab: next field   Enter: default button   Esc: cancel   Alt+letter: underlined item";
+    int row = terminal.rows - 1;
+    if (row <= lowestRow || static_cast<int>(HINT.size()) > terminal.cols) {
+        return;
+    }
+    std::vector<Glyph> glyphs = Utf8Glyphs(HINT);
+    DrawGlyphs(row, 0, terminal.cols, glyphs, 0, glyphs.size(), [](size_t) { return A_DIM; });
+}
+
 CellRect DropDownRect(const ControlView& combo, const CellRect& field, Size terminal) {
     int rows = std::clamp(static_cast<int>(combo.items.size()), 1, DROP_DOWN_ROWS);
     CellRect list{field.row0 + 1, field.col0, field.row0 + rows + 2, field.col1};

@@ -54,6 +54,8 @@ void PaintBox(const BoxModel& box, const BoxPlace& place);
 
 // Instead of the dialogs, when the terminal is too small for one of them: one line that says so.
 void PaintTooSmall(Size terminal, Size needed);
+// The keys' hint on the bottom row, when that row is free below lowestRow and the hint fits.
+void PaintKeyHint(Size terminal, int lowestRow);
 
 // The open list of a drop-down list whose field is at field.
 CellRect DropDownRect(const ControlView& combo, const CellRect& field, Size terminal);

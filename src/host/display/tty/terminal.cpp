@@ -156,14 +156,20 @@ Size Terminal::Cells() const {
     return size;
 }
 
-bool Terminal::KnownType() {
+bool Terminal::UsableType() {
     int status = 0;
     if (setupterm(nullptr, STDOUT_FILENO, &status) != OK) {
         return false;
     }
+    // Dialogs are drawn at their places: a terminal that cannot put the cursor anywhere (dumb,
+    // a printing one, or a generic entry) would show a garbled line.
+    char* move = tigetstr(const_cast<char*>("cup"));
+    bool usable = move != nullptr && move != reinterpret_cast<char*>(-1) &&
+                  tigetflag(const_cast<char*>("hc")) <= 0 &&
+                  tigetflag(const_cast<char*>("gn")) <= 0;
     del_curterm(cur_term);
     cur_term = nullptr;
-    return true;
+    return usable;
 }
 
 bool Terminal::TakeInterrupt() {

@@ -23,8 +23,8 @@ class Terminal {
     bool Active() const { return active_; }
     bool Stopped() const { return stopped_; }
     Size Cells() const;
-    // Whether the terminal type is known to the terminal database.
-    static bool KnownType();
+    // Whether the terminal type is known to the terminal database and can address the cursor.
+    static bool UsableType();
     // True once after a SIGINT arrived.
     static bool TakeInterrupt();
 

@@ -1,5 +1,7 @@
 #include "display/tty/tty_display.h"
 
+#include <csignal>
+
 #include <algorithm>
 #include <cstdio>
 #include <curses.h>
@@ -68,14 +70,26 @@ void TtyDisplay::Paint() {
     Size size = terminal_.Cells();
     StartFrame();
     std::vector<DialogView> dialogs = ShownDialogs();
+    // The size named is the largest any window of the run has needed, so that a terminal made
+    // that large does not meet the same message for the next window.
+    bool tooSmall = false;
     for (const DialogView& dialog : dialogs) {
         Size needed = DialogCells(dialog);
-        if (!dialog.box && !dialog.iconic && (needed.cols > size.cols || needed.rows > size.rows)) {
-            PaintTooSmall(size, needed);
-            curs_set(0);
-            refresh();
-            return;
+        if (!dialog.box && !dialog.iconic) {
+            largest_.cols = std::max(largest_.cols, needed.cols);
+            largest_.rows = std::max(largest_.rows, needed.rows);
+            tooSmall = tooSmall || needed.cols > size.cols || needed.rows > size.rows;
         }
+    }
+    if (tooSmall) {
+        PaintTooSmall(size, largest_);
+        curs_set(0);
+        refresh();
+        return;
+    }
+    int lowestRow = -1;
+    for (const DialogView& dialog : dialogs) {
+        lowestRow = std::max(lowestRow, PlaceDialog(dialog, size).frame.row1);
     }
     Cursor cursor;
     for (size_t i = 0; i < dialogs.size(); ++i) {
@@ -104,10 +118,13 @@ void TtyDisplay::Paint() {
     for (const DialogView& dialog : dialogs) {
         if (dialog.box) {
             BoxModel box = ModelOf(dialog);
-            PaintBox(box, PlaceBoxModel(box, OwnerFrame(box.owner), size));
+            BoxPlace place = PlaceBoxModel(box, OwnerFrame(box.owner), size);
+            PaintBox(box, place);
+            lowestRow = std::max(lowestRow, place.frame.row1);
             cursor = {};
         }
     }
+    PaintKeyHint(size, lowestRow);
     if (cursor.show) {
         curs_set(1);
         move(cursor.row, cursor.col);
@@ -199,6 +216,13 @@ std::optional<InputEvent> TtyDisplay::Interpret(int status, wint_t ch, const Inp
     if (ch == CONTROL_C) {
         dropped_ = 0;
         return CloseInput(wait.activeDialog);
+    }
+    if (ch == CONTROL_Z) {
+        // Stopped as the shell's job control would stop it; curses gives the terminal back first
+        // and takes it again, repainted, when the job goes on.
+        raise(SIGTSTP);
+        dirty_ = true;
+        return std::nullopt;
     }
     if (ch == ESCAPE) {
         // Whatever came with the Escape at once: a letter makes it Alt+letter.
@@ -411,7 +435,7 @@ std::optional<InputEvent> TtyDisplay::BoxMouse(const OpenBox& box, int row, int 
 }
 
 bool TtyDisplay::ConsentToRun(const RunRequest& request) {
-    consent_ = AskHostQuestion(RUN_QUESTION_CAPTION, RunQuestion(request)) == IDYES;
+    consent_ = AskHostQuestion(HostBoxCaption(ShownDialogs()), RunQuestion(request)) == IDYES;
     return *consent_;
 }
 

@@ -1,6 +1,8 @@
 // Making the terminal display: it needs terminals on standard input and output, a terminal
-// type that the terminal database knows, and a UTF-8 character type for the wide characters.
+// type that the terminal database knows and that can address the cursor, and a UTF-8 character type
+// for the wide characters.
 #include <clocale>
+#include <cstdlib>
 #include <langinfo.h>
 #include <string>
 #include <unistd.h>
@@ -25,8 +27,12 @@ std::unique_ptr<Display> MakeTtyDisplay(const DisplayOptions& options, std::stri
                  "use --ui script";
         return nullptr;
     }
-    if (!tty::Terminal::KnownType()) {
-        *error = "quorvane: the terminal type is unknown (TERM); use --ui script";
+    if (!tty::Terminal::UsableType()) {
+        const char* term = std::getenv("TERM");
+        *error = std::string("quorvane: the terminal display cannot draw on this terminal (TERM=") +
+                 (term != nullptr ? term : "") +
+                 ": unknown, or without cursor addressing); use --ui script, or -l to list and -x "
+                 "to extract without dialogs";
         return nullptr;
     }
     // Texts go to the terminal as UTF-8 whatever the locale says, so the character type must

@@ -3,7 +3,10 @@
 // (which colours lie where, what a click hits), not at glyph shapes, which change with the font.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "display/gui/boxes.h"
 #include "display/gui/controls.h"
@@ -480,6 +483,80 @@ TEST_F(RendererTest, PrimitivesMatchTheirReferencePictures) {
         }
         EXPECT_EQ(got, c.picture);
     }
+}
+
+// A character drawn alone at a scale, as rows of '#' (ink) and '.'.
+std::vector<std::string> GlyphRows(Font& font, char32_t ch) {
+    std::u32string text(1, ch);
+    int width = font.Width(text);
+    Surface surface(width, font.CellHeight(), colour::WHITE);
+    font.Draw(surface, 0, 0, text, colour::BLACK);
+    std::vector<std::string> rows;
+    for (int y = 0; y < surface.Height(); ++y) {
+        std::string row;
+        for (int x = 0; x < width; ++x) {
+            row.push_back(surface.At(x, y) == colour::BLACK ? '#' : '.');
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+std::string Picture(const std::vector<std::string>& rows) {
+    std::string out;
+    for (const std::string& row : rows) {
+        out += row + "\n";
+    }
+    return out;
+}
+
+// The most separate strokes one row of the glyph crosses.
+int MostStrokesInARow(const std::vector<std::string>& rows) {
+    int most = 0;
+    for (const std::string& row : rows) {
+        int strokes = 0;
+        for (size_t x = 0; x < row.size(); ++x) {
+            strokes += row[x] == '#' && (x == 0 || row[x - 1] == '.') ? 1 : 0;
+        }
+        most = std::max(most, strokes);
+    }
+    return most;
+}
+
+// At scale 1 the letters keep their strokes apart: "M" and "W" cross three strokes in some row
+// (two stems and the middle), where a filled blob crosses one or two, and their inner columns
+// hold less ink than the stems. "~" is a wave, hump first, below the top of the cell, where a
+// font for the Roman half of JIS X 0201 has a flat overline instead.
+TEST_F(RendererTest, LettersAtScaleOneKeepTheirStrokes) {
+    Font& font = FontAt(1);
+    for (char32_t ch : {U'M', U'W'}) {
+        std::vector<std::string> rows = GlyphRows(font, ch);
+        EXPECT_GE(MostStrokesInARow(rows), 3) << Picture(rows);
+        std::vector<int> columns(rows[0].size(), 0);
+        for (const std::string& row : rows) {
+            for (size_t x = 0; x < row.size(); ++x) {
+                columns[x] += row[x] == '#' ? 1 : 0;
+            }
+        }
+        int tallest = *std::max_element(columns.begin(), columns.end());
+        int full = static_cast<int>(std::count(columns.begin(), columns.end(), tallest));
+        EXPECT_LE(full, 3) << "stems only reach the full height\n" << Picture(rows);
+        EXPECT_LE(8 * *std::min_element(columns.begin() + 2, columns.end() - 2), 5 * tallest)
+            << "an inner column as full as the stems\n"
+            << Picture(rows);
+    }
+    std::vector<std::string> tilde = GlyphRows(font, U'~');
+    std::vector<size_t> inked;
+    for (size_t y = 0; y < tilde.size(); ++y) {
+        if (tilde[y].find('#') != std::string::npos) {
+            inked.push_back(y);
+        }
+    }
+    ASSERT_GE(inked.size(), 2u) << "a wave spans two rows at least\n" << Picture(tilde);
+    EXPECT_GE(inked.front(), 2u) << "an overline at the top of the cell\n" << Picture(tilde);
+    EXPECT_LE(inked.back(), tilde.size() * 3 / 4) << Picture(tilde);
+    // Its hump comes before its dip.
+    EXPECT_LT(tilde[inked.front()].find('#'), tilde[inked.back()].find('#')) << Picture(tilde);
 }
 
 TEST(GuiTextTest, Utf8DecodesAndBadBytesBecomeReplacements) {

@@ -237,8 +237,12 @@ TEST_F(SmallTerminal, TheConsentBoxDoesNotCutTheDialogFrame) {
             EXPECT_EQ(line.find(cut), std::string::npos) << line << "\n" << screen;
         }
     }
-    EXPECT_EQ(screen.find(CAPTION), std::string::npos) << "the dialog is covered\n" << screen;
-    ExpectWindowWhole(screen, "quorvane");
+    // The box is titled with the archive's caption; the dialog's own caption bar is covered.
+    size_t title = screen.find(CAPTION);
+    ASSERT_NE(title, std::string::npos) << screen;
+    EXPECT_EQ(screen.find(CAPTION, title + 1), std::string::npos) << "the dialog is covered\n"
+                                                                  << screen;
+    ExpectWindowWhole(screen, CAPTION);
     term().Keys({"Enter"});
     EXPECT_TRUE(term().WaitForExit()) << Shown();
 }

@@ -108,6 +108,70 @@ void ExpectRightEdgeAligned(const std::string& screen, const std::string& captio
     }
 }
 
+// A terminal the display cannot draw on (no cursor addressing, or a type the database lacks):
+// asked for, it is refused with exit code 2 and a line naming the ways that work; chosen
+// automatically, the run goes on with the script display and extracts.
+TEST_F(TerminalDisplay, TerminalsWithoutCursorAddressingAreRefusedOrSkipped) {
+    for (const char* type : {"dumb", "no-such-terminal-type"}) {
+        SCOPED_TRACE(type);
+        WriteFile(dir_ / "image.exe", BuildImage(BasicImage()));
+        std::string setting = std::string("TERM=") + type;
+        fs::remove_all(work());
+        fs::create_directories(work());
+        term().Run({"--ui", "tty", "--machine", (dir_ / "machine").string(), "-C", work().string(),
+                    (dir_ / "image.exe").string()},
+                   {setting});
+        std::optional<int> code = term().WaitForExit();
+        ASSERT_TRUE(code.has_value()) << Shown();
+        EXPECT_EQ(*code, 2) << Shown();
+        std::string screen = term().LastScreen();
+        EXPECT_NE(screen.find("--ui script"), std::string::npos) << Shown();
+        EXPECT_NE(screen.find("-x"), std::string::npos) << Shown();
+        EXPECT_FALSE(fs::exists(work() / "README.TXT"));
+
+        term().Run({"--machine", (dir_ / "machine").string(), "-C", work().string(),
+                    (dir_ / "image.exe").string()},
+                   {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", setting});
+        code = term().WaitForExit();
+        ASSERT_TRUE(code.has_value()) << Shown();
+        EXPECT_EQ(*code, 1) << "the script display extracted\n" << Shown();
+        EXPECT_EQ(ReadFile(work() / "README.TXT"), "read me\r\n") << Shown();
+    }
+}
+
+// The keys' hint lies on the bottom row under the dialog. Ctrl+Z stops the run as job control
+// would (the process is stopped, not the key ignored); continued, it takes keys again.
+TEST_F(TerminalDisplay, CtrlZStopsTheRunAndItGoesOnWhenContinued) {
+    Start(BasicImage());
+    ASSERT_TRUE(term().WaitFor(CAPTION)) << Shown();
+    ASSERT_TRUE(term().WaitFor("Close")) << Shown();
+    std::vector<std::string> lines = Lines(term().LastScreen());
+    while (!lines.empty() && lines.back().find_first_not_of(' ') == std::string::npos) {
+        lines.pop_back();
+    }
+    ASSERT_EQ(lines.size(), 30u) << "the hint is on the last of the 30 rows\n" << Shown();
+    EXPECT_EQ(lines.back().rfind("Tab: next field", 0), 0u) << Shown();
+    int pid = term().ProgramPid();
+    ASSERT_GT(pid, 0);
+    auto state = [pid] {
+        std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+        size_t paren = stat.rfind(')');
+        return paren == std::string::npos || paren + 2 >= stat.size() ? '?' : stat[paren + 2];
+    };
+    term().Keys({"C-z"});
+    char seen = '?';
+    for (int i = 0; i < 100 && (seen = state()) != 'T'; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(seen, 'T') << "stopped";
+    ASSERT_EQ(kill(pid, SIGCONT), 0);
+    term().Keys({"Enter"});
+    std::optional<int> code = term().WaitForExit();
+    ASSERT_TRUE(code.has_value()) << Shown();
+    EXPECT_EQ(*code, 1) << Shown();
+    EXPECT_EQ(ReadFile(work() / "README.TXT"), "read me\r\n");
+}
+
 TEST_F(TerminalDisplay, MainDialogTakesATypedDestinationAndExtracts) {
     ImageSpec layout = BasicImage();
     layout.members.push_back(StoredMember("LAST.TXT", "new contents"));

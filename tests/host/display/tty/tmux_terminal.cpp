@@ -82,8 +82,13 @@ std::string TmuxTerminal::Tmux(const std::string& arguments) const {
     return Capture("tmux -S " + Quote(socket_) + " " + arguments + " 2>/dev/null");
 }
 
-void TmuxTerminal::Run(const std::vector<std::string>& args) {
-    std::string line = Quote(QUORVANE_BIN);
+void TmuxTerminal::Run(const std::vector<std::string>& args,
+                       const std::vector<std::string>& environment) {
+    std::string line;
+    for (const std::string& setting : environment) {
+        line += (line.empty() ? "env " : "") + Quote(setting) + " ";
+    }
+    line += Quote(QUORVANE_BIN);
     for (const std::string& arg : args) {
         line += " " + Quote(arg);
     }

@@ -21,9 +21,11 @@ class TmuxTerminal {
     TmuxTerminal& operator=(const TmuxTerminal&) = delete;
 
     bool Started() const { return started_; }
-    // Runs the launcher with the arguments in the pane, then `stty -a` into the file stty.txt
-    // of the directory, then prints EXIT=<code of the launcher>.
-    void Run(const std::vector<std::string>& args);
+    // Runs the launcher with the arguments in the pane (with the environment's settings, such
+    // as "TERM=dumb" or "-u" "DISPLAY", given to env), then `stty -a` into the file stty.txt of
+    // the directory, then prints EXIT=<code of the launcher>.
+    void Run(const std::vector<std::string>& args,
+             const std::vector<std::string>& environment = {});
     // tmux key names ("Enter", "Tab", "Escape", "End", "C-c", "M-b", ...).
     void Keys(const std::vector<std::string>& keys);
     void Type(const std::string& utf8); // literal text

@@ -1,0 +1,13 @@
+// What the window manager is told about a window that draws its own frame and caption.
+#pragma once
+
+struct SDL_Window;
+
+namespace host::gui {
+
+// Asks the window manager of an X server for no decoration of its own and no maximising or
+// resizing (the Motif hints every common window manager reads), and names the window a dialog
+// (a box or a dialog above another window) or a normal window. Nothing on other window systems.
+void AskForNoFrame(SDL_Window* window, bool dialog);
+
+} // namespace host::gui
