@@ -1,7 +1,9 @@
 // Text for the graphical display: one font found through fontconfig (a Japanese one, since the
 // texts are in the machine's code page, CP932 by default) and drawn with FreeType in one colour
 // without grey levels, thickened like the System font of the day. Texts arrive in the ANSI code
-// page and become Unicode here, at the display's boundary.
+// page and become Unicode here, at the display's boundary. Where the glyphs come from is one
+// seam: FreeType in font.cpp, or the bitmap table the web edition is built with (web/); the text
+// helpers and the drawing (font_text.cpp) are the same for both.
 #pragma once
 
 #include <map>
