@@ -54,7 +54,12 @@ EM_JS(void, WebPresent, (int id, const uint32_t* pixels, int width, int x0, int 
 });
 EM_JS(void, WebRaise, (int id), { Module.desktop.raise(id); });
 EM_JS(int, WebTakeEvent, (EventRecord* record, int textBytes), {
-    return Module.desktop.take(record, textBytes);
+    var e = Module.desktop.take();
+    if (!e) return 0;
+    var fields = [e.kind, e.window, e.x, e.y, e.clicks, e.wheel, e.key, e.letter, e.shift, e.alt, e.ctrl];
+    for (var i = 0; i < fields.length; i++) HEAP32[(record >> 2) + i] = fields[i];
+    stringToUTF8(e.text, record + fields.length * 4, textBytes);
+    return 1;
 });
 // clang-format on
 
