@@ -203,6 +203,7 @@ async function runImage() {
   const status = await run.ends;
   desktop.clear();
   const events = transcriptEvents(run.fs);
+  state.events = events;
   state.tree = readTree(run.fs, DRIVE_D);
   setBusy(false);
   showResult(status, events, run.err);
