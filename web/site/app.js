@@ -222,7 +222,10 @@ function showResult(status, events, errors) {
       "The page does not start it.";
   }
   const stop = events.filter((e) => e.event === "box" && (e.style & 0xf0) === MB_ICONHAND).pop();
-  const said = errors.filter((line) => line.startsWith("quorvane:")).join(" ");
+  // What the host says after a run (files written, notes) is no error; a run the launcher
+  // refused (exit code 2, or 255 without a main dialog) is.
+  const said = status === 0 || status === 1 ? ""
+    : errors.filter((line) => line.startsWith("quorvane:")).join(" ") || `The run failed (exit code ${status}).`;
   if (stop || said) {
     showError(stop ? `The program stopped: ${stop.text.replace(/\s+/g, " ")}` : said);
   }

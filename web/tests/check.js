@@ -87,7 +87,7 @@ class Session {
     this.page = await this.browser.newPage();
     this.requests = [];
     this.page.on("request", (r) => this.requests.push(r.url()));
-    this.page.on("pageerror", (e) => { this.pageError = e.message; });
+    this.page.on("pageerror", (e) => { this.pageError = `${e.message} ${process.env.CHECK_WEB_DEBUG ? e.stack : ""}`; });
     if (process.env.CHECK_WEB_DEBUG) this.page.on("console", (m) => console.log(`  console: ${m.text()}`));
     await this.page.setViewport({ width: 1000, height: 1100, deviceScaleFactor: 1 });
     await this.page.goto(`${this.origin}/`);
@@ -159,7 +159,9 @@ class Session {
 // Runs the demo to its end: the notice answered by a click on Yes, the main dialog's OK clicked.
 async function runDemo(s, { screenshot } = {}) {
   await s.page.click("#run");
-  await s.clickBoxFirstButton(await s.window("Quorvane Demo"));
+  const notice = await s.window("Quorvane Demo");
+  await s.clickBoxFirstButton(notice);
+  await s.page.waitForFunction((c) => !c.isConnected, {}, notice);
   const dialog = await s.window("Quorvane Demo");
   await sleep(200);
   if (screenshot) await s.page.screenshot({ path: screenshot });
@@ -236,8 +238,10 @@ const CASES = [
     const zip = await s.zip();
     const files = [...zip.values()].filter((e) => !e.directory);
     check(files.length === 0, `no file in the ZIP (${[...zip.keys()].join(", ")})`);
-    const ends = (await s.events()).filter((e) => e.event === "end");
-    check(ends.length > 0, "the program ended the dialog");
+    const progress = (await s.events()).filter((e) => e.event === "text" && /^Extract/.test(e.text))
+      .map((e) => e.text);
+    check(progress.length > 0 && !progress.includes("Extract100%"),
+          `the cancel came mid-member (progress shown: ${progress.slice(-3).join(", ")})`);
   }],
   ["a damaged image shows the program's box and one error line", async (s, images, check) => {
     await s.load(images.damaged);

@@ -1,4 +1,5 @@
-// The calls the machine makes that the browser's file system and C library do not have. The
+// The calls the machine makes that the browser's file system and C library do not have (or have
+// only as stubs). The
 // extended attributes (where the DOS attribute bits beyond read-only are kept) live in a table
 // of this process instead, keyed by the file's identity, so a file renamed into place keeps
 // them; the page's file system is gone with the page, and the table with it.
@@ -58,6 +59,15 @@ int setxattr(const char* path, const char* name, const void* value, size_t size,
 int fsetxattr(int fd, const char* name, const void* value, size_t size, int) {
     struct stat info {};
     return fstat(fd, &info) != 0 ? -1 : Store(info, name, value, size);
+}
+
+// The file creation mask. The C library's answers 0777 (nothing may be granted), which would make
+// every new file unreadable; the page's process starts with the usual 022.
+mode_t umask(mode_t mask) {
+    static mode_t current = 022;
+    mode_t old = current;
+    current = mask & 0777;
+    return old;
 }
 
 // The browser's random source, through the call the C library has for it (at most 256 bytes
