@@ -7,6 +7,17 @@
 #include "user/display.h"
 
 namespace host {
+namespace {
+
+// The graphical display as the page has it: a page starts no programs, so the command after
+// extraction is never offered to be started (the page shows it instead).
+class PageDisplay : public gui::GuiDisplay {
+  public:
+    using GuiDisplay::GuiDisplay;
+    bool ConsentToRun(const RunRequest&) override { return false; }
+};
+
+} // namespace
 
 std::unique_ptr<Display> MakeGuiDisplay(const DisplayOptions& options, std::string* error) {
     std::unique_ptr<gui::Desktop> desktop = gui::Desktop::Open(error);
@@ -24,7 +35,7 @@ std::unique_ptr<Display> MakeGuiDisplay(const DisplayOptions& options, std::stri
     if (!transcript && !options.transcriptPath.empty()) {
         return nullptr;
     }
-    auto display = std::make_unique<gui::GuiDisplay>(std::move(desktop), std::move(font), scale);
+    auto display = std::make_unique<PageDisplay>(std::move(desktop), std::move(font), scale);
     return WithTranscript(std::move(display), std::move(transcript));
 }
 
