@@ -9,9 +9,15 @@
 #include <cstring>
 #include <strings.h>
 
-#include "cp932_tables.h"
+#include "display/web/cp932_tables.h"
 
 namespace {
+
+using host::web::CodePair;
+using host::web::CP932_DECODE;
+using host::web::CP932_DECODE_COUNT;
+using host::web::CP932_ENCODE;
+using host::web::CP932_ENCODE_COUNT;
 
 enum Direction : intptr_t { TO_UTF8 = 1, FROM_UTF8 = 2 };
 
@@ -32,7 +38,7 @@ long Decode(uint16_t code) {
     if (code < 0x80) {
         return code;
     }
-    const CodePair* end = CP932_DECODE + std::size(CP932_DECODE);
+    const CodePair* end = CP932_DECODE + CP932_DECODE_COUNT;
     const CodePair* it = std::lower_bound(CP932_DECODE, end, code,
                                           [](const CodePair& p, uint16_t c) { return p.code < c; });
     return it != end && it->code == code ? it->unicode : -1;
@@ -42,7 +48,7 @@ long Encode(uint32_t ch) {
     if (ch < 0x80) {
         return static_cast<long>(ch);
     }
-    const CodePair* end = CP932_ENCODE + std::size(CP932_ENCODE);
+    const CodePair* end = CP932_ENCODE + CP932_ENCODE_COUNT;
     const CodePair* it = std::lower_bound(
         CP932_ENCODE, end, ch, [](const CodePair& p, uint32_t c) { return p.unicode < c; });
     return it != end && it->unicode == ch ? it->code : -1;
@@ -97,7 +103,11 @@ size_t FromUtf8(char** in, size_t* inLeft, char** out, size_t* outLeft) {
     while (*inLeft > 0) {
         auto* bytes = reinterpret_cast<unsigned char*>(*in);
         unsigned char lead = bytes[0];
-        size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
+        size_t length = lead < 0x80         ? 1
+                        : (lead >> 5) == 6  ? 2
+                        : (lead >> 4) == 14 ? 3
+                        : (lead >> 3) == 30 ? 4
+                                            : 0;
         if (length == 0) {
             return Fail(EILSEQ);
         }

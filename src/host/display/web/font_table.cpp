@@ -46,7 +46,8 @@ FontChoice FindFont() {
 std::unique_ptr<Font> Font::Open(const FontChoice& choice, int cellHeight, std::string* warning) {
     auto font = std::make_unique<Font>(cellHeight);
     if (!font->Load(choice.path, choice.index)) {
-        *warning = "quorvane: the glyph table " + choice.path + " cannot be read; texts will not show";
+        *warning =
+            "quorvane: the glyph table " + choice.path + " cannot be read; texts will not show";
     }
     return font;
 }

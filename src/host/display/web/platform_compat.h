@@ -11,13 +11,11 @@
 namespace std {
 // The buffer is left uninitialised, as the standard's function leaves it.
 template <class T>
-    requires is_unbounded_array_v<T>
-unique_ptr<T> make_unique_for_overwrite(size_t count) {
+requires is_unbounded_array_v<T> unique_ptr<T> make_unique_for_overwrite(size_t count) {
     return unique_ptr<T>(new remove_extent_t<T>[count]);
 }
 template <class T>
-    requires is_unbounded_array_v<T>
-shared_ptr<T> make_shared_for_overwrite(size_t count) {
+requires is_unbounded_array_v<T> shared_ptr<T> make_shared_for_overwrite(size_t count) {
     return shared_ptr<T>(new remove_extent_t<T>[count], default_delete<T>());
 }
 } // namespace std
@@ -27,6 +25,9 @@ shared_ptr<T> make_shared_for_overwrite(size_t count) {
 #include <csignal>
 // The signal's name without "SIG", for the two a page can be stopped by; null for the others.
 inline const char* sigabbrev_np(int signal) {
-    return signal == SIGTERM ? "TERM" : signal == SIGHUP ? "HUP" : signal == SIGINT ? "INT" : nullptr;
+    return signal == SIGTERM  ? "TERM"
+           : signal == SIGHUP ? "HUP"
+           : signal == SIGINT ? "INT"
+                              : nullptr;
 }
 #endif
