@@ -193,8 +193,11 @@ const CASES = [
     check(zip.has("DATA/") && zip.get("DATA/").directory, "the folder DATA is an entry");
     check(!/\S/.test(await s.text("#error")), "no error line");
   }],
-  ["a Japanese caption and label are drawn", async (s, images, check) => {
+  ["a second image after the first: its Japanese caption and label are drawn", async (s, images, check) => {
+    await s.load(DEMO);
     await s.load(images.japanese);
+    const members = await s.text("#members");
+    check(/README\.TXT/.test(members) && !/NUMBERS/.test(members), "the listing is the second image's");
     await s.page.click("#run");
     const dialog = await s.window("日本語の表題");
     await sleep(300);
@@ -226,23 +229,27 @@ const CASES = [
     const boxes = (await s.events()).filter((e) => e.event === "box");
     check(boxes.some((e) => /README\.TXT/.test(e.text)), "a box asked about README.TXT");
   }],
-  ["Escape during a large member cancels and leaves the ZIP empty", async (s, images, check) => {
-    await s.load(images.large);
-    await s.page.click("#run");
-    const dialog = await s.window("Large");
-    await sleep(200);
-    await s.clickDialogUnits(dialog, 60, 59);
-    await sleep(250);
-    await s.page.keyboard.press("Escape");
-    await s.finished();
-    const zip = await s.zip();
-    const files = [...zip.values()].filter((e) => !e.directory);
-    check(files.length === 0, `no file in the ZIP (${[...zip.keys()].join(", ")})`);
-    const progress = (await s.events()).filter((e) => e.event === "text" && /^Extract/.test(e.text))
-      .map((e) => e.text);
-    check(progress.length > 0 && !progress.includes("Extract100%"),
-          `the cancel came mid-member (progress shown: ${progress.slice(-3).join(", ")})`);
-  }],
+  // Cancelling mid-member, by the key and by the system-menu box (8 pixels in, a caption high).
+  ...[["Escape", (s) => s.page.keyboard.press("Escape")],
+      ["Close", async (s, dialog) => s.clickAt(dialog, 14 * (await s.scale()), 14 * (await s.scale()))],
+  ].map(([how, cancel]) => [`${how} during a large member cancels and leaves the ZIP empty`,
+    async (s, images, check) => {
+      await s.load(images.large);
+      await s.page.click("#run");
+      const dialog = await s.window("Large");
+      await sleep(200);
+      await s.clickDialogUnits(dialog, 60, 59);
+      await sleep(250);
+      await cancel(s, dialog);
+      await s.finished();
+      const zip = await s.zip();
+      const files = [...zip.values()].filter((e) => !e.directory);
+      check(files.length === 0, `no file in the ZIP (${[...zip.keys()].join(", ")})`);
+      const progress = (await s.events()).filter((e) => e.event === "text" && /^Extract/.test(e.text))
+        .map((e) => e.text);
+      check(progress.length > 0 && !progress.includes("Extract100%"),
+            `the cancel came mid-member (progress shown: ${progress.slice(-3).join(", ")})`);
+    }]),
   ["a damaged image shows the program's box and one error line", async (s, images, check) => {
     await s.load(images.damaged);
     await runDemo(s);
