@@ -108,9 +108,12 @@ add_custom_command(OUTPUT ${debian_changelog}.gz
   VERBATIM)
 add_custom_target(quorvane-changelog ALL DEPENDS ${debian_changelog}.gz)
 file(GLOB user_docs ${CMAKE_SOURCE_DIR}/docs/*.md)
-install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/CHANGELOG.md ${user_docs}
+install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/CHANGELOG.md
               ${CMAKE_SOURCE_DIR}/packaging/copyright ${debian_changelog}.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The documents and pictures keep their place beside README.md, so that its links resolve.
+install(FILES ${user_docs} ${CMAKE_SOURCE_DIR}/docs/gui.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/images DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 # What lintian is told to accept, with the reasons; the module's lines only when there is one.
 if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
@@ -124,9 +127,6 @@ if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
   file(WRITE ${CMAKE_BINARY_DIR}/packaging/lintian/quorvane "${overrides}")
   install(FILES ${CMAKE_BINARY_DIR}/packaging/lintian/quorvane
           DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides)
-endif()
-if(EXISTS ${CMAKE_SOURCE_DIR}/docs/images)
-  install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/images DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 
 # The Debian package. Its runtime dependencies come from the libraries the installed programs

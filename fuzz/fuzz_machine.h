@@ -5,6 +5,7 @@
 #pragma once
 
 #include "base/context.h"
+#include "base/task_exit.h"
 #include "kernel/machine.h"
 
 #include <cstddef>

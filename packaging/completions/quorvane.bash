@@ -17,40 +17,56 @@ _quorvane_dirs() {
     mapfile -t -O "${#COMPREPLY[@]}" COMPREPLY < <(compgen -d -- "$1")
 }
 
+# The options each mode takes (the launcher's option table decides; a test checks these lists
+# against its --help): a run, then -l, -t, -x, -p and --export-lzh.
+_quorvane_common='-h --help -V --version --code-page'
+_quorvane_run_opts="$_quorvane_common --machine -C --work --env --ui --scale --script
+    --transcript --memory --allow-run -l --list -t --test -x --extract -p --print --export-lzh --"
+_quorvane_scan='--include --exclude --json -q --quiet -v --verbose --jobs --files-from --null --'
+_quorvane_list_opts="$_quorvane_common $_quorvane_scan"
+_quorvane_test_opts="$_quorvane_common $_quorvane_scan"
+_quorvane_extract_opts="$_quorvane_common $_quorvane_scan --machine --env -o --output --here
+    --overwrite --keep-going --keep-broken"
+_quorvane_print_opts="$_quorvane_common --include --exclude --"
+_quorvane_export_opts="$_quorvane_common --"
+
 _quorvane() {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}
     COMPREPLY=()
     case $prev in
         --ui) mapfile -t COMPREPLY < <(compgen -W 'gui tty script' -- "$cur"); return ;;
         --overwrite) mapfile -t COMPREPLY < <(compgen -W 'never all newer' -- "$cur"); return ;;
-        --machine | -C | --work | -o) _quorvane_dirs "$cur"; return ;;
-        --script | --transcript) _quorvane_files "$cur" ""; return ;;
-        --memory | --code-page | --scale | --jobs | --env) return ;;
+        --machine | -C | --work | -o | --output) _quorvane_dirs "$cur"; return ;;
+        --script | --transcript | --files-from | --export-lzh) _quorvane_files "$cur" ""; return ;;
+        --memory | --code-page | --scale | --jobs | --env | --include | --exclude) return ;;
     esac
 
-    # Batch modes take only IMAGEs after the options; otherwise the words after IMAGE are the
+    # The mode is the first mode flag before IMAGE; in a run the words after IMAGE are the
     # program's own command line.
-    local i word batch="" image=""
+    local i word mode=run image=""
     for ((i = 1; i < COMP_CWORD; i++)); do
         word=${COMP_WORDS[i]}
         case $word in
-            -l | --list | -t | --test | -x | --extract) batch=1 ;;
+            -l | --list) mode=list ;;
+            -t | --test) mode=test ;;
+            -x | --extract) mode=extract ;;
+            -p | --print) mode=print ;;
+            --export-lzh) mode=export; ((i++)) ;;
             --machine | -C | --work | --ui | --script | --transcript | --memory | --code-page | \
-                --scale | --env | -o | --overwrite | --jobs) ((i++)) ;;
+                --scale | --env | -o | --output | --overwrite | --jobs | --include | --exclude | \
+                --files-from) ((i++)) ;;
             --) image=next ;;
             -*) [[ $image == next ]] && image=$i ;;
-            *) [[ -z $batch && ( -z $image || $image == next ) ]] && image=$i && break ;;
+            *) [[ $mode == run && ( -z $image || $image == next ) ]] && image=$i && break ;;
         esac
     done
-    if [[ -n $image && $image != next && -z $batch ]]; then
+    if [[ -n $image && $image != next && $mode == run ]]; then
         mapfile -t COMPREPLY < <(compgen -W '-n -n- -c -c-' -- "$cur")
         return
     fi
     if [[ $cur == -* && $image != next ]]; then
-        mapfile -t COMPREPLY < <(compgen -W '--machine -C --work --env --ui --scale --script
-            --transcript --allow-run --memory --code-page --help --version -l --list -t --test
-            -x --extract -o --overwrite --keep-going --keep-broken --json -q -v --jobs --' \
-            -- "$cur")
+        local options="_quorvane_${mode}_opts"
+        mapfile -t COMPREPLY < <(compgen -W "${!options}" -- "$cur")
         return
     fi
     _quorvane_files "$cur" "*.exe"

@@ -458,7 +458,7 @@ TEST_F(BatchTest, OverwritePolicies) {
         SetMtime(out / "NEW.TXT", 1893456000); // 2030
         SetMtime(out / "RO.TXT", 946684800);
         fs::permissions(out / "RO.TXT", fs::perms::owner_read | fs::perms::group_read);
-        Outcome run = Quorvane({"-x", "-o", out.string(), "--machine", machine.string(),
+        Outcome run = Quorvane({"-x", "--here", "-o", out.string(), "--machine", machine.string(),
                                 "--overwrite", c.policy, "--keep-going", image.string()});
         EXPECT_EQ(run.exitCode, c.exitCode) << run.err << run.out;
         EXPECT_EQ(ReadFile(out / "OLD.TXT"), c.oldReplaced ? "old member" : "existing");
@@ -506,7 +506,7 @@ TEST_F(BatchTest, KeepGoingAndKeepBroken) {
     for (const Case& c : cases) {
         const fs::path out = dir / ("out" + std::to_string(n++));
         SCOPED_TRACE(out.string());
-        std::vector<std::string> args = {"-x", "-o", out.string(), "--machine", machine.string()};
+        std::vector<std::string> args = {"-x", "--here", "-o", out.string(), "--machine", machine.string()};
         args.insert(args.end(), c.options.begin(), c.options.end());
         args.push_back(image.string());
         Outcome run = Quorvane(args);
@@ -543,7 +543,7 @@ TEST_F(BatchTest, CreateFailuresNameTheCause) {
     const fs::path image = Write("create.exe", contents);
     const fs::path out = dir / "out";
     fs::create_directories(out / "DIR.TXT");
-    Outcome run = Quorvane({"-x", "-o", out.string(), "--machine", machine.string(), "--overwrite",
+    Outcome run = Quorvane({"-x", "--here", "-o", out.string(), "--machine", machine.string(), "--overwrite",
                             "all", "--keep-going", image.string()});
     EXPECT_EQ(run.exitCode, 1);
     struct Case {
@@ -574,7 +574,7 @@ TEST_F(BatchTest, WriteErrorWithKeepGoing) {
     contents.members.push_back(StoredMember("SMALL.TXT", "small"));
     const fs::path image = Write("big.exe", contents);
     const fs::path out = dir / "out";
-    Outcome run = Quorvane({"-x", "-o", out.string(), "--machine", machine.string(), "--keep-going",
+    Outcome run = Quorvane({"-x", "--here", "-o", out.string(), "--machine", machine.string(), "--keep-going",
                             "--json", image.string()},
                            100000);
     EXPECT_EQ(run.exitCode, 1) << run.err;
@@ -601,7 +601,7 @@ TEST_F(BatchTest, ExtractListsWhatLandsOutsideTheOutputFolder) {
     const fs::path image = Write("aimed.exe", contents);
     const fs::path out = dir / "new" / "out"; // created when missing
     Outcome run =
-        Quorvane({"-x", "-o", out.string(), "--machine", machine.string(), image.string()});
+        Quorvane({"-x", "--here", "-o", out.string(), "--machine", machine.string(), image.string()});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(ReadFile(machine / "WINDOWS" / "APP.INI"), "[app]\n");
     EXPECT_EQ(ReadFile(machine / "ROOT.TXT"), "root");
@@ -633,14 +633,14 @@ TEST_F(BatchTest, SeveralImagesIntoOneFolder) {
         Outcome run =
             Quorvane({"-x", "-o", out.string(), "--machine", machine.string(), "--jobs", jobs,
                       "--json", first.string(), notImage.string(), second.string()});
-        EXPECT_EQ(run.exitCode, 3) << run.err;
+        EXPECT_EQ(run.exitCode, 2) << run.err; // not an image
         EXPECT_EQ(ReadFile(out / "first" / "ONE.TXT"), "1");
         EXPECT_EQ(ReadFile(out / "second" / "TWO.TXT"), "2");
         std::vector<Json> objects = JsonLines(run.out);
         ASSERT_EQ(objects.size(), 3u) << run.out;
         EXPECT_EQ(objects[0]["image"].text, first.string());
         EXPECT_EQ(objects[1]["image"].text, notImage.string());
-        EXPECT_EQ(objects[1]["exit_code"].number, 3);
+        EXPECT_EQ(objects[1]["exit_code"].number, 2);
         EXPECT_EQ(objects[2]["image"].text, second.string());
         EXPECT_EQ(objects[2]["members"][0]["host_path"].text,
                   fs::absolute(out / "second" / "TWO.TXT").lexically_normal().string());
@@ -661,7 +661,7 @@ TEST_F(BatchTest, CommandLineErrorsAndMissingImages) {
         {{"-x", "--jobs", "0", image.string()}, 2, "--jobs"},
         {{"-x", "--bogus", image.string()}, 2, "--bogus"},
         {{"-t", (dir / "missing.exe").string()}, 2, "missing.exe"},
-        {{"-x", "-o", (dir / "ok.exe" / "sub").string(), image.string()}, 2, "output folder"},
+        {{"-x", "--here", "-o", (dir / "ok.exe" / "sub").string(), image.string()}, 2, "output folder"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.front() + " " + c.named);
@@ -675,14 +675,14 @@ TEST_F(BatchTest, CommandLineErrorsAndMissingImages) {
 TEST_F(BatchTest, HelpListsTheModesAndExitCodes) {
     Outcome modeHelp = Quorvane({"-x", "--help"});
     EXPECT_EQ(modeHelp.exitCode, 0) << modeHelp.err;
-    EXPECT_TRUE(Contains(modeHelp.out, "-x|--extract")) << modeHelp.out;
+    EXPECT_TRUE(Contains(modeHelp.out, "-x, --extract")) << modeHelp.out;
     Outcome help = Quorvane({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_EQ(help.out.rfind("usage: quorvane [OPTION...] IMAGE [ARG...]", 0), 0u);
     for (const char* part :
-         {"-l|--list", "-t|--test", "-x|--extract", "--overwrite never", "--keep-going",
-          "--keep-broken", "--jobs N", "<image name without .exe>", "Exit codes", "  0  ", "  1  ",
-          "  2  ", "  3  "}) {
+         {"-l, --list", "-t, --test", "-x, --extract", "--overwrite WHEN", "--keep-going",
+          "--keep-broken", "--jobs N", "DIR/<name>/", "Exit codes", "  0  ", "  1  ", "  2  ",
+          "  3  "}) {
         EXPECT_TRUE(Contains(help.out, part)) << part;
     }
 }

@@ -9,7 +9,9 @@
 #include <fcntl.h>
 #include <fstream>
 #include <poll.h>
+#include <sched.h>
 #include <stdexcept>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
@@ -19,6 +21,25 @@ extern char** environ;
 
 namespace testing_support {
 namespace {
+
+// In the child before exec: a mount namespace of its own (a user namespace first where the
+// process lacks the right to make one) with an empty read-only file system at `folder`.
+bool MountReadOnlyFileSystem(const std::filesystem::path& folder) {
+    uid_t uid = geteuid();
+    gid_t gid = getegid();
+    if (uid != 0) {
+        if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
+            return false;
+        }
+        std::ofstream("/proc/self/setgroups") << "deny";
+        std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
+        std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
+    } else if (unshare(CLONE_NEWNS) != 0) {
+        return false;
+    }
+    return mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           mount("quorvane-test", folder.c_str(), "tmpfs", MS_RDONLY, "size=64k") == 0;
+}
 
 std::vector<Event> ParseTranscript(const std::filesystem::path& path) {
     std::vector<Event> events;
@@ -152,6 +173,11 @@ RunResult RunQuorvane(const RunOptions& options) {
             struct rlimit limit {};
             limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(options.fileSizeLimit);
             setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        if (!options.readOnlyMount.empty() && !MountReadOnlyFileSystem(options.readOnlyMount)) {
+            const char text[] = "cannot mount a read-only file system for the run\n";
+            [[maybe_unused]] ssize_t written = write(STDERR_FILENO, text, sizeof text - 1);
+            _exit(126);
         }
         execve(argv[0], argv.data(), envp.data());
         _exit(127);

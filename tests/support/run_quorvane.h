@@ -22,6 +22,9 @@ struct RunOptions {
     std::map<std::string, std::string> env; // added to the environment (TEMP, TMP, TZ, ...)
     std::vector<std::string> unsetEnv;      // removed from the environment
     int fileSizeLimit = 0;                  // RLIMIT_FSIZE in bytes for the run; 0: none
+    // When set: the run sees an empty read-only file system at this folder (which must exist),
+    // mounted in a mount namespace of its own, so nothing outside the run sees it.
+    std::filesystem::path readOnlyMount;
     // When not empty: the launcher's whole command line after the program (batch mode, say),
     // instead of the script display's options, the image and ARG...
     std::vector<std::string> commandLine;

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "dos/dos_names.h"
+#include "fs/dos_names.h"
 
 namespace {
 

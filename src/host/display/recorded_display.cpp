@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/host_notes.h"
+#include "base/task_exit.h"
+#include "base/terminal_text.h"
 #include "display/script.h"
-#include "dos/host_messages.h"
-#include "dos/terminal_text.h"
 #include "kernel/machine.h"
 
 namespace host {

@@ -1,5 +1,6 @@
 #include "display/run_question.h"
 
+#include "base/code_page.h"
 #include "kernel/machine.h"
 
 namespace host {

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "dos/terminal_text.h"
+#include "base/code_page.h"
+#include "base/task_exit.h"
+#include "base/terminal_text.h"
 #include "kernel/machine.h"
 
 namespace host {

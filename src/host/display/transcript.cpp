@@ -3,29 +3,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/code_page.h"
+#include "base/utf8.h"
 #include "kernel/machine.h"
 
 namespace host {
 namespace {
-
-// The length of the valid UTF-8 sequence at text[at], 0 when there is none.
-size_t Utf8SequenceLength(const std::string& text, size_t at) {
-    unsigned char lead = static_cast<unsigned char>(text[at]);
-    size_t length = lead < 0x80           ? 1
-                    : (lead >> 5) == 0x6  ? 2
-                    : (lead >> 4) == 0xE  ? 3
-                    : (lead >> 3) == 0x1E ? 4
-                                          : 0;
-    if (length == 0 || (length == 2 && lead < 0xC2) || at + length > text.size()) {
-        return 0;
-    }
-    for (size_t i = 1; i < length; ++i) {
-        if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) {
-            return 0;
-        }
-    }
-    return length;
-}
 
 void AppendEscape(std::string& out, unsigned char byte) {
     char code[8];

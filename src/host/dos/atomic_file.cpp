@@ -1,8 +1,8 @@
 #include "dos/atomic_file.h"
 
-#include "dos/drives.h"
-#include "dos/held_directory.h"
-#include "dos/machine_tables.h"
+#include "base/machine_tables.h"
+#include "fs/drives.h"
+#include "fs/held_directory.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -93,13 +93,13 @@ bool StillLinked(int fd) {
     return fstat(fd, &info) == 0 && info.st_nlink > 0;
 }
 
+} // namespace
+
 void RemoveLeftoversOnce(const std::string& hostDir) {
     if (CleanedDirectories().insert(hostDir).second) {
         RemoveLeftovers(hostDir);
     }
 }
-
-} // namespace
 
 bool NamesOpenFile(int fd, const std::string& path) {
     struct stat open {};

@@ -33,6 +33,9 @@ int CommitTemporary(const std::string& tempPath, const std::string& finalPath);
 // Removes the temporary files of dead runs in the host directory: those no live process holds
 // locked.
 void RemoveLeftovers(const std::string& hostDir);
+// The same, once per directory and machine: what every run that reaches the directory does,
+// whether it writes there or only looks.
+void RemoveLeftoversOnce(const std::string& hostDir);
 
 // True when path (a link there not followed) still names the file open on fd: a file found by
 // name and then locked may have been removed and replaced meanwhile.

@@ -1,6 +1,6 @@
 #include "dos/attributes.h"
 
-#include "dos/drives.h"
+#include "fs/drives.h"
 #include "int21.h"
 
 #include <charconv>

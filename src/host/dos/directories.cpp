@@ -3,11 +3,12 @@
 #include "dos/services.h"
 #include "int21.h"
 
+#include "base/dos_failure.h"
 #include "dos/attributes.h"
-#include "dos/directory_cache.h"
-#include "dos/drives.h"
+#include "dos/existing_paths.h"
 #include "dos/handles.h"
-#include "dos/host_messages.h"
+#include "fs/cached_directories.h"
+#include "fs/drives.h"
 
 #include <cerrno>
 #include <sys/stat.h>

@@ -5,16 +5,18 @@
 #include "dos/services.h"
 #include "int21.h"
 
+#include "base/code_page.h"
+#include "base/dos_failure.h"
+#include "base/host_notes.h"
+#include "base/stop_signals.h"
 #include "dos/atomic_file.h"
 #include "dos/attributes.h"
-#include "dos/code_page.h"
-#include "dos/directory_cache.h"
-#include "dos/dos_names.h"
 #include "dos/dos_time.h"
-#include "dos/drives.h"
+#include "dos/existing_paths.h"
 #include "dos/handles.h"
-#include "dos/host_messages.h"
-#include "dos/stop_signals.h"
+#include "fs/cached_directories.h"
+#include "fs/dos_names.h"
+#include "fs/drives.h"
 
 #include <algorithm>
 #include <cerrno>

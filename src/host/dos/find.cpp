@@ -4,12 +4,12 @@
 #include "dos/services.h"
 #include "int21.h"
 
+#include "base/machine_tables.h"
 #include "dos/attributes.h"
-#include "dos/directory_cache.h"
-#include "dos/dos_names.h"
 #include "dos/dos_time.h"
-#include "dos/drives.h"
-#include "dos/machine_tables.h"
+#include "fs/cached_directories.h"
+#include "fs/dos_names.h"
+#include "fs/drives.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "dos/handles.h"
 
-#include "dos/dos_names.h"
-#include "dos/machine_tables.h"
+#include "base/machine_tables.h"
+#include "fs/dos_names.h"
 #include "int21.h"
 
 #include <array>

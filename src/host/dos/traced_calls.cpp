@@ -4,16 +4,20 @@
 // and says it beside the program's box. The services themselves stay free of reporting.
 #include "int21.h"
 
+#include "base/code_page.h"
+#include "base/dos_failure.h"
+#include "base/host_notes.h"
+#include "base/machine_tables.h"
+#include "base/written_files.h"
 #include "dos/attributes.h"
-#include "dos/code_page.h"
-#include "dos/dos_names.h"
-#include "dos/drives.h"
 #include "dos/handles.h"
-#include "dos/host_messages.h"
 #include "dos/services.h"
+#include "fs/dos_names.h"
+#include "fs/drives.h"
 
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <sys/stat.h>
 #include <utility>
 
@@ -90,6 +94,56 @@ std::string DriveProblem(const std::string& path) {
     return {};
 }
 
+// Folders the program asked for and the host could not make, with the host's errno: a file
+// under one of them then fails for that cause, not for a folder that merely is not there.
+struct FailedFolders {
+    std::map<std::string, int> errors; // by host path
+};
+
+constexpr size_t MAX_FAILED_FOLDERS = 256;
+
+std::map<std::string, int>& FailedFolderErrors() {
+    return host::MachineTable<FailedFolders>().errors;
+}
+
+void RememberMakeDir(const char* path, int error) {
+    std::map<std::string, int>& failed = FailedFolderErrors();
+    // A refusal DOS itself explains (the name exists, a read-only drive) leaves no host errno.
+    bool hostRefused = error != 0 && error != ENOENT && error != EEXIST;
+    if (!hostRefused && failed.empty()) {
+        return;
+    }
+    ResolvedPath resolved;
+    if (path == nullptr || host::dos::Resolve(path, &resolved) != 0) {
+        return;
+    }
+    if (!hostRefused) {
+        failed.erase(resolved.hostPath);
+    } else if (failed.size() < MAX_FAILED_FOLDERS || failed.count(resolved.hostPath) != 0) {
+        failed[resolved.hostPath] = error;
+    }
+}
+
+// The first folder missing on a path, when the host failed to make it: its errno, else 0.
+int FailedFolderError(const ResolvedPath& resolved, std::string* folderDosPath) {
+    const std::map<std::string, int>& failed = FailedFolderErrors();
+    if (failed.empty() || resolved.existing + 1 >= resolved.hostNames.size()) {
+        return 0;
+    }
+    std::string hostPath = resolved.drive->hostRoot;
+    for (size_t i = 0; i <= resolved.existing; ++i) {
+        hostPath += (hostPath == "/" ? "" : "/") + resolved.hostNames[i];
+    }
+    auto it = failed.find(hostPath);
+    if (it == failed.end()) {
+        return 0;
+    }
+    ResolvedPath folder = resolved;
+    folder.components.resize(resolved.existing + 1);
+    *folderDosPath = host::dos::DosFullPath(folder);
+    return it->second;
+}
+
 // "D:\OUT" for "D:\OUT\A.TXT".
 std::string DosParent(const ResolvedPath& resolved) {
     ResolvedPath parent = resolved;
@@ -146,6 +200,11 @@ std::string Reason(const Action& action, uint16_t dosError, int error,
             return "the path is too long";
         }
         if (resolved != nullptr && !resolved->parentExists) {
+            std::string folder;
+            if (int failed = FailedFolderError(*resolved, &folder)) {
+                return "the folder " + host::AnsiToUtf8(folder) + " could not be made (" +
+                       std::strerror(failed) + ")";
+            }
             return "the folder " + host::AnsiToUtf8(DosParent(*resolved)) + " does not exist";
         }
         if (resolved != nullptr && action.wantsFolder) {
@@ -206,6 +265,27 @@ HandleNames NamesOf(const host::dos::OpenHandle& open) {
 
 HandleNames UnknownHandle(uint16_t handle) {
     return {{}, "handle " + std::to_string(handle), {}};
+}
+
+// The words for a host file whose size DOS positions (32 bits) cannot reach; empty when they can.
+std::string TooLargeReason(const host::dos::OpenHandle* open) {
+    struct stat info {};
+    if (open == nullptr || fstat(open->fd, &info) != 0 ||
+        info.st_size <= static_cast<off_t>(UINT32_MAX)) {
+        return {};
+    }
+    return "the file is " + std::to_string(info.st_size) +
+           " bytes, larger than DOS files can be (4 GiB - 1)";
+}
+
+// A file opened whole that the program can only see in part: said at once, since what the
+// program shows for it comes later, after calls that succeed.
+void NoteIfTooLarge(uint16_t handle) {
+    const host::dos::OpenHandle* open = host::dos::FindHandle(handle);
+    std::string reason = TooLargeReason(open);
+    if (!reason.empty()) {
+        host::Note("size", host::AnsiToUtf8(open->dosPath) + ": " + reason);
+    }
 }
 
 // One DOS call: started on construction; Failed... records what went wrong.
@@ -285,6 +365,8 @@ uint16_t Int21Open(const char* path, uint8_t mode, uint16_t* handle) {
     if (error != 0) {
         call.FailedOnPath((mode & 0x07) == DOS_OPEN_READ ? OPEN_TO_READ : OPEN_TO_WRITE, path,
                           error);
+    } else {
+        NoteIfTooLarge(*handle);
     }
     return error;
 }
@@ -331,7 +413,7 @@ uint16_t Int21Seek(uint16_t handle, int32_t offset, uint8_t origin, uint32_t* po
     Call call;
     uint16_t error = host::dos::service::Seek(handle, offset, origin, position);
     if (error != 0) {
-        call.FailedOnHandle(SEEK, handle, error);
+        call.FailedOnHandle(SEEK, handle, error, TooLargeReason(host::dos::FindHandle(handle)));
     }
     return error;
 }
@@ -393,9 +475,12 @@ uint16_t Int21SetFileTime(uint16_t handle, uint16_t date, uint16_t time) {
 uint16_t Int21MakeDir(const char* path) {
     Call call;
     uint16_t error = host::dos::service::MakeDir(path);
+    int hostError = error != 0 ? errno : 0;
     if (error != 0) {
         call.FailedOnPath(MAKE_FOLDER, path, error);
     }
+    RememberMakeDir(path, hostError);
+    errno = hostError;
     return error;
 }
 

@@ -2,7 +2,7 @@
 // its mapping mode, which is what the program relies on.
 #include "gdi/device_contexts.h"
 
-#include "dos/machine_tables.h"
+#include "base/machine_tables.h"
 #include "kernel/handle_table.h"
 
 #include <map>

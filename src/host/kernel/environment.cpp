@@ -1,6 +1,7 @@
 // The DOS environment of the machine, built from its defaults and the --env settings.
 #include "kernel/environment.h"
 
+#include "base/code_page.h"
 #include "kernel/machine.h"
 
 #include <algorithm>

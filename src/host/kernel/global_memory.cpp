@@ -1,8 +1,8 @@
 // KERNEL's global memory: a handle table of blocks with flags and lock counts, drawn from a budget
 // so that "out of memory" can be reached on purpose (--memory).
 #include "kernel/global_memory.h"
-#include "dos/host_messages.h"
-#include "dos/machine_tables.h"
+#include "base/dos_failure.h"
+#include "base/machine_tables.h"
 #include "kernel/handle_table.h"
 #include "win16.h"
 

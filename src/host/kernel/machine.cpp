@@ -2,17 +2,22 @@
 // and the one-copy lock.
 #include "kernel/machine.h"
 
-#include "dos/code_page.h"
-#include "dos/drives.h"
+#include "base/code_page.h"
+#include "base/dos_failure.h"
+#include "base/host_notes.h"
+#include "base/host_paths.h"
+#include "base/machine_tables.h"
+#include "base/stop_signals.h"
+#include "dos/atomic_file.h"
 #include "dos/handles.h"
-#include "dos/host_messages.h"
-#include "dos/machine_tables.h"
+#include "fs/drives.h"
 #include "int21.h"
 #include "kernel/environment.h"
 #include "kernel/global_memory.h"
 #include "kernel/instance_lock.h"
 #include "kernel/machine_state.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -60,6 +65,8 @@ MachineState& Machine() {
 
 bool StartMachine(const MachineOptions& options, std::string* error) {
     StopMachine();
+    SetDiscardOnStop(dos::DiscardCreatedFiles);
+    dos::SetFolderReachedHook(dos::RemoveLeftoversOnce);
     ResetHostMessages();
     if (!SetCodePage(options.codePage.empty() ? "CP932" : options.codePage, error)) {
         return false;
@@ -77,9 +84,12 @@ bool StartMachine(const MachineOptions& options, std::string* error) {
     std::string workDir = options.workDir.empty() ? "." : options.workDir;
     std::error_code code;
     if (!std::filesystem::is_directory(workDir, code)) {
+        bool tooLong = code == std::errc::filename_too_long;
         bool exists = std::filesystem::exists(workDir, code);
         *error = "work directory '" + workDir + "' " +
-                 (exists ? "is not a directory" : "does not exist");
+                 (tooLong  ? "cannot be used: the path is too long"
+                  : exists ? "is not a directory"
+                           : "does not exist");
         return false;
     }
     if (!dos::MountDrive('C', machineDir, false, error) ||
@@ -97,6 +107,17 @@ bool StartMachine(const MachineOptions& options, std::string* error) {
     Machine().environment = BuildDosEnvironment(options.env);
     SetImagePath(options.imagePath);
     TakeInstanceLock(options.imagePath);
+    // Every run reads the image's folder and starts in the drives' roots: killed runs'
+    // temporaries there go, also when this run only lists, tests or writes nothing.
+    std::string image = RealPath(options.imagePath);
+    if (!image.empty()) {
+        dos::RemoveLeftoversOnce(image.substr(0, std::max<size_t>(image.rfind('/'), 1)));
+    }
+    for (const dos::Drive& drive : dos::Drives()) {
+        if (!drive.readOnly) {
+            dos::RemoveLeftoversOnce(drive.hostRoot);
+        }
+    }
     ClearDosFailure(); // the set-up's own calls (folders that exist) are no cause of anything
     return true;
 }

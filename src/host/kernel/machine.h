@@ -7,11 +7,6 @@
 #include <string>
 #include <vector>
 
-// The task's end and the code page conversion live in dos/, below the kernel; the machine's
-// users have always found them here.
-#include "dos/code_page.h"
-#include "dos/task_exit.h"
-
 namespace host {
 
 struct MachineOptions {

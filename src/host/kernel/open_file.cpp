@@ -1,8 +1,9 @@
 // KERNEL's OpenFile and _lclose: deleting a file, and searching for one along the Windows path.
 #include "win16.h"
 
-#include "dos/dos_names.h"
-#include "dos/drives.h"
+#include "dos/existing_paths.h"
+#include "fs/dos_names.h"
+#include "fs/drives.h"
 #include "int21.h"
 #include "kernel/machine_state.h"
 

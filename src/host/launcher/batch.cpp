@@ -3,11 +3,14 @@
 // one image), and their output is passed on in the order the images were given.
 #include "launcher/batch.h"
 
-#include "dos/stop_signals.h"
-#include "dos/terminal_text.h"
+#include "base/stop_signals.h"
+#include "base/terminal_text.h"
+#include "base/task_exit.h"
+#include "launcher/batch_export.h"
 #include "launcher/batch_image.h"
 #include "launcher/batch_options.h"
 #include "launcher/batch_report.h"
+#include "launcher/image_check.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -27,39 +30,31 @@ extern char** environ;
 
 namespace quorvane::batch {
 
-const char BATCH_USAGE[] =
-    "\n"
-    "Batch mode (for scripts; nothing is asked, the command after extraction is never started):\n"
-    "  quorvane -l|--list    [--json] IMAGE...\n"
-    "  quorvane -t|--test    [--json] [-q|-v] IMAGE...\n"
-    "  quorvane -x|--extract [-o DIR] [--overwrite never|all|newer] [--keep-going]\n"
-    "                        [--keep-broken] [--json] [-q|-v] [--jobs N] [--machine DIR]\n"
-    "                        [--env NAME=VALUE] IMAGE...\n"
-    "  -l, --list         the configuration block, the notice and every member with the DOS\n"
-    "                     path it would be written to under D:\\\n"
-    "  -t, --test         decode every member and check its CRC; writes nothing anywhere\n"
-    "  -x, --extract      extract into DIR (-o, default: .; created if missing), the notice\n"
-    "                     answered Yes; with several IMAGEs each goes to its own folder,\n"
-    "                     DIR/<image name without .exe>/\n"
-    "  --overwrite never  keep existing files and list them (the default); all: replace them;\n"
-    "                     newer: replace only files older than the member\n"
-    "  --keep-going       go on with the next member after one fails\n"
-    "  --keep-broken      keep the output of a member that fails its CRC as NAME.EXT.crc-error\n"
-    "  --json             one JSON object per image on standard output\n"
-    "  -q, -v             only errors; one line per member\n"
-    "  --jobs N           N images at a time, each in its own process (every mode)\n"
-    "\n"
-    "Exit codes of the batch modes (with several IMAGEs the highest wins; every image is\n"
-    "still processed):\n"
-    "  0  every image and member fine (existing files kept by --overwrite never are listed)\n"
-    "  1  a member failed (CRC error, a file that cannot be created or written)\n"
-    "  2  a wrong command line, or an IMAGE that cannot be read\n"
-    "  3  an archive that cannot be read at all (not an image, a damaged header, lost data,\n"
-    "     a check word that does not match)\n";
-
 namespace {
 
-void PrintReport(const BatchOptions& options, const ImageReport& report) {
+void Say(const std::string& line) {
+    std::fprintf(stderr, "quorvane: %s\n", host::TerminalSafe(line).c_str());
+}
+
+// Writes text to standard output; false, said once on stderr, when it cannot be written (a
+// full disk, a closed pipe): the report is lost, which is exit code 2.
+bool Emit(const std::string& text) {
+    static bool failed = false;
+    if (failed) {
+        return false;
+    }
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
+        std::fflush(stdout) != 0) {
+        Say(std::string("cannot write the report to standard output: ") +
+            std::strerror(errno != 0 ? errno : EIO));
+        failed = true;
+        return false;
+    }
+    return true;
+}
+
+std::string ReportText(const BatchOptions& options, const ImageReport& report) {
     std::string text;
     if (options.json) {
         text = RenderJson(report);
@@ -74,23 +69,54 @@ void PrintReport(const BatchOptions& options, const ImageReport& report) {
             at = end + 1;
         }
     }
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+    return text;
 }
 
-// DIR/<image name without .exe>.
-std::string OutDirFor(const BatchOptions& options, const std::string& image) {
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// The folder name of an image: its file name without .exe; one that is no ordinary name of one
+// component (empty, "." or "..", as "...exe" gives) becomes "image".
+std::string FolderName(const std::string& image, bool* mapped) {
     std::string name = std::filesystem::path(image).filename().string();
-    if (name.size() > 4) {
-        std::string ending = name.substr(name.size() - 4);
-        std::transform(ending.begin(), ending.end(), ending.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        if (ending == ".exe") {
-            name.resize(name.size() - 4);
+    if (name.size() >= 4 && Lower(name.substr(name.size() - 4)) == ".exe") {
+        name.resize(name.size() - 4);
+    }
+    *mapped = name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos;
+    return *mapped ? "image" : name;
+}
+
+// Every image's own folder below DIR, distinct whatever the images are called: setup, setup-2,
+// ... (compared ignoring case, as a folder on a case-insensitive disk would be).
+std::vector<std::string> ImageDirs(const BatchOptions& options) {
+    const std::filesystem::path base = options.outDir.empty() ? "." : options.outDir;
+    std::vector<std::string> dirs;
+    std::vector<std::string> taken;
+    for (const std::string& image : options.images) {
+        if (options.here) {
+            dirs.push_back(base.string());
+            continue;
+        }
+        bool mapped = false;
+        const std::string name = FolderName(image, &mapped);
+        std::string candidate = name;
+        for (int n = 2; std::find(taken.begin(), taken.end(), Lower(candidate)) != taken.end();
+             ++n) {
+            candidate = name + "-" + std::to_string(n);
+        }
+        taken.push_back(Lower(candidate));
+        dirs.push_back((base / candidate).string());
+        if (mapped) {
+            Say(image + ": its name gives no usable folder name; it goes into " + dirs.back());
+        } else if (candidate != name) {
+            Say(image + ": another image is also called " + name + "; this one goes into " +
+                dirs.back());
         }
     }
-    const std::filesystem::path base = options.outDir.empty() ? "." : options.outDir;
-    return (base / name).string();
+    return dirs;
 }
 
 // One image in a process of its own; its output is collected and passed on in order.
@@ -159,14 +185,45 @@ void Drain(int* fd, std::string* text) {
     }
 }
 
-void Reap(Child* child) {
+// A report of an image whose process could not say it: the error as the whole outcome.
+ImageReport LostReport(const BatchOptions& options, const std::string& image,
+                       const std::string& error, int exitCode) {
+    ImageReport report;
+    report.image = image;
+    report.mode = options.mode;
+    report.error = error;
+    report.exitCode = exitCode;
+    return report;
+}
+
+void Reap(const BatchOptions& options, const std::string& image, Child* child) {
     int status = 0;
     while (waitpid(child->pid, &status, 0) < 0 && errno == EINTR) {
     }
-    // A child that did not end by itself has not said how its image fared: the worst is assumed.
-    child->exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : EXIT_BAD_ARCHIVE;
     child->done = true;
+    if (WIFEXITED(status)) {
+        child->exitCode = WEXITSTATUS(status);
+        return;
+    }
+    // A child that did not end by itself has not said how its image fared: the worst is assumed,
+    // and its report, unless it was written whole, is what is known.
+    child->exitCode = EXIT_BAD_ARCHIVE;
+    const std::string error = std::string("its process ended by signal ") +
+                              std::to_string(WTERMSIG(status)) + " (" +
+                              strsignal(WTERMSIG(status)) + ")";
+    child->errText += "quorvane: " + image + ": " + error + "\n";
+    if (options.json && !child->outText.ends_with("}\n")) {
+        child->outText = RenderJson(LostReport(options, image, error, child->exitCode));
+    }
 }
+
+// A start that failed for lack of descriptors or processes is tried again once another image
+// has ended (or, with none running, after a short pause).
+bool StartFailedForLackOfResources(int error) {
+    return error == EMFILE || error == ENFILE || error == EAGAIN || error == ENOMEM;
+}
+constexpr int START_TRIES = 50;
+constexpr useconds_t START_PAUSE_US = 20000;
 
 constexpr int STOP_POLL_MS = 200;
 
@@ -193,19 +250,38 @@ int RunChildren(const BatchOptions& options, const char* argv0) {
     size_t started = 0;
     size_t printed = 0;
     size_t running = 0;
+    int tries = 0;
     int worst = EXIT_OK;
+    bool reportLost = false;
     while (printed < children.size()) {
         while (running < options.jobs && started < children.size() &&
                host::PendingStopSignal() == 0) {
             const std::string& image = options.images[started];
-            Child& child = children[started++];
-            if (!Spawn(self, ChildArguments(options, image, OutDirFor(options, image)), &child)) {
-                child.errText = image + ": cannot start a process: " + std::strerror(errno) + "\n";
-                child.exitCode = EXIT_USAGE;
-                child.done = true;
+            Child& child = children[started];
+            const std::string outDir =
+                options.imageDirs.empty() ? std::string() : options.imageDirs[started];
+            if (Spawn(self, ChildArguments(options, image, outDir), &child)) {
+                ++started;
+                ++running;
+                tries = 0;
                 continue;
             }
-            ++running;
+            const int error = errno;
+            if (StartFailedForLackOfResources(error) && ++tries < START_TRIES) {
+                if (running == 0) {
+                    usleep(START_PAUSE_US);
+                }
+                break; // tried again after a child has ended, or after the pause
+            }
+            const std::string text = std::string("cannot start a process: ") + std::strerror(error);
+            child.errText = "quorvane: " + image + ": " + text + "\n";
+            if (options.json) {
+                child.outText = RenderJson(LostReport(options, image, text, EXIT_USAGE));
+            }
+            child.exitCode = EXIT_USAGE;
+            child.done = true;
+            ++started;
+            tries = 0;
         }
         std::vector<pollfd> fds;
         std::vector<std::pair<int*, std::string*>> targets;
@@ -228,51 +304,91 @@ int RunChildren(const BatchOptions& options, const char* argv0) {
                 }
             }
         }
-        for (Child& child : children) {
+        for (size_t i = 0; i < children.size(); ++i) {
+            Child& child = children[i];
             if (!child.done && child.pid > 0 && child.out < 0 && child.err < 0) {
-                Reap(&child);
+                Reap(options, options.images[i], &child);
                 --running;
             }
         }
         while (printed < children.size() && children[printed].done) {
             Child& child = children[printed++];
             std::fwrite(child.errText.data(), 1, child.errText.size(), stderr);
-            std::fwrite(child.outText.data(), 1, child.outText.size(), stdout);
             std::fflush(stderr);
-            std::fflush(stdout);
+            reportLost = !Emit(child.outText) || reportLost;
             worst = std::max(worst, child.exitCode);
         }
         if (host::PendingStopSignal() != 0 && running == 0) {
             break; // the images not started are left alone
         }
     }
-    return host::PendingStopSignal() != 0 ? 128 + host::PendingStopSignal() : worst;
+    if (host::PendingStopSignal() != 0) {
+        return 128 + host::PendingStopSignal();
+    }
+    return reportLost ? std::max(worst, EXIT_USAGE) : worst;
+}
+
+// One image in this process. Its folder is made by the run when it extracts, and taken away
+// again when the run left it empty.
+int RunOne(const BatchOptions& options) {
+    host::WatchStopSignals(true);
+    const std::string& image = options.images.front();
+    const std::string problem = host::launcher::ImageProblem(image);
+    if (!problem.empty()) {
+        Say(image + ": " + problem);
+        if (options.json) {
+            Emit(RenderJson(LostReport(options, image, problem, EXIT_USAGE)));
+        }
+        return EXIT_USAGE;
+    }
+    if (options.mode == Mode::ExportLzh) {
+        return ExportLzh(options, image);
+    }
+    // A stop signal ends the run through the task's end: what is known of the image is said.
+    host::AddTaskExitHook([&options, image](int) {
+        static bool said = false;
+        const int signal = host::PendingStopSignal();
+        if (signal == 0 || said) {
+            return;
+        }
+        said = true;
+        const char* name = sigabbrev_np(signal);
+        const std::string error =
+            "stopped by " + (name != nullptr ? "SIG" + std::string(name) : std::to_string(signal));
+        if (options.json) {
+            Emit(RenderJson(LostReport(options, image, error, 128 + signal)));
+        } else if (options.verbosity != Verbosity::Quiet && options.mode != Mode::Print) {
+            Emit(image + ": " + error + " before it was done\n");
+        }
+    });
+    const std::string outDir = !options.imageDirs.empty() ? options.imageDirs.front()
+                               : options.outDir.empty()   ? "."
+                                                          : options.outDir;
+    std::error_code code;
+    const bool existed = std::filesystem::exists(outDir, code);
+    const bool progress = options.mode != Mode::List && options.mode != Mode::Print &&
+                          options.verbosity != Verbosity::Quiet && isatty(STDERR_FILENO);
+    ImageReport report = RunImage(options, image, outDir, progress);
+    if (!existed && options.mode == Mode::Extract && std::filesystem::is_empty(outDir, code)) {
+        std::filesystem::remove(outDir, code);
+    }
+    const bool written = options.mode == Mode::Print || Emit(ReportText(options, report));
+    return written ? report.exitCode : std::max(report.exitCode, EXIT_USAGE);
 }
 
 } // namespace
 
-int RunBatch(int argc, char** argv) {
+int RunBatch(const host::launcher::CommandLine& line, const char* argv0) {
     BatchOptions options;
     std::string error;
-    if (!ParseBatchOptions(argc, argv, &options, &error)) {
-        std::fprintf(stderr, "quorvane: %s\n", error.c_str());
+    if (!BatchOptionsFrom(line, &options, &error)) {
+        Say(error);
         return EXIT_USAGE;
     }
-    if (options.help) {
-        std::fputs(BATCH_USAGE + 1, stdout); // without its leading blank line
-        return EXIT_OK;
+    if (options.mode == Mode::Extract) {
+        options.imageDirs = ImageDirs(options);
     }
-    if (options.images.size() > 1) {
-        return RunChildren(options, argv[0]);
-    }
-    host::WatchStopSignals(true);
-    const std::string& image = options.images.front();
-    const bool progress = options.mode != Mode::List && options.verbosity != Verbosity::Quiet &&
-                          isatty(STDERR_FILENO);
-    ImageReport report =
-        RunImage(options, image, options.outDir.empty() ? "." : options.outDir, progress);
-    PrintReport(options, report);
-    return report.exitCode;
+    return options.images.size() > 1 ? RunChildren(options, argv0) : RunOne(options);
 }
 
 } // namespace quorvane::batch

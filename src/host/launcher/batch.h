@@ -1,15 +1,13 @@
-// Batch mode: list, test and extract images from scripts (quorvane -l|-t|-x ... IMAGE...), on
-// top of the program's own scan pass, path code, decoder and extract pass.
+// Batch mode: list, test, extract, print and export images from scripts (quorvane -l|-t|-x|-p
+// ... IMAGE...), on top of the program's own scan pass, path code, decoder and extract pass.
 #pragma once
+
+#include "launcher/command_line.h"
 
 namespace quorvane::batch {
 
-// True when the word is one of the batch mode flags (-l, --list, -t, --test, -x, --extract).
-bool IsModeFlag(const char* word);
-// Runs batch mode for the whole command line and returns its exit code (the worst image wins).
-int RunBatch(int argc, char** argv);
-
-// The batch part of --help.
-extern const char BATCH_USAGE[];
+// Runs batch mode for a command line whose mode is one of its own and returns its exit code
+// (the worst image wins).
+int RunBatch(const host::launcher::CommandLine& line, const char* argv0);
 
 } // namespace quorvane::batch

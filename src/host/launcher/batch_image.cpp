@@ -12,16 +12,18 @@
 // the next segment is the program's own pass again, started there.
 #include "launcher/batch_image.h"
 
+#include "base/dos_failure.h"
+#include "base/terminal_text.h"
 #include "display/factory.h"
 #include "dos/handles.h"
-#include "dos/host_messages.h"
-#include "dos/terminal_text.h"
 #include "kernel/machine.h"
 #include "kernel/machine_state.h"
 #include "launcher/batch_display.h"
 
+#include "base/code_page.h"
 #include "base/context.h"
 #include "base/errors.h"
+#include "base/task_exit.h"
 #include "decode/crc_sink.h"
 #include "decode/member_decoder.h"
 #include "engine/archive_pass.h"

@@ -1,6 +1,8 @@
 // The batch mode's command line.
 #pragma once
 
+#include "launcher/command_line.h"
+
 #include <string>
 #include <vector>
 
@@ -35,11 +37,19 @@ struct BatchOptions {
     std::vector<std::string> include;
     std::vector<std::string> exclude;
     std::string exportPath; // --export-lzh FILE
-    bool help = false; // --help: print the batch usage and nothing else
+    bool help = false;      // --help: print the usage and nothing else
+    std::string codePage;   // empty: the machine's default
+    bool here = false;      // --here: one image straight into outDir, without a folder of its own
+    // Extract: each image's host folder below outDir, one per image, in order (filled by the
+    // batch run: DIR/<name>, DIR/<name>-2, ...); empty for one image run in this process.
+    std::vector<std::string> imageDirs;
 };
 
-// Parses argv[1] (the mode) and what follows; false with a one-line error.
-bool ParseBatchOptions(int argc, char** argv, BatchOptions* options, std::string* error);
+// The batch options of a command line read against the option table (its mode one of the
+// batch modes): values checked, operands split into IMAGEs and member patterns, --files-from
+// read; false with a one-line error.
+bool BatchOptionsFrom(const host::launcher::CommandLine& line, BatchOptions* options,
+                      std::string* error);
 // The words that give these options to a child process running one image into outDir.
 std::vector<std::string> ChildArguments(const BatchOptions& options, const std::string& image,
                                         const std::string& outDir);

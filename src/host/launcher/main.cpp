@@ -1,13 +1,20 @@
 // The launcher: quorvane [OPTION...] IMAGE [ARG...]. It builds the machine, chooses the display,
-// registers the program's resources, joins ARG... into the command line and runs WINMAIN.
+// registers the program's resources, joins ARG... into the command line and runs WINMAIN; with a
+// mode flag before IMAGE it hands the command line to batch mode.
+#include "base/code_page.h"
+#include "base/host_notes.h"
+#include "base/stop_signals.h"
+#include "base/task_exit.h"
+#include "base/terminal_text.h"
 #include "display/factory.h"
-#include "dos/host_messages.h"
-#include "dos/stop_signals.h"
-#include "dos/terminal_text.h"
 #include "kernel/environment.h"
 #include "kernel/machine.h"
 #include "launcher/batch.h"
+#include "launcher/command_line.h"
+#include "launcher/image_check.h"
 #include "launcher/launcher_messages.h"
+#include "launcher/unattended_display.h"
+#include "launcher/usage.h"
 #include "program.h"
 #include "user/display.h"
 #include "user/module_resources.h"
@@ -15,10 +22,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <optional>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -34,53 +38,16 @@ constexpr int MAX_SCALE = 16;
 // The most global memory --memory can give the machine: 4 GiB, all that 32 bits address.
 constexpr uint32_t MAX_MEMORY_KIB = 4u * 1024 * 1024;
 
-const char USAGE[] =
-    "usage: quorvane [OPTION...] IMAGE [ARG...]\n"
-    "Runs a self-extracting image on the stand-in machine; ARG... become its command line.\n"
-    "The launcher's options go before IMAGE; every word after it is the program's.\n"
-    "\n"
-    "  --machine DIR      host directory of drive C: (default:\n"
-    "                     $XDG_DATA_HOME/quorvane/drive_c or ~/.local/share/quorvane/drive_c)\n"
-    "  -C, --work DIR     host directory of drive D:, the current drive (default: .)\n"
-    "  --ui gui|tty|script  the display (default: gui on a desktop, tty on a terminal,\n"
-    "                     else script)\n"
-    "  --scale N          graphical display: N screen pixels per pixel (default: by screen)\n"
-    "  --script FILE      the user's actions for the script display (-: standard input)\n"
-    "  --transcript FILE  what is shown, as JSON Lines, with any display (-: standard output)\n"
-    "  --memory KIB       global memory of the machine in KiB (at most 4194304)\n"
-    "  --env NAME=VALUE   sets a variable of the machine's DOS environment (repeatable);\n"
-    "                     NAME= sets it empty, NAME removes it (default: PATH=C:\\WINDOWS;\n"
-    "                     C:\\WINDOWS\\SYSTEM and TEMP=C:\\WINDOWS\\TEMP)\n"
-    "  --allow-run        let the command after extraction start host programs\n"
-    "  --code-page NAME   ANSI code page of the DOS side (default: CP932)\n"
-    "  --help, --version\n"
-    "\n"
-    "The program's own words (ARG...):\n"
-    "  -n                 start extracting by itself 700 ms after the dialog opens\n"
-    "  -n-                wait for OK even when the archive asks to start by itself\n"
-    "  -c-                keep existing files that are not older than the member\n"
-    "  -c                 undo -c-: ask before replacing existing files\n"
-    "  DIR                a word that is not an option is the destination (a DOS path,\n"
-    "                     such as D:\\OUT), unless it is the very first word; nothing after\n"
-    "                     it is read\n"
-    "\n"
-    "Exit codes:\n"
-    "  0    ended before or without extracting: another copy runs, not enough memory,\n"
-    "       the archive check failed, the notice was declined, the dialog was closed\n"
-    "  1    the extract pass ran (whatever its outcome), or extraction ended on a fatal\n"
-    "       error or a cancel\n"
-    "  2    the launcher refused its command line, the IMAGE (unreadable, or no DOS or\n"
-    "       Windows program) or the script, or the transcript could not be written\n"
-    "  255  the main dialog could not be created\n"
-    "  128+N  ended by signal N (SIGTERM or SIGHUP; SIGINT with the script display and\n"
-    "       in batch mode): the file being written is discarded\n";
-
 struct Options {
     host::MachineOptions machine;
     host::DisplayOptions display;
     std::string ui; // empty: by the terminal
     std::vector<std::string> args;
 };
+
+void Say(const std::string& line) {
+    std::fprintf(stderr, "quorvane: %s\n", host::TerminalSafe(line).c_str());
+}
 
 // The displays' own errors already name the program.
 [[noreturn]] void Fail(const std::string& message) {
@@ -102,95 +69,69 @@ uint32_t ParseKiB(const std::string& text) {
     return static_cast<uint32_t>(std::stoul(digits));
 }
 
-Options Parse(int argc, char** argv) {
+int ParseScale(const std::string& value) {
+    const bool digits = !value.empty() && value.size() <= 2 &&
+                        value.find_first_not_of("0123456789") == std::string::npos;
+    const int scale = digits ? std::stoi(value) : 0;
+    if (scale < 1 || scale > MAX_SCALE) {
+        Fail("--scale takes a whole number from 1 to " + std::to_string(MAX_SCALE) + ", not '" +
+             value + "'");
+    }
+    return scale;
+}
+
+using host::launcher::OptionId;
+
+// The options of a run; the command line has already been checked against the table.
+Options RunOptions(const host::launcher::CommandLine& line) {
     Options options;
-    int i = 1;
-    for (; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "--") {
-            ++i;
+    for (const host::launcher::ParsedOption& option : line.options) {
+        const std::string& value = option.value;
+        switch (option.spec->id) {
+        case OptionId::Machine:
+            options.machine.machineDir = value;
             break;
-        }
-        if (arg.empty() || arg[0] != '-' || arg == "-") {
+        case OptionId::Work:
+            options.machine.workDir = value;
             break;
-        }
-        if (arg == "--help") {
-            std::fputs(USAGE, stdout);
-            std::fputs(quorvane::batch::BATCH_USAGE, stdout);
-            std::exit(0);
-        }
-        if (arg == "--version") {
-            std::puts("quorvane " QUORVANE_VERSION);
-            std::exit(0);
-        }
-        if (arg == "--allow-run") {
-            options.display.allowRun = true;
-            continue;
-        }
-        std::string name = arg;
-        std::optional<std::string> value;
-        size_t equals = arg.find('=');
-        if (arg.rfind("--", 0) == 0 && equals != std::string::npos) {
-            name = arg.substr(0, equals);
-            value = arg.substr(equals + 1);
-        }
-        static const char* const WITH_VALUE[] = {"--machine",   "-C",           "--work",   "--ui",
-                                                 "--script",    "--transcript", "--memory", "--env",
-                                                 "--code-page", "--scale"};
-        bool known = false;
-        for (const char* option : WITH_VALUE) {
-            known = known || name == option;
-        }
-        if (!known) {
-            Fail("unknown option '" + arg + "' (try --help)");
-        }
-        if (!value) {
-            if (i + 1 >= argc) {
-                Fail("option '" + name + "' needs an argument");
+        case OptionId::Ui:
+            if (value != "gui" && value != "tty" && value != "script") {
+                Fail("--ui takes gui, tty or script, not '" + value + "'");
             }
-            value = argv[++i];
-        }
-        if (name == "--machine") {
-            options.machine.machineDir = *value;
-        } else if (name == "-C" || name == "--work") {
-            options.machine.workDir = *value;
-        } else if (name == "--ui") {
-            if (*value != "gui" && *value != "tty" && *value != "script") {
-                Fail("--ui takes gui, tty or script, not '" + *value + "'");
-            }
-            options.ui = *value;
-        } else if (name == "--script") {
-            options.display.scriptPath = *value;
-        } else if (name == "--transcript") {
-            options.display.transcriptPath = *value;
-        } else if (name == "--scale") {
-            bool digits = !value->empty() && value->size() <= 2 &&
-                          value->find_first_not_of("0123456789") == std::string::npos;
-            int scale = digits ? std::stoi(*value) : 0;
-            if (scale < 1 || scale > MAX_SCALE) {
-                Fail("--scale takes a whole number from 1 to " + std::to_string(MAX_SCALE) +
-                     ", not '" + *value + "'");
-            }
-            options.display.scale = scale;
-        } else if (name == "--memory") {
-            options.machine.memoryKiB = ParseKiB(*value);
-        } else if (name == "--env") {
+            options.ui = value;
+            break;
+        case OptionId::Script:
+            options.display.scriptPath = value;
+            break;
+        case OptionId::Transcript:
+            options.display.transcriptPath = value;
+            break;
+        case OptionId::Scale:
+            options.display.scale = ParseScale(value);
+            break;
+        case OptionId::Memory:
+            options.machine.memoryKiB = ParseKiB(value);
+            break;
+        case OptionId::Env: {
             std::string error;
-            if (!host::CheckEnvSetting(*value, &error)) {
+            if (!host::CheckEnvSetting(value, &error)) {
                 Fail(error);
             }
-            options.machine.env.push_back(*value);
-        } else {
-            options.machine.codePage = *value;
+            options.machine.env.push_back(value);
+            break;
+        }
+        case OptionId::AllowRun:
+            options.display.allowRun = true;
+            break;
+        case OptionId::CodePage:
+            options.machine.codePage = value;
+            break;
+        default:
+            break; // the table gives a run no other option
         }
     }
-    if (i >= argc) {
-        Fail("no IMAGE given (try --help)");
-    }
-    options.machine.imagePath = argv[i++];
-    for (; i < argc; ++i) {
-        options.args.push_back(argv[i]);
-    }
+    options.machine.imagePath = line.operands.front();
+    options.args = line.programArgs;
     // The script's actions are for the script display alone.
     if (!options.display.scriptPath.empty()) {
         if (options.ui.empty()) {
@@ -203,21 +144,9 @@ Options Parse(int argc, char** argv) {
 }
 
 void CheckImage(const std::string& path) {
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0) {
-        Fail("cannot read image '" + path + "': no such file");
-    }
-    if (!S_ISREG(info.st_mode)) {
-        Fail("cannot read image '" + path + "': not a regular file");
-    }
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        Fail("cannot read image '" + path + "': permission denied");
-    }
-    close(fd);
-    std::string problem = host::launcher::ImageSignatureProblem(path);
+    const std::string problem = host::launcher::ImageProblem(path);
     if (!problem.empty()) {
-        Fail(problem);
+        Fail(path + ": " + problem);
     }
 }
 
@@ -231,8 +160,11 @@ std::unique_ptr<host::Display> MakeDisplay(const Options& options) {
         ui = display ? "gui" : ""; // no desktop after all: the terminal or the script
         error.clear();
     }
+    // Nobody chose the script display: it must not replace files on its own.
+    bool unattended = false;
     if (ui.empty()) {
         ui = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) ? "tty" : "script";
+        unattended = ui == "script" && options.display.scriptPath.empty();
     }
     if (ui == "tty" && options.display.transcriptPath == "-") {
         Fail("--transcript - writes to standard output, which the terminal display draws on; "
@@ -244,6 +176,12 @@ std::unique_ptr<host::Display> MakeDisplay(const Options& options) {
         display = ui == "gui"   ? host::MakeGuiDisplay(options.display, &error)
                   : ui == "tty" ? host::MakeTtyDisplay(options.display, &error)
                                 : host::MakeScriptDisplay(options.display, &error);
+        if (display && unattended) {
+            Say("no terminal and no display server: the script display runs the image and "
+                "answers No to every question about replacing a file (--ui or --script to "
+                "choose)");
+            display = host::launcher::MakeUnattendedDisplay(std::move(display));
+        }
     }
     if (!display) {
         Fail(error.empty() ? "the " + ui + " display is not available" : error);
@@ -260,13 +198,27 @@ int main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
     std::signal(SIGPIPE, SIG_IGN);
 
-    if (argc > 1 && quorvane::batch::IsModeFlag(argv[1])) {
-        return quorvane::batch::RunBatch(argc, argv);
+    const host::launcher::CommandLine parsed = host::launcher::ParseCommandLine(argc, argv);
+    if (!parsed.error.empty()) {
+        Fail(parsed.error);
     }
-    Options options = Parse(argc, argv);
+    if (parsed.help) {
+        std::fputs(host::launcher::HelpText().c_str(), stdout);
+        return 0;
+    }
+    if (parsed.version) {
+        std::puts("quorvane " QUORVANE_VERSION);
+        return 0;
+    }
+    if (parsed.mode != host::launcher::MODE_RUN) {
+        return quorvane::batch::RunBatch(parsed, argv[0]);
+    }
+    Options options = RunOptions(parsed);
     options.display.mainDialog = MAIN_DIALOG_TEMPLATE;
     CheckImage(options.machine.imagePath);
-    host::launcher::WarnAboutOptionsAfterImage(options.args);
+    for (const std::string& warning : parsed.warnings) {
+        Say(warning);
+    }
     std::string error;
     if (!host::StartMachine(options.machine, &error)) {
         Fail(error);

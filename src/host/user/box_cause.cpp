@@ -1,6 +1,8 @@
 #include "user/box_cause.h"
 
-#include "dos/host_messages.h"
+#include "base/code_page.h"
+#include "base/dos_failure.h"
+#include "base/host_notes.h"
 #include "kernel/machine.h"
 
 namespace host {

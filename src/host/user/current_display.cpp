@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "dos/task_exit.h"
+#include "base/task_exit.h"
 
 namespace host {
 namespace {

@@ -2,7 +2,7 @@
 // keyboard interface of IsDialogMessage (Tab, Shift+Tab, Enter, Escape, arrows, mnemonics).
 #include "user/window_system.h"
 
-#include "dos/host_messages.h"
+#include "base/host_notes.h"
 
 #include <cctype>
 #include <strings.h>

@@ -3,8 +3,8 @@
 // nothing else is waiting.
 #include "user/window_system.h"
 
-#include "dos/machine_tables.h"
-#include "dos/stop_signals.h"
+#include "base/machine_tables.h"
+#include "base/stop_signals.h"
 
 #include <deque>
 

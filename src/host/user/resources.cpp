@@ -4,7 +4,7 @@
 #include <cstring>
 #include <map>
 
-#include "dos/machine_tables.h"
+#include "base/machine_tables.h"
 #include "kernel/handle_table.h"
 #include "user/module_resources.h"
 

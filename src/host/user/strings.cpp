@@ -1,7 +1,7 @@
 // USER's string routines: formatting, comparison and the double-byte backward step.
 #include "win16.h"
 
-#include "dos/dos_names.h"
+#include "fs/dos_names.h"
 
 #include <cstdarg>
 #include <cstring>

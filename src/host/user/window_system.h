@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "dos/dos_names.h"
+#include "fs/dos_names.h"
 #include "gdi/device_contexts.h"
 #include "user/display.h"
 #include "win16.h"

@@ -2,7 +2,7 @@
 // the views the displays read.
 #include "user/window_system.h"
 
-#include "dos/machine_tables.h"
+#include "base/machine_tables.h"
 #include "kernel/handle_table.h"
 
 #include <algorithm>

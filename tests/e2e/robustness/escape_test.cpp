@@ -151,5 +151,32 @@ TEST_F(EscapeTest, NamesThatLandOnTheProgramFile) {
     Check({"%Search%\\PROGRAM.EXE", {kOpenError}, {}});
 }
 
+// Run in a home folder with the overwrite-all flag: members named like the short names dot
+// files would have had on a long-name disk make new files and leave the dot files as they were.
+TEST_F(EscapeTest, DotFilesOfTheFolderItRunsInStayUntouched) {
+    WriteFile(DriveD() / ".bashrc", "bashrc");
+    WriteFile(DriveD() / ".profile", "profile");
+    fs::create_directories(DriveD() / ".ssh");
+    WriteFile(DriveD() / ".ssh" / "authorized_keys", "keys");
+    ImageSpec desc;
+    desc.defaultDir = "D:\\";
+    desc.flags = 0x02; // overwrite without asking
+    desc.members = {StoredMember("BASHRC~1", "m1"), StoredMember("PROFIL~1", "m2"),
+                    StoredMember(".SSH\\AUTHOR~1", "m3"), StoredMember(".PROFILE", "m4")};
+    const std::string image = BuildImage(desc);
+    RunResult run = Run(image);
+    EXPECT_EQ(run.exitCode, 1) << run.stderrText;
+    EXPECT_EQ(BoxTexts(run), std::vector<std::string>{}) << run.stderrText;
+    EXPECT_EQ(FilesOnTheDrives(), (std::map<std::string, std::string>{
+                                      {"D:/.bashrc", "bashrc"},
+                                      {"D:/.profile", "profile"},
+                                      {"D:/.ssh/authorized_keys", "keys"},
+                                      {"D:/BASHRC~1", "m1"},
+                                      {"D:/PROFIL~1", "m2"},
+                                      {"D:/.SSH/AUTHOR~1", "m3"},
+                                      {"D:/.PRO", "m4"},
+                                  }));
+}
+
 } // namespace
 } // namespace robustness

@@ -71,6 +71,36 @@ bool IsGigabyteOfZeros(const fs::path& path) {
 
 class ReliabilityTest : public RobustnessTest {};
 
+// A killed run's temporary file (nobody holds its lock) goes with the next run that reaches its
+// folder, also when that run writes nothing: a test and a listing of the image beside it, and
+// an extraction whose one member the user declines to overwrite.
+TEST_F(ReliabilityTest, RunsThatWriteNothingRemoveKilledRunsTemporaries) {
+    const std::string leftover = ".quorvane-A.TXT-x1y2z3";
+    ImageSpec desc;
+    desc.defaultDir = "D:\\OUT";
+    desc.members = {StoredMember("A.TXT", "new")};
+    InstallImage(BuildImage(desc));
+    const fs::path image = DriveD() / "PROGRAM.EXE";
+    for (const char* mode : {"-t", "-l"}) {
+        SCOPED_TRACE(mode);
+        WriteFile(DriveD() / leftover, "half");
+        RunOptions options;
+        options.commandLine = {mode, image.string()};
+        RunResult run = RunQuorvane(options);
+        EXPECT_EQ(run.exitCode, 0) << run.stderrText;
+        EXPECT_EQ(Temporaries(DriveD()), std::vector<std::string>{});
+    }
+    fs::create_directories(Out(""));
+    WriteFile(Out("A.TXT"), "old");
+    WriteFile(Out(leftover), "half");
+    RunOptions dialog;
+    dialog.script = "key Enter\nanswer no\n";
+    RunResult run = Run(ReadFile(image), dialog);
+    EXPECT_EQ(run.exitCode, 1) << run.stderrText;
+    EXPECT_EQ(ReadFile(Out("A.TXT")), "old");
+    EXPECT_EQ(Temporaries(Out("")), std::vector<std::string>{});
+}
+
 // SIGTERM, SIGHUP and SIGINT in the middle of a member that replaces a file: the run ends as
 // Cancel would, with 128 + the signal, the exit event in the transcript, the old file whole and
 // nothing else in the folder.
@@ -111,7 +141,7 @@ TEST_F(ReliabilityTest, BatchModeStopsOnSigintWithNothingHalfWritten) {
         std::vector<std::string> images;
         fs::path writing; // the folder where a file is being written
     } cases[] = {
-        {"one image", {"ONE.EXE"}, out},
+        {"one image", {"ONE.EXE"}, out / "ONE"},
         {"two images at a time", {"ONE.EXE", "TWO.EXE"}, out / "ONE"},
     };
     for (const Case& c : cases) {

@@ -107,6 +107,27 @@ TEST_F(ResourceFaultTest, DestinationThatCannotBeCreated) {
     EXPECT_FALSE(fs::exists("/QVNOWRITE"));
 }
 
+// D: on a read-only file system: the destination's folder cannot be made, and the cause beside
+// the box is the host's first one for it, not a folder that merely is not there.
+TEST_F(ResourceFaultTest, DestinationOnAReadOnlyFileSystem) {
+    const fs::path readOnly = outside_.path() / "ro";
+    fs::create_directories(readOnly);
+    WriteFile(outside_.path() / "SETUP.EXE", BuildImage(ThreeMembers()));
+    RunOptions options;
+    options.image = outside_.path() / "SETUP.EXE";
+    options.machineDir = DriveC();
+    options.workDir = readOnly;
+    options.readOnlyMount = readOnly;
+    RunResult run = RunQuorvane(options);
+    EXPECT_EQ(run.exitCode, 1) << run.stderrText;
+    const std::vector<Event> boxes = run.Events("box");
+    ASSERT_EQ(boxes.size(), 1u) << run.stderrText;
+    const std::string cause = boxes[0]["cause"];
+    EXPECT_TRUE(cause.ends_with(": the folder D:\\OUT could not be made (Read-only file system)"))
+        << cause;
+    EXPECT_TRUE(fs::is_empty(readOnly));
+}
+
 // Under a host path of 150 bytes made of long names, the image still has a short DOS path
 // (on Z:, of aliases) and opens and extracts as anywhere else.
 TEST_F(ResourceFaultTest, ImageUnderADeepLongNamedPathOpens) {
@@ -116,24 +137,35 @@ TEST_F(ResourceFaultTest, ImageUnderADeepLongNamedPathOpens) {
     EXPECT_FALSE(FilesOnTheDrives().empty());
 }
 
-// The program finds its own file through a DOS path of at most 127 bytes. An image whose DOS
-// path is longer even in short names (every folder already an 8.3 name) cannot be opened on Z:
-// the configuration reads as zeros (default caption) and the scan pass names the cut path.
-TEST_F(ResourceFaultTest, ImageThePassCannotOpen) {
-    RunResult run = RunFromDeepFolder("LONGDIRS", 140, "SETUP.EXE");
-    EXPECT_EQ(run.exitCode, 0) << run.stderrText;
-    const std::vector<Event> boxes = run.Events("box");
-    ASSERT_EQ(boxes.size(), 1u) << run.stderrText;
-    // The folders above the test's own are named by their DOS names (TMP\QUORVA~N), which
-    // depend on the host; the cut path keeps 127 bytes of Z:\...\LONGDIRS\LONGDIRS...
-    const std::string text = boxes[0]["text"];
-    const std::string tail = "' Open Error    ";
-    ASSERT_EQ(text.size(), 1 + 127 + tail.size()) << text;
-    EXPECT_EQ(text.substr(0, 4), "'Z:\\");
-    EXPECT_NE(text.find("\\LONGDIRS\\LONGDIRS\\"), std::string::npos) << text;
-    EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
-    EXPECT_EQ(boxes[0]["caption"], "Quorvane");
-    EXPECT_TRUE(FilesOnTheDrives().empty());
+// The program keeps its own file's DOS path in 127 bytes. Under a folder deeper than that even
+// in short names, the machine names the image on a drive of its own folder instead, never by a
+// cut path: here the cut path (D:\LONGDIRS\...\LONGDIR) names another image, which must not run.
+TEST_F(ResourceFaultTest, ImageDeeperThanItsPathCanHoldIsStillTheOneRun) {
+    const std::string folder = "LONGDIRS";
+    fs::path deep = DriveD();
+    std::string dosPath = "D:";
+    while (dosPath.size() + 1 + folder.size() < 127) {
+        deep /= folder;
+        dosPath += "\\" + folder;
+    }
+    const std::string cut = folder.substr(0, 127 - dosPath.size() - 1);
+    ASSERT_FALSE(cut.empty());
+    fs::create_directories(deep / folder);
+    ImageSpec decoy;
+    decoy.defaultDir = "D:\\OUT";
+    decoy.members = {StoredMember("DECOY.TXT", "decoy")};
+    WriteFile(deep / cut, BuildImage(decoy));
+    WriteFile(deep / folder / "SETUP.EXE", BuildImage(ThreeMembers()));
+    RunOptions options;
+    options.image = deep / folder / "SETUP.EXE";
+    options.machineDir = DriveC();
+    options.workDir = DriveD();
+    RunResult run = RunQuorvane(options);
+    EXPECT_EQ(run.exitCode, 1) << run.stderrText;
+    EXPECT_TRUE(run.Events("box").empty()) << run.stderrText;
+    EXPECT_EQ(ReadFile(Out("GOOD.TXT")), kGoodText);
+    EXPECT_EQ(ReadFile(Out("LAST.TXT")), kLastText);
+    EXPECT_FALSE(fs::exists(Out("DECOY.TXT")));
 }
 
 // The machine's memory at the exact size of the record and the window, and one KiB less.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/task_exit.h"
 #include "display/script_display.h"
 #include "display/transcript.h"
 #include "kernel/machine.h"

@@ -1,8 +1,11 @@
 // The last failed DOS call: what failed, on which DOS and host path, and why, in the host's
 // words; a call that succeeds leaves the record alone.
-#include "dos/host_messages.h"
+#include "base/dos_failure.h"
+#include "base/host_notes.h"
+#include "base/written_files.h"
 #include "int21.h"
 #include "support/machine_fixture.h"
+#include "support/permission_checks.h"
 
 #include <gtest/gtest.h>
 
@@ -108,6 +111,69 @@ TEST_F(LastErrorTest, AFailureReadLaterDescribesTheMachineAsItWas) {
         EXPECT_EQ(failure->shownPath, c.shownPath);
         EXPECT_EQ(failure->reason, c.reason);
     }
+}
+
+// A folder the host could not make is the cause named for every file and folder below it, with
+// the host's words; a folder never tried is still one that does not exist.
+TEST_F(LastErrorTest, AFolderThatCouldNotBeMadeIsTheCauseBelowIt) {
+    fs::create_directories(DriveD() / "OUT");
+    fs::permissions(DriveD() / "OUT", fs::perms::owner_read | fs::perms::owner_exec);
+    testing_support::PermissionChecks checks;
+    ASSERT_TRUE(checks.Active());
+    uint16_t handle = 0;
+    struct Case {
+        std::function<uint16_t()> call;
+        const char* reason;
+    } cases[] = {
+        {[] { return Int21MakeDir("D:\\OUT\\DATA"); }, "access denied (Permission denied)"},
+        {[&handle] { return Int21Create("D:\\OUT\\DATA\\F.TXT", 0, &handle); },
+         "the folder D:\\OUT\\DATA could not be made (Permission denied)"},
+        {[] { return Int21MakeDir("D:\\OUT\\DATA\\SUB"); },
+         "the folder D:\\OUT\\DATA could not be made (Permission denied)"},
+        {[&handle] { return Int21Create("D:\\OUT\\DATA\\SUB\\G.TXT", 0, &handle); },
+         "the folder D:\\OUT\\DATA could not be made (Permission denied)"},
+        {[&handle] { return Int21Create("D:\\OTHER\\F.TXT", 0, &handle); },
+         "the folder D:\\OTHER does not exist"},
+    };
+    for (const Case& c : cases) {
+        host::ClearDosFailure();
+        ASSERT_NE(c.call(), 0);
+        const host::DosFailure* failure = host::LastDosFailure();
+        ASSERT_NE(failure, nullptr);
+        EXPECT_EQ(failure->reason, c.reason) << failure->Text();
+    }
+    // Once the folder can be made, nothing of the old cause is left.
+    fs::permissions(DriveD() / "OUT", fs::perms::owner_all);
+    ASSERT_EQ(Int21MakeDir("D:\\OUT\\DATA"), 0);
+    host::ClearDosFailure();
+    ASSERT_NE(Int21Create("D:\\OUT\\DATA\\SUB\\G.TXT", 0, &handle), 0);
+    ASSERT_NE(host::LastDosFailure(), nullptr);
+    EXPECT_EQ(host::LastDosFailure()->reason, "the folder D:\\OUT\\DATA\\SUB does not exist");
+}
+
+// A file past 4 GiB has positions DOS cannot hold: its open is noted, and a seek past them says
+// why.
+TEST_F(LastErrorTest, AFileLargerThanDosFilesCanBeIsNamedSo) {
+    WriteFile(DriveD() / "BIG.EXE", "MZ");
+    fs::resize_file(DriveD() / "BIG.EXE", (uint64_t{1} << 32) + 16); // sparse
+    std::vector<std::string> notes;
+    uint64_t listener = host::AddNoteListener(
+        [&notes](const host::HostNote& note) { notes.push_back(note.kind + ": " + note.text); });
+    uint16_t handle = 0;
+    ASSERT_EQ(Int21Open("D:\\BIG.EXE", DOS_OPEN_READ, &handle), 0);
+    host::RemoveNoteListener(listener);
+    EXPECT_EQ(notes, std::vector<std::string>{"size: D:\\BIG.EXE: the file is 4294967312 bytes, "
+                                              "larger than DOS files can be (4 GiB - 1)"});
+    uint32_t position = 0;
+    EXPECT_EQ(Int21Seek(handle, 0, 0, &position), 0);
+    host::ClearDosFailure();
+    EXPECT_NE(Int21Seek(handle, 0, 2, &position), 0);
+    const host::DosFailure* failure = host::LastDosFailure();
+    ASSERT_NE(failure, nullptr);
+    EXPECT_EQ(failure->Text(), "cannot seek in D:\\BIG.EXE (" + failure->hostPath +
+                                   "): the file is 4294967312 bytes, larger than DOS files can "
+                                   "be (4 GiB - 1)");
+    EXPECT_EQ(Int21Close(handle), 0);
 }
 
 // A failure on a handle names the file as its open found it (the path passed, as DOS writes

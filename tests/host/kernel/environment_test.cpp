@@ -1,5 +1,5 @@
 // The machine's DOS environment: what Windows 3.1 leaves, changed by --env, never the host's.
-#include "dos/code_page.h"
+#include "base/code_page.h"
 #include "kernel/environment.h"
 #include "kernel/machine.h"
 #include "support/machine_fixture.h"

@@ -8,7 +8,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <linux/limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using testing_support::MachineTest;
@@ -81,10 +85,57 @@ TEST_F(KernelTest, ModuleFileNameIsTheImagesDosPath) {
             EXPECT_TRUE(host::ResolveDosPath(name, &host));
             EXPECT_EQ(host, fs::canonical(c.image).string());
         }
-        char small[6];
-        EXPECT_EQ(GetModuleFileName(1, small, sizeof small), 5);
-        EXPECT_EQ(std::string(small), expected.substr(0, 5));
+        char small[6] = "p";
+        EXPECT_EQ(GetModuleFileName(1, small, sizeof small), 0) << "never a cut path";
+        EXPECT_STREQ(small, "");
     }
+    EXPECT_EQ(host::MountedDrives(), "CDZ");
+    // A path too long for the buffer names the image on a drive of its folder, the same drive
+    // each time.
+    const fs::path image = elsewhere.path() / "y.exe";
+    for (int i = 0; i < 2; ++i) {
+        char name[11];
+        ASSERT_EQ(GetModuleFileName(1, name, sizeof name), 8);
+        EXPECT_STREQ(name, "Y:\\Y.EXE");
+        std::string host;
+        EXPECT_TRUE(host::ResolveDosPath(name, &host));
+        EXPECT_EQ(host, fs::canonical(image).string());
+        EXPECT_EQ(host::MountedDrives(), "CDZY");
+        EXPECT_TRUE(host::IsDriveReadOnly('Y')) << "as Z:, where the image lies";
+    }
+}
+
+// A folder deeper than the host's path limit cannot be a drive: the machine says the path is
+// too long, for the current folder and for a folder named by its path alike.
+TEST(MachineStart, DriveBeyondThePathLimitIsTooLong) {
+    TempDir root;
+    const std::string name(200, 'd');
+    const int levels = PATH_MAX / static_cast<int>(name.size()) + 2;
+    int start = open(".", O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(start, 0);
+    ASSERT_EQ(chdir(root.path().c_str()), 0);
+    std::string deepPath = root.path().string();
+    for (int i = 0; i < levels; ++i) {
+        ASSERT_EQ(mkdir(name.c_str(), 0755), 0);
+        ASSERT_EQ(chdir(name.c_str()), 0);
+        deepPath += "/" + name;
+    }
+    for (const std::string& workDir : {std::string(), deepPath}) {
+        SCOPED_TRACE(workDir.empty() ? "the current folder" : "-C with the path");
+        host::MachineOptions options;
+        options.machineDir = (root.path() / "c").string();
+        options.workDir = workDir;
+        std::string error;
+        EXPECT_FALSE(host::StartMachine(options, &error));
+        EXPECT_NE(error.find("the path is too long"), std::string::npos) << error;
+        host::StopMachine();
+    }
+    for (int i = 0; i < levels; ++i) {
+        ASSERT_EQ(chdir(".."), 0);
+        ASSERT_EQ(rmdir(name.c_str()), 0);
+    }
+    ASSERT_EQ(fchdir(start), 0);
+    close(start);
 }
 
 TEST_F(KernelTest, WindowsDirectoriesAndEnvironment) {

@@ -107,7 +107,7 @@ TEST_F(LauncherMessages, BatchExtractionTakesTheMachinesEnvironment) {
     EXPECT_EQ(ReadFile(dir_ / "c/WINDOWS/TEMP/APP/A.TXT"), "a");
     Shell set = RunShell(dir_, "$Q -x -q -o dest --machine c --env 'temp=D:\\X' work.exe");
     EXPECT_EQ(set.exitCode, 0) << set.err;
-    EXPECT_EQ(ReadFile(dir_ / "dest/X/APP/A.TXT"), "a");
+    EXPECT_EQ(ReadFile(dir_ / "dest/work/X/APP/A.TXT"), "a");
 }
 
 // This process runs the image as far as the one-copy rule goes: it holds the image's lock.
@@ -186,8 +186,8 @@ TEST_F(LauncherMessages, WordsAndStreams) {
     }
 }
 
-// The Windows loader refuses a file that is no program before anything runs; a truncated
-// program still runs (and the program reports what it finds).
+// The Windows loader refuses a file that is no program before anything runs; so does the
+// launcher a program too short to hold the configuration block.
 TEST_F(LauncherMessages, AnImageWithoutMzIsRefused) {
     WriteFile(dir_ / "text.exe", "PK\x03\x04 not a program");
     WriteFile(dir_ / "empty.exe", "");
@@ -200,17 +200,19 @@ TEST_F(LauncherMessages, AnImageWithoutMzIsRefused) {
         EXPECT_EQ(ReadFile(dir_ / "t.jsonl"), "") << "the program must not start";
     }
     Shell truncated = RunShell(dir_, Q() + " --ui script --transcript t.jsonl short.exe");
-    EXPECT_NE(truncated.exitCode, 2) << truncated.err;
-    EXPECT_NE(ReadFile(dir_ / "t.jsonl").find("\"event\":\"box\""), std::string::npos);
+    EXPECT_EQ(truncated.exitCode, 2) << truncated.err;
+    EXPECT_NE(truncated.err.find("not a self-extracting image of this kind"), std::string::npos)
+        << truncated.err;
+    EXPECT_EQ(ReadFile(dir_ / "t.jsonl"), "") << "the program must not start";
 }
 
 TEST_F(LauncherMessages, HelpListsTheProgramsWordsAndEveryExitCode) {
     Shell help = RunShell(dir_, "$Q --help");
     EXPECT_EQ(help.exitCode, 0);
     for (const char* part :
-         {"--env NAME=VALUE", "  -n ", "  -n- ", "  -c ", "  -c- ", "destination", "nothing after",
-          "go before IMAGE", "  0 ", "  1 ", "  2 ", "  255 ", "--script FILE", "-: standard input",
-          "-: standard output"}) {
+         {"--env NAME=VALUE", "  -n ", "  -n- ", "  -c ", "  -c- ", "destination",
+          "Options go before IMAGE", "  0 ", "  1 ", "  2 ", "  255 ", "--script FILE",
+          "-: standard input", "-: standard output"}) {
         EXPECT_NE(help.out.find(part), std::string::npos) << part << "\n" << help.out;
     }
 }

@@ -48,7 +48,9 @@ Raw RunRaw(const TempDir& dir, const std::vector<std::string>& args) {
 TEST(Launcher, BadInputIsNamedAndEndsWithTwo) {
     TempDir dir;
     std::string image = (dir / "image.exe").string();
-    WriteFile(image, "MZ" + std::string(1022, '\0')); // a program file, if a broken one
+    WriteFile(image, testing_support::BuildImage({}));
+    std::string zeros = (dir / "zeros.exe").string();
+    WriteFile(zeros, "MZ" + std::string(1022, '\0')); // a program file, but no image
     WriteFile(dir / "plain", "a file, not a directory");
     std::string machine = (dir / "machine").string();
     struct Case {
@@ -69,6 +71,9 @@ TEST(Launcher, BadInputIsNamedAndEndsWithTwo) {
         {{"--ui", "gui", image}, "gui"},
         {{"--machine", (dir / "plain" / "sub").string(), "--ui", "script", image}, "plain"},
         {{"--machine", machine, "--code-page", "NO-SUCH-PAGE", image}, "NO-SUCH-PAGE"},
+        {{"--machine", machine, zeros}, "not a self-extracting image of this kind"},
+        {{"--env", "MY VAR=1", image}, "MY VAR=1"},
+        {{"-x", "--env", "MY VAR=1", image}, "MY VAR=1"},
     };
     for (const Case& c : cases) {
         std::string shown;
@@ -152,7 +157,7 @@ TEST_F(LauncherRun, NotEnoughMemoryForRecordOrWindow) {
 // dialog and the files land there.
 TEST_F(LauncherRun, ArgumentsBecomeTheCommandLine) {
     RunOptions options = Options();
-    options.args = {"-x", "D:\\目的"};
+    options.args = {"-c", "D:\\目的"};
     auto result = RunQuorvane(options);
     EXPECT_EQ(result.exitCode, 1) << result.stderrText;
     auto dialogs = result.Events("dialog");

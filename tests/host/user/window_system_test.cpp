@@ -2,7 +2,7 @@
 // keyboard interface, the controls and message boxes, driven through a recording display.
 #include <gtest/gtest.h>
 
-#include "dos/host_messages.h"
+#include "base/host_notes.h"
 #include "support/message_sequence.h"
 #include "support/recording_display.h"
 #include "support/test_dialog.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "display/gui/primitives.h"
-#include "dos/dos_names.h"
+#include "fs/dos_names.h"
 #include "user/display.h"
 
 namespace host::gui {

@@ -5,6 +5,7 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
+#include "base/code_page.h"
 #include "kernel/machine.h"
 #include "user/display.h"
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "base/code_page.h"
+#include "base/utf8.h"
 #include "kernel/machine.h"
 #include "user/display.h"
 
@@ -16,31 +18,23 @@ constexpr char32_t REPLACEMENT = 0xFFFD;
 
 std::u32string DecodeUtf8(const std::string& utf8) {
     std::u32string out;
-    size_t i = 0;
-    while (i < utf8.size()) {
-        unsigned char lead = static_cast<unsigned char>(utf8[i]);
-        int extra = lead < 0x80         ? 0
-                    : (lead >> 5) == 6  ? 1
-                    : (lead >> 4) == 14 ? 2
-                    : (lead >> 3) == 30 ? 3
-                                        : -1;
-        char32_t ch = extra == 0   ? lead
-                      : extra == 1 ? lead & 0x1F
-                      : extra == 2 ? lead & 0x0F
-                                   : lead & 0x07;
-        bool valid = extra >= 0 && i + static_cast<size_t>(extra) < utf8.size();
-        for (int k = 1; valid && k <= extra; ++k) {
-            unsigned char next = static_cast<unsigned char>(utf8[i + static_cast<size_t>(k)]);
-            valid = (next & 0xC0) == 0x80;
-            ch = (ch << 6) | (next & 0x3F);
-        }
-        if (!valid) {
+    for (size_t i = 0; i < utf8.size();) {
+        size_t length = host::Utf8SequenceLength(utf8, i);
+        if (length == 0) {
             out.push_back(REPLACEMENT);
             ++i;
             continue;
         }
+        unsigned char lead = static_cast<unsigned char>(utf8[i]);
+        char32_t ch = length == 1   ? lead
+                      : length == 2 ? lead & 0x1F
+                      : length == 3 ? lead & 0x0F
+                                    : lead & 0x07;
+        for (size_t k = 1; k < length; ++k) {
+            ch = (ch << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        }
         out.push_back(ch);
-        i += static_cast<size_t>(extra) + 1;
+        i += length;
     }
     return out;
 }

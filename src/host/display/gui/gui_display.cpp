@@ -4,11 +4,12 @@
 #include <cctype>
 #include <cstdio>
 
+#include "base/code_page.h"
+#include "base/host_notes.h"
+#include "base/stop_signals.h"
+#include "base/terminal_text.h"
 #include "display/gui/icons.h"
 #include "display/run_question.h"
-#include "dos/host_messages.h"
-#include "dos/stop_signals.h"
-#include "dos/terminal_text.h"
 #include "kernel/machine.h"
 
 namespace host::gui {

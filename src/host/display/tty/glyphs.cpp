@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cwchar>
 
-#include "dos/dos_names.h"
+#include "base/code_page.h"
+#include "fs/dos_names.h"
 #include "kernel/machine.h"
 
 namespace host::tty {

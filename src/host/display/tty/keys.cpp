@@ -2,6 +2,7 @@
 
 #include <curses.h>
 
+#include "base/code_page.h"
 #include "display/tty/glyphs.h"
 #include "kernel/machine.h"
 

@@ -4,10 +4,11 @@
 #include <cstdio>
 #include <curses.h>
 
+#include "base/stop_signals.h"
+#include "base/task_exit.h"
+#include "base/terminal_text.h"
 #include "display/run_question.h"
 #include "display/tty/keys.h"
-#include "dos/stop_signals.h"
-#include "dos/terminal_text.h"
 #include "kernel/machine.h"
 
 namespace host::tty {
