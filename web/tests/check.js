@@ -53,7 +53,7 @@ function makeImages() {
 function nativeTree(image) {
   const out = path.join(WORK, `native-${path.basename(image)}`);
   fs.rmSync(out, { recursive: true, force: true });
-  execFileSync(NATIVE, ["-x", "-q", "-o", out, image]);
+  execFileSync(NATIVE, ["-x", "-q", "--here", "-o", out, image]);
   const tree = new Map();
   const walk = (dir, prefix) => {
     for (const name of fs.readdirSync(dir).sort()) {
