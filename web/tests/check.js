@@ -46,7 +46,9 @@ function makeImages() {
   for (let i = 0; i < 64; i++) damaged[damaged.length - 3000 + i] ^= 0x5a;
   fs.writeFileSync(path.join(WORK, "damaged.exe"), damaged);
   fs.writeFileSync(path.join(WORK, "notes.txt"), "not a program\n");
-  return { japanese, large, damaged: path.join(WORK, "damaged.exe"), text: path.join(WORK, "notes.txt") };
+  const auto = build("auto.exe", content("auto", { "AUTO.TXT": "started by itself\r\n" }),
+                     "--caption", "Auto", "--auto-start");
+  return { japanese, large, auto, damaged: path.join(WORK, "damaged.exe"), text: path.join(WORK, "notes.txt") };
 }
 
 // What native batch extraction writes for an image: path -> { data, mtime, readOnly }.
@@ -250,6 +252,18 @@ const CASES = [
       check(progress.length > 0 && !progress.includes("Extract100%"),
             `the cancel came mid-member (progress shown: ${progress.slice(-3).join(", ")})`);
     }]),
+  ["the auto-start timer runs in real time and extracts without a click", async (s, images, check) => {
+    await s.load(images.auto);
+    const start = Date.now();
+    await s.page.click("#run");
+    await s.window("Auto");
+    await s.finished();
+    const waited = Date.now() - start;
+    check(waited >= 700, `the dialog waited its 700 ms (${waited} ms)`);
+    const zip = await s.zip();
+    check(zip.has("AUTO.TXT") && zip.get("AUTO.TXT").data.toString() === "started by itself\r\n",
+          "the member was extracted");
+  }],
   ["a damaged image shows the program's box and one error line", async (s, images, check) => {
     await s.load(images.damaged);
     await runDemo(s);
