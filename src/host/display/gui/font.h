@@ -2,7 +2,9 @@
 // texts are in the machine's code page, CP932 by default) and drawn with FreeType in one colour
 // without grey levels, thickened like the System font of the day; in cells of 16 pixels a 16-dot
 // bitmap font drawn as its pixels are, as the System font was. Texts arrive in the ANSI code
-// page and become Unicode here, at the display's boundary.
+// page and become Unicode here, at the display's boundary. Where the glyphs come from is one
+// seam: FreeType in font.cpp, or the bitmap table the web edition is built with (web/); the text
+// helpers and the drawing (font_text.cpp) are the same for both.
 #pragma once
 
 #include <map>
