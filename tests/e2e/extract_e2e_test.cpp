@@ -282,7 +282,8 @@ TEST_F(ExtractTest, StampsAndAttributesReadBackFromTheHost) {
     }
 }
 
-TEST_F(ExtractTest, WrongCrcRemovesTheFileAndEndsThePass) {
+// The broken member's file goes; the file it was to replace keeps its name and bytes.
+TEST_F(ExtractTest, WrongCrcKeepsTheOldFileAndEndsThePass) {
     MakeExisting("D:\\OUT\\A.TXT", "old", 0x5A21, 0x6000);
     ImageSpec image;
     image.flags = 0x02;
@@ -292,7 +293,7 @@ TEST_F(ExtractTest, WrongCrcRemovesTheFileAndEndsThePass) {
     image.members = {bad, StoredMember("B.TXT", "b")};
     RunResult run = Run(image);
     EXPECT_EQ(run.exitCode, 1) << run.stderrText;
-    EXPECT_FALSE(fs::exists(Out("A.TXT")));
+    EXPECT_EQ(ReadFile(Out("A.TXT")), "old");
     EXPECT_FALSE(fs::exists(Out("B.TXT")));
     std::vector<Event> boxes = run.Events("box");
     ASSERT_EQ(boxes.size(), 1u) << run.stderrText;

@@ -51,4 +51,11 @@ time_t FromDosStamp(uint16_t date, uint16_t time) {
     return last.result;
 }
 
+bool HostTimeHolds(uint16_t date, uint16_t time) {
+    uint16_t backDate = 0;
+    uint16_t backTime = 0;
+    ToDosStamp(FromDosStamp(date, time), &backDate, &backTime);
+    return backDate == date && backTime == time;
+}
+
 } // namespace host::dos

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <memory>
@@ -76,7 +77,14 @@ bool MountDrive(char letter, const std::string& hostDir, bool readOnly, std::str
             "cannot use '" + hostDir + "' as drive " + std::string(1, letter) + ": not a directory";
         return false;
     }
+    int rootFd = open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (rootFd < 0) {
+        *error = "cannot use '" + hostDir + "' as drive " + std::string(1, letter) + ": " +
+                 std::strerror(errno);
+        return false;
+    }
     Drive drive;
+    drive.root = std::make_shared<const FolderDescriptor>(rootFd);
     drive.letter = FoldAscii(letter);
     drive.hostRoot = root;
     drive.readOnly = readOnly;
@@ -459,8 +467,10 @@ uint16_t ResolveExisting(const std::string& dosPath, ResolvedPath* out, struct s
     // name see it there.
     std::string current = OpenFilePathFor(out->hostPath);
     if (current != out->hostPath) {
+        // The run's own file (a hidden name, or the descriptor's link for an unnamed file).
         out->hostPath = current;
-        out->exists = lstat(current.c_str(), &out->info) == 0;
+        out->creating = true;
+        out->exists = stat(current.c_str(), &out->info) == 0;
         out->lookupErrno = out->exists ? 0 : errno;
     }
     if (!out->exists) {

@@ -1,6 +1,7 @@
 #include "dos/handles.h"
 
 #include "dos/dos_names.h"
+#include "dos/host_messages.h"
 #include "dos/machine_tables.h"
 #include "int21.h"
 
@@ -29,7 +30,7 @@ bool SameName(const std::string& a, const std::string& b) {
 }
 
 void Discard(std::optional<OpenHandle>& slot) {
-    unlink(slot->hostPath.c_str());
+    DropFile(slot->created);
     close(slot->fd);
     slot.reset();
 }
@@ -106,7 +107,23 @@ void DiscardCreatedFiles() {
     }
 }
 
+const LastCommit& LastCommittedFile() {
+    return MachineTable<LastCommit>();
+}
+
+void NoteCommit(const std::string& hostPath, int error, CommitResult result) {
+    LastCommit& last = MachineTable<LastCommit>();
+    last.hostPath = hostPath;
+    last.error = error;
+    last.nameTaken = result == CommitResult::NameTaken;
+    if (last.nameTaken) {
+        host::Note("kept", "kept " + host::HostPathForUser(hostPath) +
+                               ": another writer made it while this run wrote it");
+    }
+}
+
 void CloseAllHandles() {
+    SettleReplacement(); // the program ended without deleting the last replaced file
     DiscardCreatedFiles();
     for (auto& slot : Slots()) {
         if (slot) {

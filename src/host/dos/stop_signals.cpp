@@ -1,5 +1,6 @@
 #include "dos/stop_signals.h"
 
+#include "dos/atomic_file.h"
 #include "dos/handles.h"
 #include "dos/task_exit.h"
 
@@ -67,6 +68,7 @@ void detail::StopOnPendingSignal() {
         return;
     }
     stopping = true;
+    dos::PutBackReplacement(); // the program had not gone on past the last replaced file
     dos::DiscardCreatedFiles();
     const char* name = sigabbrev_np(signal);
     std::string text = name != nullptr ? std::string("SIG") + name : std::to_string(signal);

@@ -13,6 +13,7 @@
 #include "launcher/batch_image.h"
 
 #include "display/factory.h"
+#include "dos/atomic_file.h"
 #include "dos/handles.h"
 #include "dos/host_messages.h"
 #include "dos/terminal_text.h"
@@ -569,8 +570,8 @@ std::string ImageRun::MemberCause(const std::string& text) {
 // then finds nothing under the member's name.
 std::string ImageRun::KeepBroken(const std::string& hostPath) {
     const std::string kept = hostPath + BROKEN_SUFFIX;
-    if (std::rename(hostPath.c_str(), kept.c_str()) != 0) {
-        return std::string("; not kept: ") + std::strerror(errno);
+    if (int error = host::dos::KeepBrokenFile(hostPath, kept)) {
+        return std::string("; not kept: ") + std::strerror(error);
     }
     const std::optional<size_t> index = CurrentMember();
     if (index) {
