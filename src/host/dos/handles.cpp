@@ -5,6 +5,7 @@
 #include "dos/machine_tables.h"
 #include "int21.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <sys/stat.h>
@@ -107,8 +108,18 @@ void DiscardCreatedFiles() {
     }
 }
 
+// The names another writer took, as they are few: a run of one's own sees none.
+struct TakenNames {
+    std::vector<std::string> paths;
+};
+
 const LastCommit& LastCommittedFile() {
     return MachineTable<LastCommit>();
+}
+
+bool NameTakenByAnother(const std::string& hostPath) {
+    const std::vector<std::string>& taken = MachineTable<TakenNames>().paths;
+    return std::find(taken.begin(), taken.end(), hostPath) != taken.end();
 }
 
 void NoteCommit(const std::string& hostPath, int error, CommitResult result) {
@@ -117,6 +128,7 @@ void NoteCommit(const std::string& hostPath, int error, CommitResult result) {
     last.error = error;
     last.nameTaken = result == CommitResult::NameTaken;
     if (last.nameTaken) {
+        MachineTable<TakenNames>().paths.push_back(hostPath);
         host::Note("kept", "kept " + host::HostPathForUser(hostPath) +
                                ": another writer made it while this run wrote it");
     }

@@ -72,6 +72,8 @@ struct LastCommit {
     bool nameTaken = false; // another writer made the name meanwhile: its file stays, ours went
 };
 const LastCommit& LastCommittedFile();
+// True when a file of this run was to take hostPath and found it made by another writer.
+bool NameTakenByAnother(const std::string& hostPath);
 // Called by the close: remembers the commit, and notes a name another writer took.
 void NoteCommit(const std::string& hostPath, int error, CommitResult result);
 // Closes every descriptor still open, without applying stamps (the machine is going away); files

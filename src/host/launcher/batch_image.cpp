@@ -428,6 +428,11 @@ void ImageRun::Finish() {
             !member.programPath.empty()) {
             host::ResolveDosPath(member.programPath.c_str(), &member.hostPath);
         }
+        // Another run made the name while this one wrote it: its file stayed.
+        if (member.status == MemberStatus::Extracted &&
+            host::dos::NameTakenByAnother(member.hostPath)) {
+            member.status = MemberStatus::Kept;
+        }
     }
     // The program starts the command only after a pass without failures.
     if (anyFailed) {
