@@ -1,6 +1,7 @@
 #include "dos/atomic_file.h"
 
 #include "dos/drives.h"
+#include "dos/host_messages.h"
 #include "dos/machine_tables.h"
 
 #include <algorithm>
@@ -274,6 +275,9 @@ int CreateFileFor(const std::string& finalPath, bool replacing, mode_t mode, int
         }
         if (opened < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
             Folders().withoutUnnamed.insert(dir);
+            host::Note("write", "files in " + host::HostPathForUser(dir) +
+                                    " are written under hidden names and renamed: its file "
+                                    "system has no unnamed files");
         } else if (opened < 0) {
             return errno;
         }
