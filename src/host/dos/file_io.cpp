@@ -131,15 +131,11 @@ void NameHandle(OpenHandle& open, const char* passedPath, const ResolvedPath& re
 }
 
 // A handle on a DOS device (NUL, CON.TXT, ...): reads give the end of the file and writes are
-// taken and discarded, which is what the host's null device does; no host file is involved.
+// taken and discarded; no host file or descriptor is involved.
 uint16_t OpenDevice(const char* passedPath, const ResolvedPath& path, bool noteIt,
                     uint16_t* handle) {
     OpenHandle open;
     NameHandle(open, passedPath, path);
-    open.fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-    if (open.fd < 0) {
-        return DOSERR_TOO_MANY_OPEN_FILES;
-    }
     open.canRead = true;
     open.canWrite = true;
     open.device = true;
@@ -274,6 +270,9 @@ uint16_t host::dos::service::Read(uint16_t handle, void* buffer, uint16_t count,
     if (!open->canRead) {
         return DOSERR_ACCESS_DENIED;
     }
+    if (open->device) {
+        return 0; // the end of the file at once
+    }
     auto* bytes = static_cast<uint8_t*>(buffer);
     if (open->buffered) {
         return BufferedRead(*open, bytes, count, done);
@@ -310,6 +309,10 @@ uint16_t host::dos::service::Write(uint16_t handle, const void* buffer, uint16_t
     }
     if (!open->canWrite || open->readOnlyDrive) {
         return DOSERR_ACCESS_DENIED;
+    }
+    if (open->device) {
+        *done = count; // taken and discarded
+        return 0;
     }
     if (count == 0) {
         off_t position = lseek(open->fd, 0, SEEK_CUR);
@@ -350,6 +353,10 @@ uint16_t host::dos::service::Seek(uint16_t handle, int32_t offset, uint8_t origi
     int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : -1;
     if (whence < 0) {
         return DOSERR_INVALID_FUNCTION;
+    }
+    if (open->device) {
+        *position = 0; // a device has no length: every position is its start
+        return 0;
     }
     if (open->buffered) {
         return BufferedSeek(*open, offset, whence, position);
@@ -416,7 +423,7 @@ uint16_t host::dos::service::Close(uint16_t handle) {
     } else {
         host::dos::SettleReplacement();
     }
-    int result = close(open->fd);
+    int result = open->device ? 0 : close(open->fd);
     host::dos::RemoveHandle(handle);
     if (commitError != 0) {
         errno = commitError; // for the host's message about the failure
@@ -436,11 +443,15 @@ uint16_t host::dos::service::GetFileTime(uint16_t handle, uint16_t* date, uint16
         *time = open->time;
         return 0;
     }
+    if (open->device) {
+        host::dos::ToDosStamp(::time(nullptr), date, time); // a device's time is now
+        return 0;
+    }
     struct stat info {};
     if (fstat(open->fd, &info) != 0) {
         return DOSERR_ACCESS_DENIED;
     }
-    if (!open->device && host::dos::StoredStamp(open->fd, info, date, time)) {
+    if (host::dos::StoredStamp(open->fd, info, date, time)) {
         return 0;
     }
     host::dos::ToDosStamp(info.st_mtime, date, time);

@@ -47,8 +47,18 @@ uint16_t AddHandle(OpenHandle open, uint16_t* handle) {
             return 0;
         }
     }
-    close(open.fd);
+    if (open.fd >= 0) {
+        close(open.fd);
+    }
     return DOSERR_TOO_MANY_OPEN_FILES;
+}
+
+uint16_t AddDiscardingHandle(uint16_t* handle) {
+    OpenHandle sink;
+    sink.canRead = true;
+    sink.canWrite = true;
+    sink.device = true;
+    return AddHandle(std::move(sink), handle);
 }
 
 OpenHandle* FindHandle(uint16_t handle) {
@@ -139,7 +149,9 @@ void CloseAllHandles() {
     DiscardCreatedFiles();
     for (auto& slot : Slots()) {
         if (slot) {
-            close(slot->fd);
+            if (slot->fd >= 0) {
+                close(slot->fd);
+            }
             slot.reset();
         }
     }

@@ -50,6 +50,9 @@ struct OpenHandle {
 // Takes over the descriptor; DOSERR_TOO_MANY_OPEN_FILES (descriptor closed) when all are in use.
 uint16_t AddHandle(OpenHandle open, uint16_t* handle);
 OpenHandle* FindHandle(uint16_t handle);
+// A handle whose writes are discarded and whose reads give the end of the file, without a host
+// descriptor (a driver that only checks the data, such as batch mode's test, writes into it).
+uint16_t AddDiscardingHandle(uint16_t* handle);
 // Forgets the handle (the caller has closed its descriptor).
 void RemoveHandle(uint16_t handle);
 // True when an open handle on the same file (the same host inode) denies others the right to

@@ -118,15 +118,8 @@ class Throwaway {
 // A handle whose writes are discarded: the CRC sink counts only what it writes, so test mode
 // decodes into this.
 i16 OpenDiscardingHandle() {
-    host::dos::OpenHandle sink;
-    sink.fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    sink.hostPath = "/dev/null";
-    sink.canWrite = true;
     uint16_t handle = 0;
-    if (sink.fd < 0 || host::dos::AddHandle(sink, &handle) != 0) {
-        return NO_FILE;
-    }
-    return static_cast<i16>(handle);
+    return host::dos::AddDiscardingHandle(&handle) == 0 ? static_cast<i16>(handle) : NO_FILE;
 }
 
 enum class Phase { Scan, Walk, Members };
