@@ -110,23 +110,73 @@ std::string LockFolder() {
     return base + "/quorvane-runs-" + std::to_string(getuid());
 }
 
-// Takes this run's liveness lock once, before the first hidden name is made. Where no lock can
-// be taken (no writable folder for it) hidden names are still made; a cleaner then finds no lock
-// and may take them only once the run is gone or has moved past them.
+// This run's liveness lock: a file named by the run's id in the lock folder, locked for the
+// life of the process and removed at its normal end. Taken once, before the first hidden name is
+// made. Where no lock can be taken (no writable folder for it) hidden names are still made; a
+// cleaner then takes them for a gone run's.
+class RunLock {
+  public:
+    RunLock() {
+        std::string folder = LockFolder();
+        mkdir(folder.c_str(), 0700);
+        RemoveGoneRuns(folder);
+        // Locked under a name of its own first, then given the run's name: a cleaner never finds
+        // the run's name unlocked while the run lives.
+        std::string path = folder + "/" + RunId();
+        std::string making = path + ".new";
+        int fd = open(making.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) {
+            return;
+        }
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0 || rename(making.c_str(), path.c_str()) != 0) {
+            unlink(making.c_str());
+            close(fd);
+            return;
+        }
+        fd_ = fd;
+        path_ = std::move(path);
+    }
+    RunLock(const RunLock&) = delete;
+    RunLock& operator=(const RunLock&) = delete;
+    ~RunLock() {
+        if (fd_ >= 0) {
+            unlink(path_.c_str());
+            close(fd_);
+        }
+    }
+
+  private:
+    // The locks of runs that were killed: nobody holds them, so they go (a missing lock says the
+    // same as an unheld one).
+    static void RemoveGoneRuns(const std::string& folder) {
+        std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
+        if (!dir) {
+            return;
+        }
+        while (const dirent* entry = readdir(dir.get())) {
+            std::string name = entry->d_name;
+            if (name.size() != 8 || !std::all_of(name.begin(), name.end(), [](char c) {
+                    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+                })) {
+                continue;
+            }
+            std::string path = folder + "/" + name;
+            int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+            if (fd >= 0 && flock(fd, LOCK_SH | LOCK_NB) == 0) {
+                unlink(path.c_str());
+            }
+            if (fd >= 0) {
+                close(fd);
+            }
+        }
+    }
+
+    int fd_ = -1;
+    std::string path_;
+};
+
 void TakeRunLock() {
-    static bool taken = false;
-    if (taken) {
-        return;
-    }
-    taken = true;
-    std::string folder = LockFolder();
-    mkdir(folder.c_str(), 0700);
-    int fd =
-        open((folder + "/" + RunId()).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        close(fd);
-    }
-    // The descriptor stays open for the life of the process: the lock goes with it.
+    static const RunLock lock;
 }
 
 // True when the run that made a hidden name of the new form is gone.
