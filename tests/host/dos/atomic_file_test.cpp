@@ -191,6 +191,31 @@ TEST_F(AtomicFileTest, LeftoversOfDeadRunsGoAndLiveOnesStay) {
     close(live);
 }
 
+// Hidden names of the current form carry their run's id: one whose run holds its liveness lock
+// stays, one whose run left no lock or an unheld one goes with the next create in its folder.
+TEST_F(AtomicFileTest, HiddenFilesOfLiveRunsStayByTheirRunsLock) {
+    const fs::path runtime = DriveD().parent_path() / "runtime";
+    const fs::path locks = runtime / ("quorvane-runs-" + std::to_string(getuid()));
+    fs::create_directories(locks);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    WriteFile(locks / "abcdef01", "");
+    WriteFile(locks / "0dead000", "");
+    int held = open((locks / "abcdef01").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+    const fs::path out = DriveD() / "OUT";
+    fs::create_directories(out);
+    WriteFile(out / ".quorvane-A.TXT-abcdef0100000001", "live run");
+    WriteFile(out / ".quorvane-B.TXT-0dead00000000002", "gone run, its lock unheld");
+    WriteFile(out / ".quorvane-C.TXT-0000000100000003", "gone run, no lock");
+
+    EXPECT_EQ(DosClose(CreateWith("D:\\OUT\\NEW.TXT", ATTR_ARCHIVE, "new")), 0);
+    EXPECT_EQ(Temporaries(out), (std::vector<std::string>{".quorvane-A.TXT-abcdef0100000001"}));
+    EXPECT_TRUE(fs::exists(locks / "abcdef01"));
+    close(held);
+    unsetenv("XDG_RUNTIME_DIR");
+}
+
 // The host holds the folder it writes into; a folder given to another directory from outside
 // between two files must not swallow the next one: it lands under its path.
 TEST_F(AtomicFileTest, AFolderReplacedFromOutsideGetsTheNextFile) {
