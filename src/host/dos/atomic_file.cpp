@@ -103,11 +103,10 @@ const std::string& RunId() {
     return id;
 }
 
-// The folder of the runs' liveness locks: one file per live run, locked while it lives.
+// The folder of the runs' liveness locks: one file per live run, locked while it lives. The same
+// for every run of the user whatever its environment, so that no cleaner misses a live run.
 std::string LockFolder() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    std::string base = runtime != nullptr && runtime[0] == '/' ? runtime : "/tmp";
-    return base + "/quorvane-runs-" + std::to_string(getuid());
+    return std::string(P_tmpdir) + "/quorvane-runs-" + std::to_string(getuid());
 }
 
 // This run's liveness lock: a file named by the run's id in the lock folder, locked for the

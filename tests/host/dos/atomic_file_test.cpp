@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -194,10 +195,8 @@ TEST_F(AtomicFileTest, LeftoversOfDeadRunsGoAndLiveOnesStay) {
 // Hidden names of the current form carry their run's id: one whose run holds its liveness lock
 // stays, one whose run left no lock or an unheld one goes with the next create in its folder.
 TEST_F(AtomicFileTest, HiddenFilesOfLiveRunsStayByTheirRunsLock) {
-    const fs::path runtime = DriveD().parent_path() / "runtime";
-    const fs::path locks = runtime / ("quorvane-runs-" + std::to_string(getuid()));
+    const fs::path locks = fs::path(P_tmpdir) / ("quorvane-runs-" + std::to_string(getuid()));
     fs::create_directories(locks);
-    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     WriteFile(locks / "abcdef01", "");
     WriteFile(locks / "0dead000", "");
     int held = open((locks / "abcdef01").c_str(), O_RDONLY | O_CLOEXEC);
@@ -213,7 +212,7 @@ TEST_F(AtomicFileTest, HiddenFilesOfLiveRunsStayByTheirRunsLock) {
     EXPECT_EQ(Temporaries(out), (std::vector<std::string>{".quorvane-A.TXT-abcdef0100000001"}));
     EXPECT_TRUE(fs::exists(locks / "abcdef01"));
     close(held);
-    unsetenv("XDG_RUNTIME_DIR");
+    fs::remove(locks / "abcdef01");
 }
 
 // The host holds the folder it writes into; a folder given to another directory from outside
