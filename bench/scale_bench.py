@@ -3,7 +3,7 @@
 
 Workloads (archives made by jlha, each wrapped into an image as bench/extract_bench.py does):
 
-    folder-lh0-N / folder-lh5-N   N files of 100 bytes in one folder, N = 1000 2000 4000 8000
+    folder-lh0-N / folder-lh5-N   N files of 100 bytes in one folder, N = 1000 2000 4000 8000 32000
     tree-lh5                      10,000 text files of 1-2 KB in 100 folders
     real-lh5 / real-lh7           files taken from /usr/share and /usr/lib (fixed seed), stored
                                   under 8.3 names in folders of at most 100
@@ -30,8 +30,8 @@ import image  # noqa: E402
 
 REPO = Path(__file__).resolve().parent.parent
 JLHA = {"lh0": "c0z", "lh5": "c0o5", "lh7": "c0o7"}
-FOLDER_COUNTS = (1000, 2000, 4000, 8000)
-TOOLS = ("quorvane", "bsdtar", "lhasa", "7zz")
+FOLDER_COUNTS = (1000, 2000, 4000, 8000, 32000)
+TOOLS = ("quorvane", "quorvane-x", "bsdtar", "lhasa", "7zz")
 
 
 def write_folder(root, count):
@@ -109,6 +109,9 @@ def command(tool, exe, lzh, out, scratch):
     if tool == "quorvane":
         return [str(Path(ARGS.build).resolve() / "quorvane"), "--ui", "script", "--machine",
                 str(scratch / "drive_c"), "-C", str(out), str(exe), "-n"], None
+    if tool == "quorvane-x":
+        return [str(Path(ARGS.build).resolve() / "quorvane"), "-x", "-q", "--machine",
+                str(scratch / "drive_c"), "-o", str(out), str(exe)], None
     if tool == "lhasa":
         return ["lhasa", "xq", str(lzh)], out
     return extract_bench.commands(tool, None, exe, lzh, out, scratch)
@@ -116,7 +119,7 @@ def command(tool, exe, lzh, out, scratch):
 
 def measure(name, lzh, exe, source, scratch, runs):
     expected = extract_bench.digest_tree(source)
-    tools = [t for t in TOOLS if t == "quorvane" or shutil.which(t)]
+    tools = [t for t in TOOLS if t.startswith("quorvane") or shutil.which(t)]
     walls = {t: [] for t in tools}
     rss = {t: [] for t in tools}
     for run in range(runs):
@@ -172,16 +175,21 @@ def main():
         shutil.rmtree(scratch, ignore_errors=True)
 
     peers = [t for t in TOOLS if t != "quorvane" and any(t in r for r in rows.values())]
+    others = [t for t in peers if t != "quorvane-x"]
+    batch = "quorvane-x" in peers
     print(f"Median of {ARGS.runs} runs; ratio = quorvane's time / the peer's (below 1: quorvane "
           "is faster); peak RSS in MiB (GNU time %M).\n")
     header = ["workload", "quorvane s"] + [f"{p} s" for p in peers] + \
-             [f"/ {p}" for p in peers] + ["RSS " + t for t in ("quorvane",) + tuple(peers)]
+             [f"/ {p}" for p in peers] + ([f"-x / {p}" for p in others] if batch else []) + \
+             ["RSS " + t for t in ("quorvane",) + tuple(peers)]
     print("| " + " | ".join(header) + " |")
     print("|" + "---|" * len(header))
     for name, row in rows.items():
         q = row["quorvane"][0]
         cells = [name, f"{q:.3f}"] + [f"{row[p][0]:.3f}" for p in peers]
         cells += [f"{q / row[p][0]:.2f}" for p in peers]
+        if batch:
+            cells += [f"{row['quorvane-x'][0] / row[p][0]:.2f}" for p in others]
         cells += [f"{row[t][1]:.1f}" for t in ("quorvane",) + tuple(peers)]
         print("| " + " | ".join(cells) + " |")
     for method in ("lh0", "lh5"):
@@ -194,7 +202,8 @@ def main():
             slope = sum((x - mx) * (y - my) for x, y in zip(xs, ys)) / \
                 sum((x - mx) ** 2 for x in xs)
             print(f"\nfolder -{method}-: time grows as N^{slope:.2f}; "
-                  f"time(8000) / time(1000) = {points[-1][1] / points[0][1]:.1f}")
+                  f"time({points[-1][0]}) / time({points[0][0]}) = "
+                  f"{points[-1][1] / points[0][1]:.1f}")
 
 
 if __name__ == "__main__":

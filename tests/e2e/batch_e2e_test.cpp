@@ -833,12 +833,20 @@ TEST_F(BatchTest, MemoryThatCannotBeHadIsNoAbort) {
     ImageSpec contents;
     contents.members.push_back(StoredMember("A.TXT", "alpha"));
     const fs::path image = Write("small.exe", contents);
+    int reachedUs = 0;
     for (long megabytes = 4; megabytes <= 10; ++megabytes) {
         SCOPED_TRACE(std::to_string(megabytes) + " MB");
         const Outcome run =
             Launcher({{"-t", image.string()}, work, home, 0, megabytes * 1024 * 1024});
+        // Below some limit the loader cannot even map the program: no code of ours ran.
+        if (run.exitCode == 127 && run.err.find("error while loading shared libraries") !=
+                                       std::string::npos) {
+            continue;
+        }
+        ++reachedUs;
         EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 2) << run.exitCode << " " << run.err;
     }
+    EXPECT_GT(reachedUs, 0);
 }
 
 ImageSpec SelectionImage() {

@@ -247,6 +247,36 @@ TEST_F(ExtractTest, KeepNewerFromTheCommandLineWithOverwriteAll) {
     EXPECT_EQ(ReadFile(Out("SAME.TXT")), "same");
 }
 
+// A member stamp the host time cannot hold (day 0, month 13, second 60) reads back as it was
+// written, so -c- keeps the file that carries the member's own stamp instead of replacing it.
+TEST_F(ExtractTest, KeepNewerKnowsAStampTheHostTimeCannotHold) {
+    struct Case {
+        const char* what;
+        uint16_t date;
+        uint16_t time;
+    } cases[] = {
+        {"day 0", 0x5A20, 0x6000},
+        {"month 13", static_cast<uint16_t>((45 << 9) | (13 << 5) | 1), 0x6000},
+        {"second 60", 0x5A21, static_cast<uint16_t>((12 << 11) | 30)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(Out(""));
+        for (const char* data : {"first", "second"}) {
+            MemberSpec m = StoredMember("A.TXT", data);
+            m.dosDate = c.date;
+            m.dosTime = c.time;
+            ImageSpec image;
+            image.flags = 0x02; // overwrite all
+            image.members = {m};
+            RunResult run = Run(image, "", {"-c-"});
+            EXPECT_EQ(run.exitCode, 1) << run.stderrText;
+            EXPECT_TRUE(run.Events("box").empty()) << run.stderrText;
+        }
+        EXPECT_EQ(ReadFile(Out("A.TXT")), "first");
+    }
+}
+
 TEST_F(ExtractTest, StampsAndAttributesReadBackFromTheHost) {
     for (u8 attrMode : {0, 1}) {
         SCOPED_TRACE(int(attrMode));
@@ -282,7 +312,8 @@ TEST_F(ExtractTest, StampsAndAttributesReadBackFromTheHost) {
     }
 }
 
-TEST_F(ExtractTest, WrongCrcRemovesTheFileAndEndsThePass) {
+// The broken member's file goes; the file it was to replace keeps its name and bytes.
+TEST_F(ExtractTest, WrongCrcKeepsTheOldFileAndEndsThePass) {
     MakeExisting("D:\\OUT\\A.TXT", "old", 0x5A21, 0x6000);
     ImageSpec image;
     image.flags = 0x02;
@@ -292,7 +323,7 @@ TEST_F(ExtractTest, WrongCrcRemovesTheFileAndEndsThePass) {
     image.members = {bad, StoredMember("B.TXT", "b")};
     RunResult run = Run(image);
     EXPECT_EQ(run.exitCode, 1) << run.stderrText;
-    EXPECT_FALSE(fs::exists(Out("A.TXT")));
+    EXPECT_EQ(ReadFile(Out("A.TXT")), "old");
     EXPECT_FALSE(fs::exists(Out("B.TXT")));
     std::vector<Event> boxes = run.Events("box");
     ASSERT_EQ(boxes.size(), 1u) << run.stderrText;

@@ -18,6 +18,7 @@ volatile std::sig_atomic_t& pendingSignal = detail::pendingStopSignal;
 constexpr int STOP_SIGNALS[] = {SIGTERM, SIGHUP, SIGINT};
 
 void (*discardOnStop)() = nullptr;
+void (*undoOnStop)() = nullptr;
 
 void Discard() {
     if (discardOnStop != nullptr) {
@@ -64,6 +65,10 @@ void WatchStopSignals(bool interrupt) {
     }
 }
 
+void SetUndoOnStop(void (*undo)()) {
+    undoOnStop = undo;
+}
+
 void SetDiscardOnStop(void (*discard)()) {
     discardOnStop = discard;
 }
@@ -79,6 +84,9 @@ void detail::StopOnPendingSignal() {
         return;
     }
     stopping = true;
+    if (undoOnStop != nullptr) {
+        undoOnStop(); // the program had not gone on past the last replaced file
+    }
     Discard();
     const char* name = sigabbrev_np(signal);
     std::string text = name != nullptr ? std::string("SIG") + name : std::to_string(signal);

@@ -27,6 +27,9 @@ void WatchStopSignals(bool interrupt);
 // What a stop, and every end of the task once signals are watched, does first: the machine sets
 // it to discard the files being created (no partial file under any name).
 void SetDiscardOnStop(void (*discard)());
+// What a stop signal alone does before that: the machine sets it to put back the old file of the
+// last replacement, which the program had not yet shown it keeps.
+void SetUndoOnStop(void (*undo)());
 
 // The signal that asked the run to stop, 0 while none has.
 int PendingStopSignal();

@@ -4,6 +4,7 @@
 #include "int21.h"
 
 #include "base/dos_failure.h"
+#include "dos/atomic_file.h"
 #include "dos/attributes.h"
 #include "dos/existing_paths.h"
 #include "dos/handles.h"
@@ -11,6 +12,7 @@
 #include "fs/drives.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +34,57 @@ std::string JoinComponents(const std::vector<std::string>& components) {
     return text;
 }
 
+// The folder that holds a resolved path's last component, walked from the drive root, and that
+// component's host name; null (errno set) when the walk fails.
+host::dos::Folder ParentFolder(const ResolvedPath& resolved, std::string* name) {
+    const std::string& path = resolved.hostPath;
+    size_t slash = path.rfind('/');
+    *name = path.substr(slash + 1);
+    return host::dos::HoldFolder(slash == 0 ? "/" : path.substr(0, slash));
+}
+
+// Sets the mode and the stored bits of an existing entry without following a link put there
+// meanwhile: through a descriptor on the entry itself.
+int SetEntryAttributes(const ResolvedPath& resolved, const struct stat& info, uint16_t attributes) {
+    bool readOnly = (attributes & DOS_ATTR_READONLY) != 0;
+    if (resolved.creating) {
+        // The run's own file, still open: through its handle.
+        host::dos::OpenHandle* creating = host::dos::CreatingHandleAt(resolved.hostPath);
+        if (creating == nullptr) {
+            return ENOENT;
+        }
+        if (fchmod(creating->fd, host::dos::FileModeFor(info.st_mode, readOnly)) != 0) {
+            return errno;
+        }
+        host::dos::StoreAttributes(creating->fd, attributes);
+        creating->attributes = attributes;
+        return 0;
+    }
+    std::string name;
+    host::dos::Folder folder = ParentFolder(resolved, &name);
+    if (!folder) {
+        return errno;
+    }
+    int fd = openat(folder->Fd(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return errno;
+    }
+    struct stat opened {};
+    int error = fstat(fd, &opened) != 0                                   ? errno
+                : opened.st_ino != info.st_ino || S_ISLNK(opened.st_mode) ? EACCES
+                                                                          : 0;
+    std::string link = "/proc/self/fd/" + std::to_string(fd);
+    if (error == 0 && S_ISREG(opened.st_mode) &&
+        chmod(link.c_str(), host::dos::FileModeFor(opened.st_mode, readOnly)) != 0) {
+        error = errno;
+    }
+    if (error == 0) {
+        host::dos::StoreAttributes(link, attributes);
+    }
+    close(fd);
+    return error;
+}
+
 } // namespace
 
 // Get attributes (43h, AL 0): success exactly when something of that name exists. A device
@@ -40,6 +93,7 @@ uint16_t host::dos::service::GetAttributes(const char* path, uint16_t* attribute
     ResolvedPath resolved;
     struct stat info {};
     uint16_t error = host::dos::ResolveExisting(path, &resolved, &info);
+    host::dos::SettleUnlessAt(resolved.hostPath);
     if (resolved.device) {
         return DOSERR_FILE_NOT_FOUND;
     }
@@ -62,24 +116,24 @@ uint16_t host::dos::service::SetAttributes(const char* path, uint16_t attributes
     if (resolved.device) {
         return 0;
     }
+    if (host::dos::SkipsAttributes(resolved.hostPath)) {
+        return 0; // another writer's file took the name: the program's clean-up leaves it
+    }
     if (resolved.drive->readOnly || (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))) {
         return DOSERR_ACCESS_DENIED;
     }
     attributes &= host::dos::STORABLE_ATTRIBUTES;
     host::DescribePendingFailure();
-    if (S_ISREG(info.st_mode)) {
-        bool readOnly = (attributes & DOS_ATTR_READONLY) != 0;
-        if (chmod(resolved.hostPath.c_str(), host::dos::FileModeFor(info.st_mode, readOnly)) != 0) {
-            return host::dos::DosErrorFromErrno(errno, resolved);
-        }
+    if (int error = SetEntryAttributes(resolved, info, attributes)) {
+        return host::dos::DosErrorFromErrno(error, resolved);
     }
-    host::dos::StoreAttributes(resolved.hostPath, attributes);
     return 0;
 }
 
 // Make directory (39h): fails when anything of that name exists (known from the lookup, so
 // the host is not asked again), on a device name and on a read-only drive.
 uint16_t host::dos::service::MakeDir(const char* path) {
+    host::dos::SettleReplacement();
     ResolvedPath resolved;
     if (uint16_t error = host::dos::Resolve(path, &resolved)) {
         return error;
@@ -88,7 +142,9 @@ uint16_t host::dos::service::MakeDir(const char* path) {
         return DOSERR_ACCESS_DENIED;
     }
     host::DescribePendingFailure();
-    if (mkdir(resolved.hostPath.c_str(), 0777) != 0) {
+    std::string name;
+    host::dos::Folder folder = ParentFolder(resolved, &name);
+    if (!folder || mkdirat(folder->Fd(), name.c_str(), 0777) != 0) {
         return errno == ENOENT ? DOSERR_PATH_NOT_FOUND
                                : host::dos::DosErrorFromErrno(errno, resolved);
     }
@@ -101,22 +157,35 @@ uint16_t host::dos::service::Delete(const char* path) {
     ResolvedPath resolved;
     struct stat info {};
     if (uint16_t error = host::dos::ResolveExisting(path, &resolved, &info)) {
+        host::dos::SettleReplacement();
         return resolved.device ? DOSERR_ACCESS_DENIED : error;
+    }
+    // The file just closed over an old one: the old one takes its name back.
+    if (host::dos::PutBackOnDelete(resolved.hostPath)) {
+        host::dos::ForgetDirectoryCache(resolved.hostPath.substr(0, resolved.hostPath.rfind('/')));
+        return 0;
     }
     if (resolved.drive->readOnly || resolved.device || !S_ISREG(info.st_mode) ||
         host::dos::IsReadOnlyFile(info)) {
         return DOSERR_ACCESS_DENIED;
     }
     host::DescribePendingFailure();
-    if (unlink(resolved.hostPath.c_str()) != 0) {
-        return host::dos::DosErrorFromErrno(errno, resolved);
-    }
     // A file deleted while being created never takes its name, and the file it was to replace
     // is gone as well, as on DOS, where the create had emptied it.
     if (host::dos::OpenHandle* creating = host::dos::CreatingHandleAt(resolved.hostPath)) {
-        unlink(creating->finalPath.c_str());
+        host::dos::DropFile(creating->created);
+        if (creating->created.replacing) {
+            unlinkat(creating->created.folder->Fd(), creating->created.name.c_str(), 0);
+        }
         host::dos::NoteEntryRemoved(creating->finalPath);
         creating->finalPath.clear();
+        creating->created = host::dos::CreatedFile();
+        return 0;
+    }
+    std::string name;
+    host::dos::Folder folder = ParentFolder(resolved, &name);
+    if (!folder || unlinkat(folder->Fd(), name.c_str(), 0) != 0) {
+        return host::dos::DosErrorFromErrno(errno, resolved);
     }
     host::dos::NoteEntryRemoved(resolved.hostPath);
     return 0;
@@ -160,6 +229,7 @@ uint16_t host::dos::service::GetCurrentDirectory(uint8_t drive, char* buffer64) 
 // directory whose DOS form would not fit the 64-byte query is refused, as DOS refuses it. The
 // directory is kept as DOS names (short names), which is what the query gives back.
 uint16_t host::dos::service::ChangeDirectory(const char* path) {
+    host::dos::SettleReplacement();
     ResolvedPath resolved;
     if (uint16_t error = host::dos::Resolve(path, &resolved)) {
         return error;

@@ -51,4 +51,26 @@ time_t FromDosStamp(uint16_t date, uint16_t time) {
     return last.result;
 }
 
+bool HostTimeHolds(uint16_t date, uint16_t time) {
+    // Asked for every member closed, mostly with the stamp before: the last answer is kept with
+    // the host time it was for (which moves with the zone).
+    struct Answer {
+        bool valid = false;
+        uint16_t date = 0;
+        uint16_t time = 0;
+        time_t when = 0;
+        bool holds = false;
+    };
+    static Answer last;
+    time_t when = FromDosStamp(date, time);
+    if (last.valid && last.date == date && last.time == time && last.when == when) {
+        return last.holds;
+    }
+    uint16_t backDate = 0;
+    uint16_t backTime = 0;
+    ToDosStamp(when, &backDate, &backTime);
+    last = {true, date, time, when, backDate == date && backTime == time};
+    return last.holds;
+}
+
 } // namespace host::dos

@@ -10,5 +10,8 @@ namespace host::dos {
 void ToDosStamp(time_t when, uint16_t* date, uint16_t* time);
 // Fields out of range (month 0, hour 25, ...) are carried over as mktime normalises them.
 time_t FromDosStamp(uint16_t date, uint16_t time);
+// True when the host time of the stamp gives the same stamp back (no field out of range, no
+// local time skipped by a change of the clock).
+bool HostTimeHolds(uint16_t date, uint16_t time);
 
 } // namespace host::dos

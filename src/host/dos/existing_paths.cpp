@@ -14,8 +14,10 @@ uint16_t ResolveExisting(const std::string& dosPath, ResolvedPath* out, struct s
     // name see it there.
     std::string current = OpenFilePathFor(out->hostPath);
     if (current != out->hostPath) {
+        // The run's own file (a hidden name, or the descriptor's link for an unnamed file).
         out->hostPath = current;
-        out->exists = lstat(current.c_str(), &out->info) == 0;
+        out->creating = true;
+        out->exists = stat(current.c_str(), &out->info) == 0;
         out->lookupErrno = out->exists ? 0 : errno;
     }
     if (!out->exists) {

@@ -108,7 +108,9 @@ uint16_t BufferedSeek(OpenHandle& open, int32_t offset, int whence, uint32_t* po
 // Opens the resolved path and checks that what was opened is a regular file (a FIFO or device
 // swapped in after the check must not be taken for one).
 uint16_t OpenRegular(const ResolvedPath& path, int flags, int* fd) {
-    int opened = open(path.hostPath.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    // A file still being created is reached through the run's own link to it.
+    int noFollow = path.creating ? 0 : O_NOFOLLOW;
+    int opened = open(path.hostPath.c_str(), flags | O_CLOEXEC | noFollow | O_NONBLOCK);
     if (opened < 0) {
         return host::dos::DosErrorFromErrno(errno, path);
     }
@@ -131,15 +133,11 @@ void NameHandle(OpenHandle& open, const char* passedPath, const ResolvedPath& re
 }
 
 // A handle on a DOS device (NUL, CON.TXT, ...): reads give the end of the file and writes are
-// taken and discarded, which is what the host's null device does; no host file is involved.
+// taken and discarded; no host file or descriptor is involved.
 uint16_t OpenDevice(const char* passedPath, const ResolvedPath& path, bool noteIt,
                     uint16_t* handle) {
     OpenHandle open;
     NameHandle(open, passedPath, path);
-    open.fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-    if (open.fd < 0) {
-        return DOSERR_TOO_MANY_OPEN_FILES;
-    }
     open.canRead = true;
     open.canWrite = true;
     open.device = true;
@@ -158,6 +156,7 @@ uint16_t OpenDevice(const char* passedPath, const ResolvedPath& path, bool noteI
 // names fail; write access fails on a read-only file or drive. A DOS device name (NUL, CON.TXT,
 // in any directory) opens the device.
 uint16_t host::dos::service::Open(const char* path, uint8_t mode, uint16_t* handle) {
+    host::dos::SettleReplacement();
     uint8_t access = mode & ACCESS_MASK;
     if (access > DOS_OPEN_READWRITE) {
         return DOSERR_INVALID_FUNCTION;
@@ -199,11 +198,12 @@ uint16_t host::dos::service::Open(const char* path, uint8_t mode, uint16_t* hand
 
 // Create (3Ch): a new file, or an existing one replaced, open for reading and writing even when
 // the read-only attribute is given. The volume and directory bits are not file attributes and
-// are dropped. The new file is written under a temporary name and takes its name when the handle
-// closes (atomic_file.h); until then every call by name sees it, and the old file stays whole.
+// are dropped. The new file has no name of its own (or a hidden one) until the handle closes
+// (atomic_file.h); until then every call by name sees it, and the old file stays whole.
 // A DOS device name gives the device (no host file is made); a name DOS cannot hold is refused;
 // both are noted.
 uint16_t host::dos::service::Create(const char* path, uint16_t attributes, uint16_t* handle) {
+    host::dos::SettleReplacement();
     ResolvedPath resolved;
     if (uint16_t error = host::dos::Resolve(path, &resolved)) {
         // A drive letter that is merely not mounted is a failure, not a refused name.
@@ -228,7 +228,7 @@ uint16_t host::dos::service::Create(const char* path, uint16_t attributes, uint1
     std::string current = host::dos::OpenFilePathFor(resolved.hostPath);
     struct stat info = resolved.info;
     bool existed =
-        current == resolved.hostPath ? resolved.exists : lstat(current.c_str(), &info) == 0;
+        current == resolved.hostPath ? resolved.exists : stat(current.c_str(), &info) == 0;
     if (existed && (!S_ISREG(info.st_mode) || host::dos::IsReadOnlyFile(info))) {
         return DOSERR_ACCESS_DENIED;
     }
@@ -239,19 +239,23 @@ uint16_t host::dos::service::Create(const char* path, uint16_t attributes, uint1
     mode_t mode = existed ? host::dos::FileModeFor(info.st_mode, readOnly)
                           : (readOnly ? 0444 : 0666) & host::dos::CreationMask();
     OpenHandle open;
-    if (int error = host::dos::CreateTemporary(resolved.hostPath, mode, &open.fd, &open.hostPath)) {
+    if (int error = host::dos::CreateFileFor(resolved.hostPath, existed, mode, &open.fd,
+                                             &open.created, &open.hostPath)) {
         errno = error;
         return host::dos::DosErrorFromErrno(error, resolved);
     }
-    host::dos::StoreAttributes(open.fd, attributes);
+    if (host::dos::NeedsStoredAttributes(attributes, false)) {
+        host::dos::StoreAttributes(open.fd, attributes);
+    }
+    open.attributes = attributes;
     open.finalPath = resolved.hostPath;
     NameHandle(open, path, resolved);
     open.canRead = true;
     open.canWrite = true;
-    std::string tempPath = open.hostPath;
+    host::dos::CreatedFile created = open.created;
     uint16_t error = host::dos::AddHandle(std::move(open), handle);
     if (error != 0) {
-        unlink(tempPath.c_str());
+        host::dos::DropFile(created);
     }
     return error;
 }
@@ -259,6 +263,7 @@ uint16_t host::dos::service::Create(const char* path, uint16_t attributes, uint1
 // Read (3Fh): fewer bytes than asked only at the end of the file.
 uint16_t host::dos::service::Read(uint16_t handle, void* buffer, uint16_t count, uint16_t* done) {
     host::StopIfSignalled();
+    host::dos::SettleReplacement();
     *done = 0;
     OpenHandle* open = host::dos::FindHandle(handle);
     if (open == nullptr) {
@@ -266,6 +271,9 @@ uint16_t host::dos::service::Read(uint16_t handle, void* buffer, uint16_t count,
     }
     if (!open->canRead) {
         return DOSERR_ACCESS_DENIED;
+    }
+    if (open->device) {
+        return 0; // the end of the file at once
     }
     auto* bytes = static_cast<uint8_t*>(buffer);
     if (open->buffered) {
@@ -295,6 +303,7 @@ uint16_t host::dos::service::Read(uint16_t handle, void* buffer, uint16_t count,
 uint16_t host::dos::service::Write(uint16_t handle, const void* buffer, uint16_t count,
                                    uint16_t* done) {
     host::StopIfSignalled();
+    host::dos::SettleReplacement();
     *done = 0;
     OpenHandle* open = host::dos::FindHandle(handle);
     if (open == nullptr) {
@@ -302,6 +311,10 @@ uint16_t host::dos::service::Write(uint16_t handle, const void* buffer, uint16_t
     }
     if (!open->canWrite || open->readOnlyDrive) {
         return DOSERR_ACCESS_DENIED;
+    }
+    if (open->device) {
+        *done = count; // taken and discarded
+        return 0;
     }
     if (count == 0) {
         off_t position = lseek(open->fd, 0, SEEK_CUR);
@@ -343,6 +356,10 @@ uint16_t host::dos::service::Seek(uint16_t handle, int32_t offset, uint8_t origi
     if (whence < 0) {
         return DOSERR_INVALID_FUNCTION;
     }
+    if (open->device) {
+        *position = 0; // a device has no length: every position is its start
+        return 0;
+    }
     if (open->buffered) {
         return BufferedSeek(*open, offset, whence, position);
     }
@@ -382,21 +399,36 @@ uint16_t host::dos::service::Close(uint16_t handle) {
         time_t when = host::dos::FromDosStamp(open->date, open->time);
         struct timespec times[2] = {{when, 0}, {when, 0}};
         futimens(open->fd, times);
+        // A created file keeps a stamp its host time cannot hold beside that time.
+        if (!open->finalPath.empty() && !host::dos::HostTimeHolds(open->date, open->time)) {
+            host::dos::StoreAttributesAndStamp(open->fd, open->attributes, open->date, open->time,
+                                               when);
+        }
     }
     if (!open->finalPath.empty()) {
         host::DescribePendingFailure(); // the name is about to appear on the host
     }
-    // Renamed while the descriptor still holds the lock, so no cleaner takes it for a leftover.
-    int renameError =
-        open->finalPath.empty() ? 0 : host::dos::CommitTemporary(open->hostPath, open->finalPath);
-    if (!open->finalPath.empty() && renameError == 0) {
-        // The name is on the host now: its folder's cache takes it (and says when it is an alias).
-        host::dos::NoteNewHostEntry(open->finalPath, false);
+    host::dos::CommitResult committed = host::dos::CommitResult::Written;
+    int commitError = 0;
+    if (!open->finalPath.empty()) {
+        commitError = host::dos::CommitFile(open->fd, open->created, &committed);
+        if (commitError == 0 && committed == host::dos::CommitResult::Written) {
+            // The name is on the host now: its folder's cache takes it (and says when it is an
+            // alias).
+            host::dos::NoteNewHostEntry(open->finalPath, false);
+        } else if (commitError == 0) {
+            // Another writer changed the folder: what the host knew of it is stale.
+            host::dos::ForgetDirectoryCache(
+                open->finalPath.substr(0, std::max<size_t>(open->finalPath.rfind('/'), 1)));
+        }
+        host::dos::NoteCommit(open->finalPath, commitError, committed);
+    } else {
+        host::dos::SettleReplacement();
     }
-    int result = close(open->fd);
+    int result = open->device ? 0 : close(open->fd);
     host::dos::RemoveHandle(handle);
-    if (renameError != 0) {
-        errno = renameError; // for the host's message about the failure
+    if (commitError != 0) {
+        errno = commitError; // for the host's message about the failure
         return DOSERR_WRITE_FAULT;
     }
     return result == 0 ? 0 : DOSERR_WRITE_FAULT;
@@ -413,9 +445,16 @@ uint16_t host::dos::service::GetFileTime(uint16_t handle, uint16_t* date, uint16
         *time = open->time;
         return 0;
     }
+    if (open->device) {
+        host::dos::ToDosStamp(::time(nullptr), date, time); // a device's time is now
+        return 0;
+    }
     struct stat info {};
     if (fstat(open->fd, &info) != 0) {
         return DOSERR_ACCESS_DENIED;
+    }
+    if (host::dos::StoredStamp(open->fd, info, date, time)) {
+        return 0;
     }
     host::dos::ToDosStamp(info.st_mtime, date, time);
     return 0;

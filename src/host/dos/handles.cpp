@@ -1,9 +1,12 @@
 #include "dos/handles.h"
 
+#include "base/dos_failure.h"
+#include "base/host_notes.h"
 #include "base/machine_tables.h"
 #include "fs/dos_names.h"
 #include "int21.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <sys/stat.h>
@@ -29,7 +32,7 @@ bool SameName(const std::string& a, const std::string& b) {
 }
 
 void Discard(std::optional<OpenHandle>& slot) {
-    unlink(slot->hostPath.c_str());
+    DropFile(slot->created);
     close(slot->fd);
     slot.reset();
 }
@@ -45,8 +48,18 @@ uint16_t AddHandle(OpenHandle open, uint16_t* handle) {
             return 0;
         }
     }
-    close(open.fd);
+    if (open.fd >= 0) {
+        close(open.fd);
+    }
     return DOSERR_TOO_MANY_OPEN_FILES;
+}
+
+uint16_t AddDiscardingHandle(uint16_t* handle) {
+    OpenHandle sink;
+    sink.canRead = true;
+    sink.canWrite = true;
+    sink.device = true;
+    return AddHandle(std::move(sink), handle);
 }
 
 OpenHandle* FindHandle(uint16_t handle) {
@@ -106,11 +119,40 @@ void DiscardCreatedFiles() {
     }
 }
 
+// The names another writer took, as they are few: a run of one's own sees none.
+struct TakenNames {
+    std::vector<std::string> paths;
+};
+
+const LastCommit& LastCommittedFile() {
+    return MachineTable<LastCommit>();
+}
+
+bool NameTakenByAnother(const std::string& hostPath) {
+    const std::vector<std::string>& taken = MachineTable<TakenNames>().paths;
+    return std::find(taken.begin(), taken.end(), hostPath) != taken.end();
+}
+
+void NoteCommit(const std::string& hostPath, int error, CommitResult result) {
+    LastCommit& last = MachineTable<LastCommit>();
+    last.hostPath = hostPath;
+    last.error = error;
+    last.nameTaken = result == CommitResult::NameTaken;
+    if (last.nameTaken) {
+        MachineTable<TakenNames>().paths.push_back(hostPath);
+        host::Note("kept", "kept " + host::HostPathForUser(hostPath) +
+                               ": another writer made it while this run wrote it");
+    }
+}
+
 void CloseAllHandles() {
+    SettleReplacement(); // the program ended without deleting the last replaced file
     DiscardCreatedFiles();
     for (auto& slot : Slots()) {
         if (slot) {
-            close(slot->fd);
+            if (slot->fd >= 0) {
+                close(slot->fd);
+            }
             slot.reset();
         }
     }

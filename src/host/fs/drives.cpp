@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <memory>
@@ -83,7 +84,14 @@ bool MountDrive(char letter, const std::string& hostDir, bool readOnly, std::str
                  (tooLong ? "the path is too long" : "not a directory");
         return false;
     }
+    int rootFd = open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (rootFd < 0) {
+        *error = "cannot use '" + hostDir + "' as drive " + std::string(1, letter) + ": " +
+                 std::strerror(errno);
+        return false;
+    }
     Drive drive;
+    drive.root = std::make_shared<const FolderDescriptor>(rootFd);
     drive.letter = FoldAscii(letter);
     drive.hostRoot = root;
     drive.readOnly = readOnly;

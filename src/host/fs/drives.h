@@ -1,6 +1,8 @@
 // The machine's drives and how a DOS path becomes a host path on one of them.
 #pragma once
 
+#include "fs/held_directory.h"
+
 #include <cstdint>
 #include <string>
 #include <sys/stat.h>
@@ -15,6 +17,7 @@ struct Drive {
     bool readOnly = false;
     std::vector<std::string> currentDir; // components (DOS names) below the root
     struct stat rootInfo {};             // the root's stat at mount (its type and identity)
+    Folder root; // the root opened at mount: every write walks from it, never from a path
 };
 
 // Unmounts everything and closes nothing else; the current drive is unset until one is chosen.
@@ -37,8 +40,9 @@ struct ResolvedPath {
     bool parentExists = false;           // the directory that would hold the last component exists
     bool exists = false;                 // the path names an existing entry; info is its lstat
     struct stat info {};
-    int lookupErrno = 0; // why it does not exist (ENOENT, ENOTDIR, ...)
-    bool device = false; // the last component is a DOS device name (NUL, CON.TXT)
+    int lookupErrno = 0;   // why it does not exist (ENOENT, ENOTDIR, ...)
+    bool device = false;   // the last component is a DOS device name (NUL, CON.TXT)
+    bool creating = false; // names a file still being created: hostPath is where it is now
 };
 
 // Resolves drive, current directory, '.', '..' and the components as the machine matches them.

@@ -66,6 +66,7 @@ MachineState& Machine() {
 bool StartMachine(const MachineOptions& options, std::string* error) {
     StopMachine();
     SetDiscardOnStop(dos::DiscardCreatedFiles);
+    SetUndoOnStop(dos::PutBackReplacement);
     dos::SetFolderReachedHook(dos::RemoveLeftoversOnce);
     ResetHostMessages();
     if (!SetCodePage(options.codePage.empty() ? "CP932" : options.codePage, error)) {

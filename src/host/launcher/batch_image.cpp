@@ -13,6 +13,7 @@
 #include "base/terminal_text.h"
 #include "display/factory.h"
 #include "base/code_page.h"
+#include "dos/atomic_file.h"
 #include "dos/handles.h"
 #include "kernel/machine.h"
 #include "launcher/batch_display.h"
@@ -280,9 +281,10 @@ void ImageRun::FailedOutput(const char* outPath) {
         return;
     }
     const std::string kept = hostPath + BROKEN_SUFFIX;
-    if (std::rename(hostPath.c_str(), kept.c_str()) != 0) {
+    // The old file this one replaced gets its name back; the broken one moves aside.
+    if (int error = host::dos::KeepBrokenFile(hostPath, kept)) {
         member_.keptAs.clear();
-        member_.cause = std::string("; not kept: ") + std::strerror(errno);
+        member_.cause = std::string("; not kept: ") + std::strerror(error);
         return;
     }
     member_.keptAs = kept;
@@ -361,7 +363,10 @@ void ImageRun::MemberFinished(const BatchMember& member, const BatchOutcome& out
         break;
     case OUTCOME_EXTRACTED:
         member_.status = MemberStatus::Extracted;
-        if (!OnDisk(member_)) {
+        if (!member_.directory && host::dos::NameTakenByAnother(member_.hostPath)) {
+            // Another run made the name while this one wrote it: its file stayed.
+            member_.status = MemberStatus::Kept;
+        } else if (!OnDisk(member_)) {
             member_.status = MemberStatus::Failed;
             member_.cause = member_.directory ? "cannot make the folder: something else is there"
                                               : "the file is not there after writing";

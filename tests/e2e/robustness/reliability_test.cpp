@@ -8,6 +8,7 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <sys/stat.h>
 #include <thread>
 
 namespace robustness {
@@ -35,19 +36,45 @@ std::vector<std::string> Temporaries(const fs::path& dir) {
     return names;
 }
 
-// Waits until a run has its output file open and written to (a temporary file with data in
-// the folder); false after a minute.
-bool WaitForWriting(const fs::path& dir) {
+// The process and its descendants (batch mode's image processes).
+std::vector<pid_t> ProcessTree(pid_t root) {
+    std::vector<pid_t> tree{root};
+    for (size_t i = 0; i < tree.size(); ++i) {
+        std::ifstream children("/proc/" + std::to_string(tree[i]) + "/task/" +
+                               std::to_string(tree[i]) + "/children");
+        for (pid_t child = 0; children >> child;) {
+            tree.push_back(child);
+        }
+    }
+    return tree;
+}
+
+// Waits until a run (pid or one of its descendants) has an output file in dir open and written
+// to, named or not yet; false after a minute.
+bool WaitForWriting(pid_t pid, const fs::path& dir) {
+    std::string prefix = dir.lexically_normal().string();
+    while (prefix.size() > 1 && prefix.back() == '/') {
+        prefix.pop_back();
+    }
     auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     while (std::chrono::steady_clock::now() < until) {
-        std::error_code error;
-        for (const fs::directory_entry& entry : fs::directory_iterator(dir, error)) {
-            if (entry.path().filename().string().starts_with(".quorvane-") &&
-                entry.file_size(error) > 0) {
-                return true;
+        for (pid_t process : ProcessTree(pid)) {
+            std::error_code error;
+            fs::path fds = "/proc/" + std::to_string(process) + "/fd";
+            for (const fs::directory_entry& entry : fs::directory_iterator(fds, error)) {
+                std::string target = fs::read_symlink(entry.path(), error).string();
+                struct stat info {};
+                bool inDir = target.starts_with(prefix + "/") &&
+                             target.find('/', prefix.size() + 1) == std::string::npos;
+                bool beingWritten = target.ends_with(" (deleted)") ||
+                                    target.find("/.quorvane-") != std::string::npos;
+                if (inDir && beingWritten && stat(entry.path().c_str(), &info) == 0 &&
+                    info.st_size > 0) {
+                    return true;
+                }
             }
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return false;
 }
@@ -75,7 +102,7 @@ class ReliabilityTest : public RobustnessTest {};
 // folder, also when that run writes nothing: a test and a listing of the image beside it, and
 // an extraction whose one member the user declines to overwrite.
 TEST_F(ReliabilityTest, RunsThatWriteNothingRemoveKilledRunsTemporaries) {
-    const std::string leftover = ".quorvane-A.TXT-x1y2z3";
+    const std::string leftover = ".quorvane-A.TXT-0badf00d"; // a killed run's: nobody holds it locked
     ImageSpec desc;
     desc.defaultDir = "D:\\OUT";
     desc.members = {StoredMember("A.TXT", "new")};
@@ -113,7 +140,7 @@ TEST_F(ReliabilityTest, StopSignalsEndTheRunWithTheOldFileWhole) {
         RunOptions options;
         bool caught = false;
         options.whileRunning = [&](pid_t pid) {
-            caught = WaitForWriting(Out(""));
+            caught = WaitForWriting(pid, Out(""));
             kill(pid, signal);
         };
         RunResult run = Run(BuildImage(ZerosImage()), options);
@@ -154,7 +181,7 @@ TEST_F(ReliabilityTest, BatchModeStopsOnSigintWithNothingHalfWritten) {
         }
         bool caught = false;
         options.whileRunning = [&](pid_t pid) {
-            caught = WaitForWriting(c.writing);
+            caught = WaitForWriting(pid, c.writing);
             kill(pid, SIGINT);
         };
         RunResult run = RunQuorvane(options);
@@ -168,8 +195,8 @@ TEST_F(ReliabilityTest, BatchModeStopsOnSigintWithNothingHalfWritten) {
 }
 
 // Two images write BIG.DAT into one folder: the first is stopped while it writes, the second
-// runs to its end, then the first goes on. Each run's file is whole when it takes the name, the
-// last to finish wins, and no temporary name remains.
+// runs to its end, then the first goes on. The name was new to the first run, so the file the
+// second one made there stays whole and the first says it kept it; no hidden name remains.
 TEST_F(ReliabilityTest, OverlappingRunsLeaveOneWholeFile) {
     ImageSpec small;
     small.defaultDir = "D:\\OUT";
@@ -182,7 +209,7 @@ TEST_F(ReliabilityTest, OverlappingRunsLeaveOneWholeFile) {
     RunResult second;
     std::string whileFirstWasStopped;
     first.whileRunning = [&](pid_t pid) {
-        ASSERT_TRUE(WaitForWriting(Out("")));
+        ASSERT_TRUE(WaitForWriting(pid, Out("")));
         kill(pid, SIGSTOP);
         RunOptions options;
         options.image = secondImage;
@@ -196,7 +223,8 @@ TEST_F(ReliabilityTest, OverlappingRunsLeaveOneWholeFile) {
     EXPECT_EQ(second.exitCode, 1) << second.stderrText;
     EXPECT_EQ(whileFirstWasStopped, "the second image's file");
     EXPECT_EQ(run.exitCode, 1) << run.stderrText;
-    EXPECT_TRUE(IsGigabyteOfZeros(Out("BIG.DAT")));
+    EXPECT_EQ(ReadFile(Out("BIG.DAT")), "the second image's file");
+    EXPECT_NE(run.stderrText.find("kept "), std::string::npos) << run.stderrText;
     EXPECT_TRUE(Temporaries(Out("")).empty());
 }
 
@@ -205,7 +233,7 @@ TEST_F(ReliabilityTest, SecondCopyNamesTheRunningOne) {
     RunOptions first;
     RunResult second;
     first.whileRunning = [&](pid_t pid) {
-        ASSERT_TRUE(WaitForWriting(Out("")));
+        ASSERT_TRUE(WaitForWriting(pid, Out("")));
         kill(pid, SIGSTOP);
         RunOptions options;
         options.image = DriveD() / "PROGRAM.EXE";
@@ -273,6 +301,73 @@ TEST_F(ReliabilityTest, ControlCharactersReachStderrOnlyAsText) {
     EXPECT_NE(listed.stdoutText.find("Cap" + shown), std::string::npos) << listed.stdoutText;
     EXPECT_NE(listed.stdoutText.find("Notice" + shown), std::string::npos) << listed.stdoutText;
 }
+
+} // namespace
+} // namespace robustness
+
+namespace robustness {
+namespace {
+
+// Each way a member can fail over an existing file leaves that file whole under its name, with
+// nothing else in the folder, on unnamed files and on the hidden-name way alike: a CRC error, a
+// write error (the file-size limit), Cancel (Escape while it is written), and a stop signal.
+class FailedReplacementTest : public ReliabilityTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FailedReplacementTest, LeavesTheOldFileWhole) {
+    const std::string big(256 * 1024, 'n');
+    MemberSpec broken = StoredMember("F.TXT", "broken member");
+    broken.crc = 0xBEEF;
+    struct Case {
+        const char* what;
+        MemberSpec member;
+        std::string script;
+        int fileSizeLimit;
+        int signal;
+    } cases[] = {
+        {"CRC error", broken, "", 0, 0},
+        {"write error", StoredMember("F.TXT", big), "", 64 * 1024, 0},
+        {"cancel", StoredMember("F.TXT", big + big + big + big), "key Enter\nkey Escape\n", 0, 0},
+        {"SIGTERM", {}, "", 0, SIGTERM},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(Out(""));
+        fs::create_directories(Out(""));
+        WriteFile(Out("F.TXT"), "the old file");
+        ImageSpec image = c.signal != 0 ? ZerosImage() : ImageSpec();
+        if (c.signal == 0) {
+            image.defaultDir = "D:\\OUT";
+            image.members = {c.member};
+        } else {
+            image.members[0].name = "F.TXT";
+        }
+        image.flags = 0x02; // replace without asking
+        RunOptions options;
+        options.script = c.script;
+        options.fileSizeLimit = c.fileSizeLimit;
+        if (GetParam()) {
+            options.env["QUORVANE_HIDDEN_NAMES"] = "1";
+        }
+        if (c.signal != 0) {
+            options.whileRunning = [&](pid_t pid) {
+                EXPECT_TRUE(WaitForWriting(pid, Out("")));
+                kill(pid, c.signal);
+            };
+        }
+        RunResult run = Run(BuildImage(image), options);
+        EXPECT_EQ(ReadFile(Out("F.TXT")), "the old file") << run.stderrText;
+        std::vector<std::string> left;
+        for (const fs::directory_entry& entry : fs::directory_iterator(Out(""))) {
+            left.push_back(entry.path().filename().string());
+        }
+        EXPECT_EQ(left, std::vector<std::string>{"F.TXT"});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, FailedReplacementTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("HiddenName") : std::string("Unnamed");
+                         });
 
 } // namespace
 } // namespace robustness

@@ -1,20 +1,26 @@
-// Files the program creates are written under a hidden temporary name and take their name when
-// the handle closes: the name holds the old file whole until then, every DOS call by name sees
-// the new one, and nothing of a temporary name is ever listed or left behind.
+// Files the program creates take their name when the handle closes: the name holds the old file
+// whole until then, every DOS call by name sees the new one, a failed replacement gives the old
+// file back, and nothing of a hidden name is ever listed or left behind. Each behaviour holds for
+// unnamed files and for the hidden-name way that file systems without them take.
 #include "support/machine_fixture.h"
 
+#include "dos/atomic_file.h"
 #include "dos/handles.h"
+#include "fs/held_directory.h"
 #include "int21.h"
 #include "platform/files.h"
 #include "win16.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
 
@@ -70,7 +76,7 @@ TEST_F(AtomicFileTest, TheNameKeepsTheOldFileUntilCloseAndCallsByNameSeeTheNewOn
     ASSERT_EQ(DosSetFileTime(handle, 0x5A21, 0x6000), 0); // 2025-01-01 12:00:00
 
     EXPECT_EQ(ReadFile(DriveD() / "OUT" / "A.TXT"), "old contents");
-    EXPECT_EQ(Temporaries(DriveD() / "OUT").size(), 1u);
+    EXPECT_TRUE(Temporaries(DriveD() / "OUT").empty()); // an unnamed file has no name at all
     EXPECT_EQ(Listed("D:\\OUT\\*.*"), (std::vector<std::string>{".", "..", "A.TXT"}));
     u16 attributes = 0;
     EXPECT_EQ(DosGetAttributes("D:\\OUT\\a.txt", &attributes), 0);
@@ -89,6 +95,9 @@ TEST_F(AtomicFileTest, TheNameKeepsTheOldFileUntilCloseAndCallsByNameSeeTheNewOn
     ASSERT_EQ(DosClose(handle), 0);
     EXPECT_EQ(ReadFile(DriveD() / "OUT" / "A.TXT"), "new");
     EXPECT_EQ(ReadFile(outside), "old contents");
+    // The old file waits under a hidden name for the next call, which shows the new one stays.
+    EXPECT_EQ(Temporaries(DriveD() / "OUT").size(), 1u);
+    EXPECT_EQ(DosGetAttributes("D:\\OUT", &attributes), 0);
     EXPECT_TRUE(Temporaries(DriveD() / "OUT").empty());
     struct stat info {};
     ASSERT_EQ(stat((DriveD() / "OUT" / "A.TXT").c_str(), &info), 0);
@@ -123,10 +132,8 @@ TEST_F(AtomicFileTest, PermissionBitsAreTheNewOrTheReplacedFilesWhateverTheUmask
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dosPath);
         i16 handle = CreateWith(c.dosPath, c.attributes, "new");
-        std::vector<std::string> temporaries = Temporaries(DriveD());
-        ASSERT_EQ(temporaries.size(), 1u);
         struct stat info {};
-        ASSERT_EQ(stat((DriveD() / temporaries[0]).c_str(), &info), 0);
+        ASSERT_EQ(fstat(host::dos::FindHandle(static_cast<u16>(handle))->fd, &info), 0);
         EXPECT_EQ(info.st_mode & 07777, c.expected);
         ASSERT_EQ(DosClose(handle), 0);
         ASSERT_EQ(stat((DriveD() / c.hostName).c_str(), &info), 0);
@@ -185,6 +192,29 @@ TEST_F(AtomicFileTest, LeftoversOfDeadRunsGoAndLiveOnesStay) {
     close(live);
 }
 
+// Hidden names of the current form carry their run's id: one whose run holds its liveness lock
+// stays, one whose run left no lock or an unheld one goes with the next create in its folder.
+TEST_F(AtomicFileTest, HiddenFilesOfLiveRunsStayByTheirRunsLock) {
+    const fs::path locks = fs::path(P_tmpdir) / ("quorvane-runs-" + std::to_string(getuid()));
+    fs::create_directories(locks);
+    WriteFile(locks / "abcdef01", "");
+    WriteFile(locks / "0dead000", "");
+    int held = open((locks / "abcdef01").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+    const fs::path out = DriveD() / "OUT";
+    fs::create_directories(out);
+    WriteFile(out / ".quorvane-A.TXT-abcdef0100000001", "live run");
+    WriteFile(out / ".quorvane-B.TXT-0dead00000000002", "gone run, its lock unheld");
+    WriteFile(out / ".quorvane-C.TXT-0000000100000003", "gone run, no lock");
+
+    EXPECT_EQ(DosClose(CreateWith("D:\\OUT\\NEW.TXT", ATTR_ARCHIVE, "new")), 0);
+    EXPECT_EQ(Temporaries(out), (std::vector<std::string>{".quorvane-A.TXT-abcdef0100000001"}));
+    EXPECT_TRUE(fs::exists(locks / "abcdef01"));
+    close(held);
+    fs::remove(locks / "abcdef01");
+}
+
 // The host holds the folder it writes into; a folder given to another directory from outside
 // between two files must not swallow the next one: it lands under its path.
 TEST_F(AtomicFileTest, AFolderReplacedFromOutsideGetsTheNextFile) {
@@ -229,6 +259,192 @@ TEST_F(AtomicFileTest, RefusedCreatesLeaveNothing) {
     EXPECT_EQ(ReadFile(DriveD() / "RO.TXT"), "read-only");
     EXPECT_TRUE(Temporaries(DriveD()).empty());
     EXPECT_TRUE(Temporaries(DriveD() / "DIR").empty());
+}
+
+} // namespace
+
+namespace {
+
+// The same behaviours on both ways a file reaches its name: an unnamed file, and the hidden
+// name that file systems without unnamed files take (forced here by the switch the host reads
+// at each create).
+class WriteWayTest : public AtomicFileTest, public ::testing::WithParamInterface<bool> {
+  protected:
+    void SetUp() override {
+        AtomicFileTest::SetUp();
+        if (GetParam()) {
+            setenv("QUORVANE_HIDDEN_NAMES", "1", 1);
+        }
+    }
+    void TearDown() override {
+        unsetenv("QUORVANE_HIDDEN_NAMES");
+        AtomicFileTest::TearDown();
+    }
+    static void DeleteAsTheProgramDoes(const char* path) {
+        DosSetAttributes(path, 0);
+        OFSTRUCT of{};
+        EXPECT_EQ(OpenFile(path, &of, OF_DELETE), 1);
+    }
+};
+
+// What follows the close of a replacement decides which file keeps the name: the program's
+// deletion after a failure (CRC error, write error, cancel) or a stop signal before its next
+// call gives the old file back whole; any other call, or the program's end, keeps the new one.
+TEST_P(WriteWayTest, AFailedReplacementGivesTheOldFileBack) {
+    struct Case {
+        const char* what;
+        u16 attributes;
+        void (*after)();
+        const char* expected;
+    } cases[] = {
+        {"deleted after a failure", ATTR_ARCHIVE, [] { DeleteAsTheProgramDoes("D:\\A.TXT"); },
+         "old contents"},
+        {"read-only, deleted after a failure", DOS_ATTR_READONLY | ATTR_ARCHIVE,
+         [] { DeleteAsTheProgramDoes("D:\\A.TXT"); }, "old contents"},
+        {"a stop signal first", ATTR_ARCHIVE, [] { host::dos::PutBackReplacement(); },
+         "old contents"},
+        {"the next call is on another name", ATTR_ARCHIVE,
+         [] {
+             u16 attributes = 0;
+             DosGetAttributes("D:\\OTHER.TXT", &attributes);
+         },
+         "new"},
+        {"the program ends", ATTR_ARCHIVE, [] { host::dos::CloseAllHandles(); }, "new"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(DriveD() / "A.TXT", "old contents");
+        fs::permissions(DriveD() / "A.TXT", static_cast<fs::perms>(0640));
+        ASSERT_EQ(DosClose(CreateWith("D:\\A.TXT", c.attributes, "new")), 0);
+        EXPECT_EQ(ReadFile(DriveD() / "A.TXT"), "new");
+        c.after();
+        EXPECT_EQ(ReadFile(DriveD() / "A.TXT"), c.expected);
+        EXPECT_TRUE(Temporaries(DriveD()).empty());
+        EXPECT_EQ(Listed("D:\\*.*"), (std::vector<std::string>{"A.TXT"}));
+        if (std::string(c.expected) != "new") {
+            EXPECT_EQ(fs::status(DriveD() / "A.TXT").permissions(), static_cast<fs::perms>(0640));
+        }
+        fs::permissions(DriveD() / "A.TXT", fs::perms::owner_write, fs::perm_options::add);
+    }
+}
+
+// A name that was free when the file was created and that another writer made meanwhile keeps
+// the other writer's file: the close says so, and the program's clean-up does not reach it.
+TEST_P(WriteWayTest, ANameMadeMeanwhileIsKeptNotReplaced) {
+    i16 handle = CreateWith("D:\\N.TXT", ATTR_ARCHIVE, "ours");
+    WriteFile(DriveD() / "N.TXT", "theirs");
+    ASSERT_EQ(DosClose(handle), 0);
+    EXPECT_EQ(ReadFile(DriveD() / "N.TXT"), "theirs");
+    EXPECT_TRUE(host::dos::LastCommittedFile().nameTaken);
+    EXPECT_EQ(host::dos::LastCommittedFile().hostPath, (DriveD() / "N.TXT").string());
+    DeleteAsTheProgramDoes("D:\\N.TXT");
+    EXPECT_EQ(ReadFile(DriveD() / "N.TXT"), "theirs");
+    EXPECT_TRUE(Temporaries(DriveD()).empty());
+    // A name that is free at the close is linked in as usual.
+    ASSERT_EQ(DosClose(CreateWith("D:\\FREE.TXT", ATTR_ARCHIVE, "ours")), 0);
+    EXPECT_FALSE(host::dos::LastCommittedFile().nameTaken);
+    EXPECT_EQ(ReadFile(DriveD() / "FREE.TXT"), "ours");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, WriteWayTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("HiddenName") : std::string("Unnamed");
+                         });
+
+// A DOS stamp whose fields the host time cannot hold (day 0, month 13, second 60) reads back
+// exactly as set while the file keeps the host time it was given; a stamp the host time holds
+// needs no extended attribute, and a change from outside makes the host time the truth again.
+TEST_F(AtomicFileTest, StampsOutOfRangeReadBackExactly) {
+    struct Case {
+        const char* what;
+        u16 date;
+        u16 time;
+        bool kept; // in the extended attribute
+    } cases[] = {
+        {"in range", 0x5A21, 0x6000, false},
+        {"day 0", 0x5A20, 0x6000, true},
+        {"month 13", static_cast<u16>((45 << 9) | (13 << 5) | 1), 0x6000, true},
+        {"second 60", 0x5A21, static_cast<u16>((12 << 11) | 30), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        i16 handle = CreateWith("D:\\S.TXT", ATTR_ARCHIVE, "stamped");
+        ASSERT_EQ(DosSetFileTime(handle, c.date, c.time), 0);
+        ASSERT_EQ(DosClose(handle), 0);
+        char value[64];
+        bool stored =
+            getxattr((DriveD() / "S.TXT").c_str(), "user.DOSATTRIB", value, sizeof value) > 0;
+        EXPECT_EQ(stored, c.kept);
+        i16 reader = NO_FILE;
+        ASSERT_EQ(DosOpen("D:\\S.TXT", DOS_READ_DENY_WRITE, &reader), 0);
+        u16 date = 0;
+        u16 time = 0;
+        ASSERT_EQ(DosGetFileTime(reader, &date, &time), 0);
+        EXPECT_EQ(date, c.date);
+        EXPECT_EQ(time, c.time);
+        EXPECT_EQ(DosClose(reader), 0);
+        u16 attributes = 0;
+        EXPECT_EQ(DosGetAttributes("D:\\S.TXT", &attributes), 0);
+        EXPECT_EQ(attributes, ATTR_ARCHIVE);
+    }
+    fs::last_write_time(DriveD() / "S.TXT", fs::file_time_type::clock::now());
+    i16 reader = NO_FILE;
+    ASSERT_EQ(DosOpen("D:\\S.TXT", DOS_READ_DENY_WRITE, &reader), 0);
+    u16 date = 0;
+    u16 time = 0;
+    ASSERT_EQ(DosGetFileTime(reader, &date, &time), 0);
+    EXPECT_NE(time, static_cast<u16>((12 << 11) | 30));
+    EXPECT_EQ(DosClose(reader), 0);
+}
+
+// The extended attribute is written only when the mode bits cannot say the attributes, and
+// reading them back gives what was set either way.
+TEST_F(AtomicFileTest, TheAttributeIsWrittenOnlyWhenTheModeBitsCannotHoldIt) {
+    struct Case {
+        u16 attributes;
+        bool stored;
+    } cases[] = {
+        {ATTR_ARCHIVE, false},
+        {ATTR_ARCHIVE | DOS_ATTR_READONLY, false},
+        {0, true},
+        {ATTR_ARCHIVE | DOS_ATTR_HIDDEN, true},
+        {DOS_ATTR_SYSTEM, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attributes);
+        const std::string dosPath = "D:\\A" + std::to_string(c.attributes) + ".TXT";
+        ASSERT_EQ(DosClose(CreateWith(dosPath.c_str(), c.attributes, "x")), 0);
+        const fs::path host = DriveD() / ("A" + std::to_string(c.attributes) + ".TXT");
+        char value[64];
+        EXPECT_EQ(getxattr(host.c_str(), "user.DOSATTRIB", value, sizeof value) > 0, c.stored);
+        u16 attributes = 0xFFFF;
+        EXPECT_EQ(DosGetAttributes(dosPath.c_str(), &attributes), 0);
+        EXPECT_EQ(attributes, c.attributes);
+    }
+}
+
+// The walk to a folder that is written into follows no link, whether it leads off the drive or
+// stays on it, and takes only folders.
+TEST_F(AtomicFileTest, TheWalkToAFolderFollowsNoLink) {
+    const fs::path outside = DriveD().parent_path() / "outside";
+    fs::create_directories(outside);
+    fs::create_directories(DriveD() / "REAL" / "DEEP");
+    fs::create_directory_symlink(outside, DriveD() / "OFF");
+    fs::create_directory_symlink(DriveD() / "REAL", DriveD() / "ON");
+    WriteFile(DriveD() / "FILE", "x");
+    struct Case {
+        fs::path folder;
+        bool opens;
+    } cases[] = {
+        {DriveD() / "REAL" / "DEEP", true},
+        {DriveD() / "OFF", false},
+        {DriveD() / "ON" / "DEEP", false},
+        {DriveD() / "FILE", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        EXPECT_EQ(host::dos::WalkToFolder(c.folder.string()) != nullptr, c.opens);
+    }
 }
 
 } // namespace

@@ -301,7 +301,8 @@ TEST_F(MemberOutputTest, DirectoryInThePlaceOfAFileIsNeverChanged) {
     EXPECT_TRUE(fs::is_directory(DriveD() / "OUT" / "A.TXT" / "INSIDE"));
 }
 
-TEST_F(MemberOutputTest, WrongCrcDeletesTheFileItReplaced) {
+// The broken file goes and the file it was to replace takes its name back, whole.
+TEST_F(MemberOutputTest, WrongCrcKeepsTheFileItWouldHaveReplaced) {
     for (u8 attribute : {u8{ATTR_ARCHIVE}, u8{ATTR_ARCHIVE | ATTR_READ_ONLY}}) {
         SCOPED_TRACE(int(attribute));
         UseScript("answer yes\n");
@@ -313,7 +314,7 @@ TEST_F(MemberOutputTest, WrongCrcDeletesTheFileItReplaced) {
         EXPECT_EQ(Extract(m, "broken", false, &closed), OUTPUT_EXTRACT);
         EXPECT_EQ(closed, 0);
         EXPECT_EQ(ctx->failed, 1);
-        EXPECT_FALSE(fs::exists(DriveD() / "OUT" / "A.TXT"));
+        EXPECT_EQ(ReadFile(DriveD() / "OUT" / "A.TXT"), "old");
         std::vector<std::string> boxes = Boxes();
         ASSERT_EQ(boxes.size(), 2u);
         EXPECT_TRUE(Contains(boxes[1], "\"text\":\"'D:/OUT/A.TXT' CRC Error \"")) << boxes[1];

@@ -55,8 +55,9 @@ class TerminalDisplay : public ::testing::Test {
 
     // Starts extracting the gigabyte of zeros (tests/fixtures/zeros_1g.lzh) and waits until its
     // progress shows, so the run is caught in the middle of writing BIG.DAT.
-    void StartLongExtraction() {
+    void StartLongExtraction(uint8_t flags = 0) {
         ImageSpec layout;
+        layout.flags = flags;
         layout.caption = CAPTION;
         layout.defaultDir = "D:\\";
         layout.members = testing_support::ReadArchiveMembers(
@@ -337,6 +338,39 @@ TEST_P(CloseDuringExtraction, RemovesThePartialFileAndRestoresTheTerminal) {
 INSTANTIATE_TEST_SUITE_P(Keys, CloseDuringExtraction, ::testing::Values("Escape", "C-c"),
                          [](const auto& info) {
                              return std::string(info.param[0] == 'E' ? "Escape" : "CtrlC");
+                         });
+
+// The same over an existing file that the archive replaces without asking, and a SIGINT sent to
+// the program: the old file keeps its name and bytes, and nothing else is left.
+class StopDuringReplacement : public TerminalDisplay,
+                              public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(StopDuringReplacement, KeepsTheOldFile) {
+    WriteFile(work() / "BIG.DAT", "the old file");
+    StartLongExtraction(0x02);
+    if (HasFatalFailure()) {
+        return;
+    }
+    if (std::string(GetParam()) == "SIGINT") {
+        ASSERT_GT(term().ProgramPid(), 0);
+        kill(term().ProgramPid(), SIGINT);
+    } else {
+        term().Keys({GetParam()});
+    }
+    std::optional<int> code = term().WaitForExit();
+    ASSERT_TRUE(code) << Shown();
+    EXPECT_EQ(ReadFile(work() / "BIG.DAT"), "the old file");
+    std::vector<std::string> left;
+    for (const fs::directory_entry& entry : fs::directory_iterator(work())) {
+        left.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(left, std::vector<std::string>{"BIG.DAT"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, StopDuringReplacement, ::testing::Values("Escape", "C-c", "SIGINT"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             return name == "C-c" ? std::string("CtrlC") : name;
                          });
 
 // SIGTERM and SIGHUP while a member is written end the run in order: the display gives the
