@@ -529,7 +529,8 @@ TEST_F(BatchTest, KeepGoingAndKeepBroken) {
     for (const Case& c : cases) {
         const fs::path out = dir / ("out" + std::to_string(n++));
         SCOPED_TRACE(out.string());
-        std::vector<std::string> args = {"-x", "--here", "-o", out.string(), "--machine", machine.string()};
+        std::vector<std::string> args = {"-x",         "--here",    "-o",
+                                         out.string(), "--machine", machine.string()};
         args.insert(args.end(), c.options.begin(), c.options.end());
         args.push_back(image.string());
         Outcome run = Quorvane(args);
@@ -566,8 +567,8 @@ TEST_F(BatchTest, CreateFailuresNameTheCause) {
     const fs::path image = Write("create.exe", contents);
     const fs::path out = dir / "out";
     fs::create_directories(out / "DIR.TXT");
-    Outcome run = Quorvane({"-x", "--here", "-o", out.string(), "--machine", machine.string(), "--overwrite",
-                            "all", "--keep-going", image.string()});
+    Outcome run = Quorvane({"-x", "--here", "-o", out.string(), "--machine", machine.string(),
+                            "--overwrite", "all", "--keep-going", image.string()});
     EXPECT_EQ(run.exitCode, 1);
     struct Case {
         const char* member;
@@ -597,8 +598,8 @@ TEST_F(BatchTest, WriteErrorWithKeepGoing) {
     contents.members.push_back(StoredMember("SMALL.TXT", "small"));
     const fs::path image = Write("big.exe", contents);
     const fs::path out = dir / "out";
-    Outcome run = Quorvane({"-x", "--here", "-o", out.string(), "--machine", machine.string(), "--keep-going",
-                            "--json", image.string()},
+    Outcome run = Quorvane({"-x", "--here", "-o", out.string(), "--machine", machine.string(),
+                            "--keep-going", "--json", image.string()},
                            100000);
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_TRUE(Contains(run.err, image.string() + ": BIG.BIN -> " + (out / "BIG.BIN").string() +
@@ -623,8 +624,8 @@ TEST_F(BatchTest, ExtractListsWhatLandsOutsideTheOutputFolder) {
     contents.members.push_back(StoredMember("SETUP.EXE", "#!/bin/sh\ntouch started\n"));
     const fs::path image = Write("aimed.exe", contents);
     const fs::path out = dir / "new" / "out"; // created when missing
-    Outcome run =
-        Quorvane({"-x", "--here", "-o", out.string(), "--machine", machine.string(), image.string()});
+    Outcome run = Quorvane(
+        {"-x", "--here", "-o", out.string(), "--machine", machine.string(), image.string()});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(ReadFile(machine / "WINDOWS" / "APP.INI"), "[app]\n");
     EXPECT_EQ(ReadFile(machine / "ROOT.TXT"), "root");
@@ -787,8 +788,8 @@ TEST_F(BatchTest, AFolderThatCannotBeMadeIsNotExtracted) {
     const fs::path out = dir / "out";
     fs::create_directories(out);
     WriteFile(out / "SUB", "a file where the folder goes");
-    Outcome run = Quorvane({"-x", "--here", "--json", "--keep-going", "-o", out.string(), "--machine",
-                            machine.string(), image.string()});
+    Outcome run = Quorvane({"-x", "--here", "--json", "--keep-going", "-o", out.string(),
+                            "--machine", machine.string(), image.string()});
     EXPECT_EQ(run.exitCode, 1) << run.err;
     const Json json = JsonLines(run.out).at(0);
     ASSERT_EQ(json["members"].items.size(), 3u) << run.out;
@@ -834,13 +835,15 @@ TEST_F(BatchTest, MemoryThatCannotBeHadIsNoAbort) {
     contents.members.push_back(StoredMember("A.TXT", "alpha"));
     const fs::path image = Write("small.exe", contents);
     int reachedUs = 0;
-    for (long megabytes = 4; megabytes <= 10; ++megabytes) {
-        SCOPED_TRACE(std::to_string(megabytes) + " MB");
+    // Steps of a quarter megabyte: the band where the program loads but its memory runs out is
+    // narrow, and it moves with the program's size.
+    for (long quarters = 16; quarters <= 40; ++quarters) {
+        SCOPED_TRACE(std::to_string(quarters * 256) + " KiB");
         const Outcome run =
-            Launcher({{"-t", image.string()}, work, home, 0, megabytes * 1024 * 1024});
+            Launcher({{"-t", image.string()}, work, home, 0, quarters * 256 * 1024});
         // Below some limit the loader cannot even map the program: no code of ours ran.
-        if (run.exitCode == 127 && run.err.find("error while loading shared libraries") !=
-                                       std::string::npos) {
+        if (run.exitCode == 127 &&
+            run.err.find("error while loading shared libraries") != std::string::npos) {
             continue;
         }
         ++reachedUs;
@@ -879,7 +882,8 @@ TEST_F(BatchTest, IncludeAndExcludeSelectMembers) {
     for (const Case& c : cases) {
         const fs::path out = dir / ("out" + std::to_string(n++));
         SCOPED_TRACE(c.patterns[1]);
-        std::vector<std::string> args = {"-x", "--here", "-o", out.string(), "--machine", machine.string()};
+        std::vector<std::string> args = {"-x",         "--here",    "-o",
+                                         out.string(), "--machine", machine.string()};
         args.insert(args.end(), c.patterns.begin(), c.patterns.end());
         args.push_back(image.string());
         Outcome run = Quorvane(args);
@@ -974,8 +978,8 @@ TEST_F(BatchTest, KeepGoingSalvagesWhatIsWhole) {
         WriteFile(image, c.bytes);
         for (bool keepGoing : {false, true}) {
             const fs::path out = dir / (std::string(c.name) + (keepGoing ? ".salvage" : ".plain"));
-            std::vector<std::string> args = {"-x", "--here", "-o", out.string(), "--machine",
-                                             machine.string()};
+            std::vector<std::string> args = {"-x",         "--here",    "-o",
+                                             out.string(), "--machine", machine.string()};
             if (keepGoing) {
                 args.push_back("--keep-going");
             }
@@ -1006,7 +1010,9 @@ TEST_F(BatchTest, CommandLineErrorsAndMissingImages) {
         {{"-x", "--jobs", "0", image.string()}, 2, "--jobs"},
         {{"-x", "--bogus", image.string()}, 2, "--bogus"},
         {{"-t", (dir / "missing.exe").string()}, 2, "missing.exe"},
-        {{"-x", "--here", "-o", (dir / "ok.exe" / "sub").string(), image.string()}, 2, "output folder"},
+        {{"-x", "--here", "-o", (dir / "ok.exe" / "sub").string(), image.string()},
+         2,
+         "output folder"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.front() + " " + c.named);
@@ -1024,10 +1030,9 @@ TEST_F(BatchTest, HelpListsTheModesAndExitCodes) {
     Outcome help = Quorvane({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_EQ(help.out.rfind("usage: quorvane [OPTION...] IMAGE [ARG...]", 0), 0u);
-    for (const char* part :
-         {"-l, --list", "-t, --test", "-x, --extract", "--overwrite WHEN", "--keep-going",
-          "--keep-broken", "--jobs N", "DIR/<name>/", "Exit codes", "  0  ", "  1  ", "  2  ",
-          "  3  "}) {
+    for (const char* part : {"-l, --list", "-t, --test", "-x, --extract", "--overwrite WHEN",
+                             "--keep-going", "--keep-broken", "--jobs N", "DIR/<name>/",
+                             "Exit codes", "  0  ", "  1  ", "  2  ", "  3  "}) {
         EXPECT_TRUE(Contains(help.out, part)) << part;
     }
 }
