@@ -184,19 +184,29 @@ std::string ExecFailure(int error) {
     return std::strerror(error);
 }
 
-// Starts argv detached (a double fork, so no child is left to reap) in dir; empty once the
-// exec has succeeded, else why not.
-std::string StartDetached(const std::vector<std::string>& args, const std::string& dir, int logFd) {
-    int pipeFds[2];
+// A child with a pipe whose write end (close-on-exec) tells the parent why an exec failed:
+// empty with *child set (0 in the child), else why the fork could not be made.
+std::string ForkWithExecPipe(int pipeFds[2], pid_t* child) {
     if (pipe2(pipeFds, O_CLOEXEC) != 0) {
         return std::strerror(errno);
     }
-    pid_t child = fork();
-    if (child < 0) {
+    *child = fork();
+    if (*child < 0) {
         int error = errno;
         close(pipeFds[0]);
         close(pipeFds[1]);
         return std::strerror(error);
+    }
+    return std::string();
+}
+
+// Starts argv detached (a double fork, so no child is left to reap) in dir; empty once the
+// exec has succeeded, else why not.
+std::string StartDetached(const std::vector<std::string>& args, const std::string& dir, int logFd) {
+    int pipeFds[2];
+    pid_t child = 0;
+    if (std::string why = ForkWithExecPipe(pipeFds, &child); !why.empty()) {
+        return why;
     }
     if (child == 0) {
         close(pipeFds[0]);
@@ -221,15 +231,9 @@ constexpr int OPENER_POLL_MS = 20;
 std::string RunOpener(const std::vector<std::string>& args, const std::string& dir,
                       const OutputLog& log) {
     int pipeFds[2];
-    if (pipe2(pipeFds, O_CLOEXEC) != 0) {
-        return std::strerror(errno);
-    }
-    pid_t child = fork();
-    if (child < 0) {
-        int error = errno;
-        close(pipeFds[0]);
-        close(pipeFds[1]);
-        return std::strerror(error);
+    pid_t child = 0;
+    if (std::string why = ForkWithExecPipe(pipeFds, &child); !why.empty()) {
+        return why;
     }
     if (child == 0) {
         close(pipeFds[0]);
