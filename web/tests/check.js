@@ -315,7 +315,9 @@ const CASES = [
   ["the Browse dialog opens over the main dialog and closes back to it", async (s, images, check) => {
     await s.load(DEMO);
     await s.page.click("#run");
-    await s.clickBoxFirstButton(await s.window("Quorvane Demo"));
+    const notice = await s.window("Quorvane Demo");
+    await s.clickBoxFirstButton(notice);
+    await s.page.waitForFunction((c) => !c.isConnected, {}, notice);
     const dialog = await s.window("Quorvane Demo");
     await sleep(200);
     await s.clickDialogUnits(dialog, 168, 24);
