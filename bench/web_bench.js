@@ -68,7 +68,7 @@ async function main() {
     const start = Date.now();
     await page.click("#test");
     await page.waitForFunction(() => /Test (passed|failed)/.test(
-      document.getElementById("test-result").textContent), { timeout: 120000 });
+      document.getElementById("test-result").textContent), { timeout: 120000, polling: "mutation" });
     decode.push((Date.now() - start) / 1000);
     const text = await page.$eval("#test-result", (e) => e.textContent);
     if (!/passed/.test(text)) throw new Error(text);

@@ -14,13 +14,14 @@ const LARGEST_IMAGE = 512 * 1024 * 1024;
 const MB_ICONHAND = 0x10;
 
 const $ = (id) => document.getElementById(id);
-const state = { code: null, glyphs: null, image: null, tree: null, busy: false };
+const state = { code: null, batchCode: null, image: null, tree: null, busy: false };
 
 function showError(text) {
   $("error").textContent = text;
   $("error").hidden = !text;
 }
 
+// The module that runs the program's windows (it can wait for input) and the glyph table.
 async function loadCode() {
   if (!state.code) {
     state.code = Promise.all([
@@ -31,14 +32,26 @@ async function loadCode() {
   return state.code;
 }
 
+// The module for the listing and the Test: the same program built without the rewriting that
+// waiting needs, so its decoder runs at full speed. It draws no window.
+async function loadBatchCode() {
+  if (!state.batchCode) {
+    state.batchCode = WebAssembly.compileStreaming(fetch("quorvane-batch.wasm"));
+  }
+  return state.batchCode;
+}
+
 // A fresh machine. ends resolves with the exit code once the program has ended.
-async function instance(extra) {
-  const [code, glyphs] = await loadCode();
+async function instance(extra, batchMode = false) {
+  const [code, glyphs] = batchMode
+    ? [await loadBatchCode(), new Uint8Array(0)]
+    : await loadCode();
+  const factory = batchMode ? QuorvaneBatchModule : QuorvaneModule;
   const out = [];
   const err = [];
   let ended;
   const ends = new Promise((resolve) => { ended = resolve; });
-  const module = await QuorvaneModule(Object.assign({
+  const module = await factory(Object.assign({
     instantiateWasm(imports, receive) {
       WebAssembly.instantiate(code, imports).then((inst) => receive(inst));
       return {};
@@ -50,13 +63,13 @@ async function instance(extra) {
   }, extra));
   const fs = module.FS;
   for (const dir of [IMAGE_DIR, DRIVE_C, DRIVE_D, "/font", "/run"]) fs.mkdir(dir);
-  fs.writeFile("/font/glyphs.bin", glyphs);
+  if (!batchMode) fs.writeFile("/font/glyphs.bin", glyphs);
   fs.writeFile(`${IMAGE_DIR}/${state.image.name}`, state.image.bytes);
   return { module, fs, out, err, ends };
 }
 
 async function batch(mode) {
-  const run = await instance({});
+  const run = await instance({}, true);
   const args = [mode, "--json", `${IMAGE_DIR}/${state.image.name}`];
   try {
     run.module.callMain(args);
@@ -299,3 +312,4 @@ $("zip").addEventListener("click", downloadZip);
 $("folder").addEventListener("click", saveIntoFolder);
 window.quorvanePage = { zipTree: () => zipTree(state.tree), state };
 loadCode();
+loadBatchCode();

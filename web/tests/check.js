@@ -46,9 +46,14 @@ function makeImages() {
   for (let i = 0; i < 64; i++) damaged[damaged.length - 3000 + i] ^= 0x5a;
   fs.writeFileSync(path.join(WORK, "damaged.exe"), damaged);
   fs.writeFileSync(path.join(WORK, "notes.txt"), "not a program\n");
+  // Larger than the page holds, and sparse: the page must refuse it by its size alone.
+  const huge = path.join(WORK, "huge.exe");
+  fs.writeFileSync(huge, "MZ");
+  fs.truncateSync(huge, 600 * 1024 * 1024);
   const auto = build("auto.exe", content("auto", { "AUTO.TXT": "started by itself\r\n" }),
                      "--caption", "Auto", "--auto-start");
-  return { japanese, large, auto, damaged: path.join(WORK, "damaged.exe"), text: path.join(WORK, "notes.txt") };
+  return { japanese, large, auto, huge, damaged: path.join(WORK, "damaged.exe"),
+           text: path.join(WORK, "notes.txt") };
 }
 
 // What native batch extraction writes for an image: path -> { data, mtime, readOnly }.
@@ -85,13 +90,13 @@ class Session {
     this.origin = origin;
   }
 
-  async open() {
+  async open(pixelRatio = 1) {
     this.page = await this.browser.newPage();
     this.requests = [];
     this.page.on("request", (r) => this.requests.push(r.url()));
     this.page.on("pageerror", (e) => { this.pageError = `${e.message} ${process.env.CHECK_WEB_DEBUG ? e.stack : ""}`; });
     if (process.env.CHECK_WEB_DEBUG) this.page.on("console", (m) => console.log(`  console: ${m.text()}`));
-    await this.page.setViewport({ width: 1000, height: 1100, deviceScaleFactor: 1 });
+    await this.page.setViewport({ width: 1000, height: 1100, deviceScaleFactor: pixelRatio });
     await this.page.goto(`${this.origin}/`);
     return this;
   }
@@ -104,6 +109,21 @@ class Session {
                                     !document.getElementById("error").hidden);
   }
 
+  // Drops a file on the page as a drag from the desktop would.
+  async drop(file) {
+    const bytes = [...fs.readFileSync(file)];
+    await this.page.evaluate((name, data) => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([new Uint8Array(data)], name));
+      for (const type of ["dragenter", "dragover", "drop"]) {
+        document.body.dispatchEvent(new DragEvent(type, { dataTransfer: transfer, bubbles: true,
+                                                          cancelable: true }));
+      }
+    }, path.basename(file), bytes);
+    await this.page.waitForFunction(() => !document.getElementById("image").hidden ||
+                                    !document.getElementById("error").hidden);
+  }
+
   // The canvas of the window titled title (the newest when there are several).
   async window(title, count = 1) {
     await this.page.waitForFunction((t, n) => [...document.querySelectorAll("canvas.window")]
@@ -111,6 +131,11 @@ class Session {
       { timeout: 20000 }, title, count);
     const all = await this.page.$$(`canvas.window[aria-label="${title}"]`);
     return all[all.length - 1];
+  }
+
+  windowTitles() {
+    return this.page.$$eval("canvas.window", (all) => all.filter((c) => !c.hidden)
+      .map((c) => c.getAttribute("aria-label")));
   }
 
   // Clicks at pixel (x, y) of a window's canvas.
@@ -279,6 +304,98 @@ const CASES = [
     check((await s.events()).some((e) => e.event === "box" && /NUMBERS/i.test(e.text)),
           "the program's box names the damaged member");
   }],
+  ["a file dropped on the page is opened as the file button opens it", async (s, images, check) => {
+    await s.drop(DEMO);
+    check(/NUMBERS\.CSV/.test(await s.text("#members")), "the listing names the dropped image's members");
+    check(!/\S/.test(await s.text("#error")), "no error line");
+    await runDemo(s);
+    await s.finished();
+    check((await s.zip()).has("README.TXT"), "the dropped image runs and extracts");
+  }],
+  ["the Browse dialog opens over the main dialog and closes back to it", async (s, images, check) => {
+    await s.load(DEMO);
+    await s.page.click("#run");
+    const notice = await s.window("Quorvane Demo");
+    await s.clickBoxFirstButton(notice);
+    await s.page.waitForFunction((c) => !c.isConnected, {}, notice);
+    const dialog = await s.window("Quorvane Demo");
+    await sleep(200);
+    await s.clickDialogUnits(dialog, 168, 24);
+    await s.page.waitForFunction(() => [...document.querySelectorAll("canvas.window")]
+      .some((c) => !c.hidden && /^Browse/.test(c.getAttribute("aria-label"))), { timeout: 20000 });
+    const browse = (await s.page.$$("canvas.window")).at(-1);
+    await sleep(200);
+    const drawn = await browse.evaluate((c) => {
+      const px = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
+      const colours = new Set();
+      for (let i = 0; i < px.length; i += 4) colours.add((px[i] << 16) | (px[i + 1] << 8) | px[i + 2]);
+      return colours.size;
+    });
+    check(drawn >= 3, `the Browse dialog is drawn (${drawn} colours)`);
+    check((await s.windowTitles()).includes("Quorvane Demo"), "the main dialog stays beneath it");
+    await s.page.keyboard.press("Escape");
+    await s.page.waitForFunction((c) => !c.isConnected, { timeout: 20000 }, browse);
+    const titles = await s.windowTitles();
+    check(!titles.some((t) => /^Browse/.test(t)) && titles.includes("Quorvane Demo"),
+          `back to the main dialog (${titles.join(", ")})`);
+    await s.clickDialogUnits(dialog, 60, 59);
+    await s.finished();
+    check((await s.zip()).has("README.TXT"), "the main dialog still extracts after the Browse dialog");
+  }],
+  ["an image larger than the page can hold is refused before it runs", async (s, images, check) => {
+    await s.load(images.huge);
+    check(/larger than this page can hold/.test(await s.text("#error")), "the page says so");
+    check((await s.text("#image")) === "", "nothing is listed or offered to run");
+  }],
+  ["at two device pixels per CSS pixel the canvas holds twice the CSS size, in whole-scale dots",
+    async (s, images, check) => {
+      await s.load(DEMO);
+      await s.page.click("#run");
+      const notice = await s.window("Quorvane Demo");
+      await sleep(300);
+      const scale = await s.scale();
+      const shown = await notice.evaluate((c, scale) => {
+        const rect = c.getBoundingClientRect();
+        const px = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
+        const words = new Uint32Array(px.buffer);
+        const colour = (x, y) => words[y * c.width + x];
+        // Every device pixel lies in a square of scale x scale pixels of its colour: whole dots,
+        // no smoothing and no line thinner than a dot (a centred text may start between dots).
+        const uniform = new Uint8Array(c.width * c.height);
+        for (let y = 0; y + scale <= c.height; y++) {
+          for (let x = 0; x + scale <= c.width; x++) {
+            const first = colour(x, y);
+            let same = true;
+            for (let dy = 0; dy < scale && same; dy++) {
+              for (let dx = 0; dx < scale && same; dx++) same = colour(x + dx, y + dy) === first;
+            }
+            uniform[y * c.width + x] = same ? 1 : 0;
+          }
+        }
+        let blurred = 0;
+        const where = [];
+        for (let y = 0; y < c.height; y++) {
+          for (let x = 0; x < c.width; x++) {
+            let covered = false;
+            for (let dy = 0; dy < scale && !covered; dy++) {
+              for (let dx = 0; dx < scale && !covered; dx++) {
+                covered = x >= dx && y >= dy && uniform[(y - dy) * c.width + (x - dx)] === 1;
+              }
+            }
+            if (!covered && blurred++ < 8) where.push(`${x},${y}`);
+          }
+        }
+        return { width: c.width, height: c.height, cssWidth: rect.width, cssHeight: rect.height,
+                 blurred, where, dpr: window.devicePixelRatio };
+      }, scale);
+      check(shown.dpr === 2, `the page sees devicePixelRatio ${shown.dpr}`);
+      check(scale >= 2, `the scale counts device pixels (${scale})`);
+      check(shown.width === 2 * shown.cssWidth && shown.height === 2 * shown.cssHeight,
+            `backing store ${shown.width} x ${shown.height} for ${shown.cssWidth} x ${shown.cssHeight} CSS`);
+      check(shown.width % scale === 0 && shown.height % scale === 0 && shown.blurred === 0,
+            `whole dots of ${scale} (${shown.blurred} pixels off their dot: ${shown.where.join(" ")})`);
+      await s.page.keyboard.press("Escape");
+    }, { pixelRatio: 2 }],
   ["a file that is not an image is refused by the page", async (s, images, check) => {
     await s.load(images.text);
     check(/not a self-extracting image/.test(await s.text("#error")), "the page says so");
@@ -299,9 +416,9 @@ async function main() {
   });
   let failures = 0;
   const requests = [];
-  for (const [name, body] of CASES) {
+  for (const [name, body, options = {}] of CASES) {
     if (process.env.CHECK_WEB_ONLY && !name.includes(process.env.CHECK_WEB_ONLY)) continue;
-    const s = await new Session(browser, site.origin).open();
+    const s = await new Session(browser, site.origin).open(options.pixelRatio);
     const problems = [];
     const check = (ok, what) => { if (!ok) problems.push(what); };
     try {

@@ -3,6 +3,8 @@
 // extended attributes (where the DOS attribute bits beyond read-only are kept) live in a table
 // of this process instead, keyed by the file's identity, so a file renamed into place keeps
 // them; the page's file system is gone with the page, and the table with it.
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -29,15 +31,7 @@ int Store(const struct stat& info, const char* name, const void* value, size_t s
     return 0;
 }
 
-} // namespace
-
-extern "C" {
-
-ssize_t getxattr(const char* path, const char* name, void* value, size_t size) {
-    struct stat info {};
-    if (stat(path, &info) != 0) {
-        return -1;
-    }
+ssize_t Load(const struct stat& info, const char* name, void* value, size_t size) {
     auto it = Attributes().find({{info.st_dev, info.st_ino}, name});
     if (it == Attributes().end()) {
         errno = ENODATA;
@@ -49,6 +43,26 @@ ssize_t getxattr(const char* path, const char* name, void* value, size_t size) {
     }
     std::memcpy(value, it->second.data(), it->second.size());
     return static_cast<ssize_t>(it->second.size());
+}
+
+} // namespace
+
+extern "C" {
+
+ssize_t getxattr(const char* path, const char* name, void* value, size_t size) {
+    struct stat info {};
+    if (stat(path, &info) != 0) {
+        return -1;
+    }
+    return Load(info, name, value, size);
+}
+
+ssize_t fgetxattr(int fd, const char* name, void* value, size_t size) {
+    struct stat info {};
+    if (fstat(fd, &info) != 0) {
+        return -1;
+    }
+    return Load(info, name, value, size);
 }
 
 int setxattr(const char* path, const char* name, const void* value, size_t size, int) {
@@ -82,6 +96,27 @@ ssize_t getrandom(void* buffer, size_t length, unsigned int) {
         done += part;
     }
     return static_cast<ssize_t>(length);
+}
+
+// No system call by number in the page: every one is unknown, so callers take their fallback.
+long syscall(long, ...) {
+    errno = ENOSYS;
+    return -1;
+}
+
+int renameat2(int oldDirFd, const char* oldPath, int newDirFd, const char* newPath,
+              unsigned int flags) {
+    if (flags == RENAME_NOREPLACE) {
+        struct stat existing {};
+        if (fstatat(newDirFd, newPath, &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+            errno = EEXIST;
+            return -1;
+        }
+    } else if (flags != 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    return renameat(oldDirFd, oldPath, newDirFd, newPath);
 }
 
 } // extern "C"

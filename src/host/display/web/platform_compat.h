@@ -31,3 +31,13 @@ inline const char* sigabbrev_np(int signal) {
                               : nullptr;
 }
 #endif
+
+#if !defined(__GLIBC__) && !defined(RENAME_NOREPLACE)
+// renameat2 with the two flags the write path asks for (platform_calls.cpp): NOREPLACE refuses
+// an existing name (one run at a time per page, so the test and the rename cannot be raced);
+// EXCHANGE answers EINVAL, as a file system without it does, and the caller falls back.
+#define RENAME_NOREPLACE 1
+#define RENAME_EXCHANGE 2
+extern "C" int renameat2(int oldDirFd, const char* oldPath, int newDirFd, const char* newPath,
+                         unsigned int flags);
+#endif
