@@ -370,8 +370,9 @@ uint16_t ParseDosPath(const std::string& dosPath, Drive** drive, std::vector<std
     return 0;
 }
 
-// Finds one component in the folder the walk stands in: as written first (one lstat, which a
-// walk needs anyway), then by another case or a DOS name through the folder's cache. On success
+// Finds one component in the folder the walk stands in: not at all when the folder's current
+// cache holds no entry for it, else as written first (one lstat, which a walk needs anyway), then
+// by another case or a DOS name through the folder's cache. On success
 // *name is the host name and *info its lstat; else *error says why it is not there.
 bool FindComponent(const std::string& current, const struct stat* currentInfo,
                    const std::string& component, std::string* name, struct stat* info, int* error) {

@@ -7,12 +7,12 @@
 // the progress line and writes the report as the members come.
 #include "launcher/batch_image.h"
 
-#include "base/code_page.h"
 #include "base/dos_failure.h"
 #include "base/stop_signals.h"
 #include "base/task_exit.h"
 #include "base/terminal_text.h"
 #include "display/factory.h"
+#include "base/code_page.h"
 #include "dos/atomic_file.h"
 #include "dos/handles.h"
 #include "kernel/machine.h"
