@@ -110,7 +110,7 @@ def command(tool, exe, lzh, out, scratch):
         return [str(Path(ARGS.build).resolve() / "quorvane"), "--ui", "script", "--machine",
                 str(scratch / "drive_c"), "-C", str(out), str(exe), "-n"], None
     if tool == "quorvane-x":
-        return [str(Path(ARGS.build).resolve() / "quorvane"), "-x", "-q", "--machine",
+        return [str(Path(ARGS.build).resolve() / "quorvane"), "-x", "-q", "--here", "--machine",
                 str(scratch / "drive_c"), "-o", str(out), str(exe)], None
     if tool == "lhasa":
         return ["lhasa", "xq", str(lzh)], out

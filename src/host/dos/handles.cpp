@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -128,6 +129,23 @@ const LastCommit& LastCommittedFile() {
     return MachineTable<LastCommit>();
 }
 
+bool TakeCommitFor(const char* dosPath, LastCommit* commit) {
+    LastCommit& last = MachineTable<LastCommit>();
+    if (last.taken || dosPath == nullptr) {
+        return false;
+    }
+    last.taken = true;
+    std::string_view dos = dosPath;
+    std::string_view host = last.hostPath;
+    dos.remove_prefix(std::min(dos.size(), dos.find_last_of("\\/:") + 1));
+    host.remove_prefix(host.rfind('/') + 1);
+    const bool same = !dos.empty() && EqualsIgnoringCase(dos, host);
+    if (same) {
+        *commit = last;
+    }
+    return same;
+}
+
 bool NameTakenByAnother(const std::string& hostPath) {
     const std::vector<std::string>& taken = MachineTable<TakenNames>().paths;
     return std::find(taken.begin(), taken.end(), hostPath) != taken.end();
@@ -138,6 +156,7 @@ void NoteCommit(const std::string& hostPath, int error, CommitResult result) {
     last.hostPath = hostPath;
     last.error = error;
     last.nameTaken = result == CommitResult::NameTaken;
+    last.taken = false;
     if (last.nameTaken) {
         MachineTable<TakenNames>().paths.push_back(hostPath);
         host::Note("kept", "kept " + host::HostPathForUser(hostPath) +

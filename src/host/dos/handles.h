@@ -73,8 +73,13 @@ struct LastCommit {
     std::string hostPath;   // the name the file was to take
     int error = 0;          // errno of a failed commit, 0 when it took its name or was kept out
     bool nameTaken = false; // another writer made the name meanwhile: its file stays, ours went
+    bool taken = true;      // handed out by TakeCommitFor already
 };
 const LastCommit& LastCommittedFile();
+// Hands out the last commit once, when it was of the file dosPath names (its last component
+// compared ignoring ASCII case); false when there was none since the last one handed out, or it
+// was of another file. The caller then finds the host path by resolving dosPath.
+bool TakeCommitFor(const char* dosPath, LastCommit* commit);
 // True when a file of this run was to take hostPath and found it made by another writer.
 bool NameTakenByAnother(const std::string& hostPath);
 // Called by the close: remembers the commit, and notes a name another writer took.

@@ -151,6 +151,32 @@ DirectoryCache* CachedDirectory(const std::string& hostDir, const struct stat* d
     return &slot->cache;
 }
 
+bool KnownAbsent(const std::string& hostDir, const struct stat& dirInfo,
+                 const std::string& component) {
+    auto it = Caches().find(hostDir);
+    // Dot names are not listed: only the host can say whether one is there.
+    if (it == Caches().end() || component.empty() || component[0] == '.') {
+        return false;
+    }
+    CachedDir& slot = *it->second;
+    if (!SameStamp(slot.mtime, dirInfo.st_mtim) || slot.device != dirInfo.st_dev ||
+        slot.inode != dirInfo.st_ino) {
+        return false;
+    }
+    if (slot.racy) {
+        // Within the tick of the host's own change the lookups pay for the next listing, as a
+        // lookup through CachedDirectory does; once they have, the host is asked.
+        if (!slot.own) {
+            return false;
+        }
+        slot.credit += RELIST_CREDIT_PER_LOOKUP;
+        if (slot.credit >= slot.cache.Count()) {
+            return false;
+        }
+    }
+    return slot.cache.Find(component).empty();
+}
+
 bool IsOwnDosName(const std::string& hostName) {
     return std::none_of(hostName.begin(), hostName.end(),
                         [](char c) {

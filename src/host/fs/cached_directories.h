@@ -24,6 +24,12 @@ enum class CacheUse { Lookup, Listing };
 // readable directory.
 DirectoryCache* CachedDirectory(const std::string& hostDir, const struct stat* dirInfo,
                                 CacheUse use);
+// True when the directory's cache is current for dirInfo (listed, and no change from outside
+// since, as a lookup trusts it) and holds no entry that the DOS component names: then the name
+// is not there without asking the host. False when the cache cannot tell (not listed, stale, or
+// due to be read again).
+bool KnownAbsent(const std::string& hostDir, const struct stat& dirInfo,
+                 const std::string& component);
 // True for a host name that is its own DOS name wherever it is: an upper-case 8.3 name in ASCII.
 bool IsOwnDosName(const std::string& hostName);
 // The DOS name of an existing entry of a host directory (listing the directory when needed).

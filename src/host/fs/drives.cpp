@@ -370,11 +370,18 @@ uint16_t ParseDosPath(const std::string& dosPath, Drive** drive, std::vector<std
     return 0;
 }
 
-// Finds one component in the folder the walk stands in: as written first (one lstat, which a
-// walk needs anyway), then by another case or a DOS name through the folder's cache. On success
+// Finds one component in the folder the walk stands in: not at all when the folder's current
+// cache holds no entry for it, else as written first (one lstat, which a walk needs anyway), then
+// by another case or a DOS name through the folder's cache. On success
 // *name is the host name and *info its lstat; else *error says why it is not there.
 bool FindComponent(const std::string& current, const struct stat* currentInfo,
                    const std::string& component, std::string* name, struct stat* info, int* error) {
+    // A name the folder's current cache does not hold is not there: a new file's name costs no
+    // host call (its link fails rather than replaces if another writer made it meanwhile).
+    if (currentInfo != nullptr && KnownAbsent(current, *currentInfo, component)) {
+        *error = ENOENT;
+        return false;
+    }
     int heldFd = currentInfo != nullptr ? HeldDirectoryFor(current, *currentInfo) : -1;
     bool found = (heldFd >= 0 ? fstatat(heldFd, name->c_str(), info, AT_SYMLINK_NOFOLLOW)
                               : lstat(Join(current, *name).c_str(), info)) == 0;

@@ -346,9 +346,15 @@ void ImageRun::Failed() {
 }
 
 void ImageRun::MemberFinished(const BatchMember& member, const BatchOutcome& outcome) {
+    // A file the close linked in names its host path; anything else is resolved again.
+    host::dos::LastCommit commit;
+    const bool committed = options_.mode == Mode::Extract && !member_.directory &&
+                           host::dos::TakeCommitFor(outcome.outPath, &commit);
     std::string hostPath;
-    if (options_.mode == Mode::Extract && outcome.outPath != nullptr &&
-        host::ResolveDosPath(outcome.outPath, &hostPath)) {
+    if (committed) {
+        member_.hostPath = commit.hostPath;
+    } else if (options_.mode == Mode::Extract && outcome.outPath != nullptr &&
+               host::ResolveDosPath(outcome.outPath, &hostPath)) {
         member_.hostPath = hostPath;
     }
     switch (outcome.outcome) {
@@ -363,7 +369,12 @@ void ImageRun::MemberFinished(const BatchMember& member, const BatchOutcome& out
         break;
     case OUTCOME_EXTRACTED:
         member_.status = MemberStatus::Extracted;
-        if (!member_.directory && host::dos::NameTakenByAnother(member_.hostPath)) {
+        if (committed && commit.error == 0) {
+            // Linked under its name, or kept out by the file another writer made meanwhile.
+            if (commit.nameTaken) {
+                member_.status = MemberStatus::Kept;
+            }
+        } else if (!member_.directory && host::dos::NameTakenByAnother(member_.hostPath)) {
             // Another run made the name while this one wrote it: its file stayed.
             member_.status = MemberStatus::Kept;
         } else if (!OnDisk(member_)) {
@@ -543,7 +554,8 @@ ImageRun* runningImage = nullptr;
 void ImageRun::Stopped(int signal) {
     const char* name = sigabbrev_np(signal);
     EraseProgress();
-    end_.error = "stopped by " + (name != nullptr ? "SIG" + std::string(name) : std::to_string(signal));
+    end_.error =
+        "stopped by " + (name != nullptr ? "SIG" + std::string(name) : std::to_string(signal));
     end_.exitCode = 128 + signal;
     if (options_.mode != Mode::Print) {
         writer_.End(end_);

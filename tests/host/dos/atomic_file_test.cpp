@@ -346,6 +346,36 @@ TEST_P(WriteWayTest, ANameMadeMeanwhileIsKeptNotReplaced) {
     EXPECT_EQ(ReadFile(DriveD() / "FREE.TXT"), "ours");
 }
 
+// A driver reporting each file by the host path its close linked in gets that commit once, and
+// only for the file it names (its last component in any case): anything else resolves again.
+TEST_P(WriteWayTest, TheLastCommitIsHandedOutOnceForTheFileItLinkedIn) {
+    fs::create_directories(DriveD() / "SUB");
+    const std::string linked = (DriveD() / "SUB" / "C.TXT").string();
+    const struct Case {
+        const char* asked;
+        bool given;
+    } cases[] = {
+        {"D:\\SUB\\C.TXT", true},  {"D:\\SUB\\c.txt", true}, {"D:C.TXT", true},
+        {"D:\\SUB\\D.TXT", false}, {"D:\\SUB", false},       {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked);
+        ASSERT_EQ(DosClose(CreateWith("D:\\SUB\\C.TXT", ATTR_ARCHIVE, "c")), 0);
+        host::dos::LastCommit commit;
+        EXPECT_EQ(host::dos::TakeCommitFor(c.asked, &commit), c.given);
+        if (c.given) {
+            EXPECT_EQ(commit.hostPath, linked);
+            EXPECT_EQ(commit.error, 0);
+            EXPECT_FALSE(commit.nameTaken);
+        }
+        EXPECT_FALSE(host::dos::TakeCommitFor("D:\\SUB\\C.TXT", &commit)); // once only
+    }
+    // A close that links nothing (a device) leaves nothing to take.
+    ASSERT_EQ(DosClose(CreateWith("D:\\NUL", ATTR_ARCHIVE, "x")), 0);
+    host::dos::LastCommit commit;
+    EXPECT_FALSE(host::dos::TakeCommitFor("D:\\NUL", &commit));
+}
+
 INSTANTIATE_TEST_SUITE_P(Ways, WriteWayTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? std::string("HiddenName") : std::string("Unnamed");

@@ -3,12 +3,16 @@
 #include "support/machine_fixture.h"
 
 #include "base/code_page.h"
+#include "fs/cached_directories.h"
+#include "fs/drives.h"
 #include "int21.h"
 #include "kernel/machine.h"
 
 #include <algorithm>
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
+#include <utility>
 
 namespace fs = std::filesystem;
 using testing_support::MachineTest;
@@ -213,6 +217,49 @@ TEST_F(DosPathTest, DirectorySearchListsNamesThatResolveBack) {
     EXPECT_EQ(Listing("D:\\SUB\\*.DOC", 0), Names{});
     DosFindData data{};
     EXPECT_EQ(Int21FindFirst("D:\\NOPE\\*.*", 0, &data), DOSERR_PATH_NOT_FOUND);
+}
+
+// A folder's cache says a name is not there (so the new file's name costs no host call) only
+// while the cache is current: listed, the folder's stamp the recorded one, and no entry of any
+// case or DOS name for it. A change from outside, a dot name or a listing due again asks the host.
+TEST_F(DosPathTest, AFoldersCacheAnswersForAMissingNameOnlyWhileCurrent) {
+    const fs::path folder = DriveD() / "sub";
+    WriteFile(folder / "Long Name.txt", "long");
+    const std::string dir = folder.string();
+    // A stamp well in the past: a listing taken now is not within the stamp's tick.
+    auto settle = [&] {
+        const struct timespec old[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
+        utimensat(AT_FDCWD, dir.c_str(), old, 0);
+        struct stat info {};
+        stat(dir.c_str(), &info);
+        return info;
+    };
+    struct stat info = settle();
+    EXPECT_FALSE(host::dos::KnownAbsent(dir, info, "NEW.TXT")); // not listed yet
+    ASSERT_NE(host::dos::CachedDirectory(dir, &info, host::dos::CacheUse::Lookup), nullptr);
+    const std::pair<const char*, bool> names[] = {
+        {"NEW.TXT", true},       {"FILE.TXT", false},  {"file.txt", false},
+        {"LONGNA~1.TXT", false}, {".QUORVANE", false},
+    };
+    for (const auto& [name, absent] : names) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(host::dos::KnownAbsent(dir, info, name), absent);
+    }
+    WriteFile(folder / "NEW.TXT", "from outside");
+    struct stat changed {};
+    stat(dir.c_str(), &changed);
+    EXPECT_FALSE(host::dos::KnownAbsent(dir, changed, "NEW.TXT"));
+    host::dos::ResolvedPath resolved;
+    ASSERT_EQ(host::dos::Resolve("D:\\SUB\\NEW.TXT", &resolved), 0);
+    EXPECT_TRUE(resolved.exists);
+    // Just after the host's own change, a small folder is listed again rather than trusted.
+    fs::remove(folder / "NEW.TXT");
+    info = settle();
+    ASSERT_NE(host::dos::CachedDirectory(dir, &info, host::dos::CacheUse::Lookup), nullptr);
+    WriteFile(folder / "OWN.TXT", "own");
+    host::dos::NoteEntryAdded((folder / "OWN.TXT").string());
+    stat(dir.c_str(), &info);
+    EXPECT_FALSE(host::dos::KnownAbsent(dir, info, "NEW.TXT"));
 }
 
 } // namespace
