@@ -2,6 +2,7 @@
 // and its stdout, stderr, exit code and the files on disk are checked.
 #include "display/json_string.h"
 #include "support/image_writer.h"
+#include "support/run_quorvane.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -800,6 +801,87 @@ TEST_F(BatchTest, AFolderThatCannotBeMadeIsNotExtracted) {
     EXPECT_EQ(json["totals"]["extracted_files"].number, 1);
     EXPECT_EQ(json["totals"]["extracted_folders"].number, 0);
     EXPECT_EQ(ReadFile(out / "SUB"), "a file where the folder goes");
+}
+
+// What the report says a member became is what the host holds: a member named for a DOS device
+// went to the device (no file, no host path), whatever the overwrite policy; a member with the
+// directory attribute and data became a folder, and a note says its data was not written.
+TEST_F(BatchTest, DevicesAndFoldersWithDataAreReportedAsTheyLanded) {
+    ImageSpec contents;
+    contents.members.push_back(StoredMember("NUL", "to the bit bucket"));
+    contents.members.push_back(StoredMember("SUB\\NUL.TXT", "also nowhere"));
+    MemberSpec folder = StoredMember("DATA", "payload");
+    folder.attribute = 0x10;
+    contents.members.push_back(folder);
+    contents.members.push_back(StoredMember("LAST.TXT", "last"));
+    const fs::path image = Write("devices.exe", contents);
+    for (const char* overwrite : {"never", "all"}) {
+        SCOPED_TRACE(overwrite);
+        const fs::path out = dir / (std::string("out-") + overwrite);
+        Outcome run = Quorvane({"-x", "--here", "--json", "--overwrite", overwrite, "-o",
+                                out.string(), "--machine", machine.string(), image.string()});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_FALSE(Contains(run.err, "not there")) << run.err;
+        const Json json = JsonLines(run.out).at(0);
+        ASSERT_EQ(json["members"].items.size(), 4u) << run.out;
+        for (size_t i : {0u, 1u}) {
+            EXPECT_EQ(json["members"][i]["status"].text, "device") << run.out;
+            EXPECT_TRUE(json["members"][i]["host_path"].kind == Json::Null) << run.out;
+        }
+        EXPECT_FALSE(fs::exists(out / "NUL"));
+        EXPECT_FALSE(fs::exists(out / "SUB" / "NUL.TXT"));
+        EXPECT_EQ(json["totals"]["devices"].number, 2);
+        const Json& data = json["members"][2];
+        EXPECT_EQ(data["status"].text, "extracted");
+        EXPECT_TRUE(fs::is_directory(out / "DATA"));
+        EXPECT_TRUE(Contains(data["note"].text, "7 bytes of data were checked, not written"))
+            << run.out;
+        EXPECT_TRUE(json["members"][3]["note"].kind == Json::Null);
+        EXPECT_EQ(ReadFile(out / "LAST.TXT"), "last");
+    }
+    Outcome text = Quorvane({"-x", "--here", "-o", (dir / "text").string(), "--machine",
+                             machine.string(), image.string()});
+    EXPECT_TRUE(Contains(text.out, "device (no file written): NUL -> D:\\NUL")) << text.out;
+    EXPECT_TRUE(Contains(text.out, "note: DATA -> ")) << text.out;
+    EXPECT_TRUE(Contains(text.out, "2 written to devices")) << text.out;
+}
+
+// An output folder that cannot be made says the first cause (the file system is read-only), not
+// the "No such file or directory" of looking for it afterwards.
+TEST_F(BatchTest, AnOutputFolderOnAReadOnlyFileSystemSaysSo) {
+    const fs::path readOnly = dir / "ro";
+    fs::create_directories(readOnly);
+    ImageSpec contents;
+    contents.members.push_back(StoredMember("A.TXT", "alpha"));
+    const fs::path image = Write("ro.exe", contents);
+    RunOptions options;
+    options.readOnlyMount = readOnly;
+    options.commandLine = {
+        "-x", "-o", (readOnly / "out").string(), "--machine", machine.string(), image.string()};
+    RunResult run = RunQuorvane(options);
+    EXPECT_EQ(run.exitCode, 2) << run.stderrText;
+    EXPECT_TRUE(Contains(run.stderrText, "Read-only file system")) << run.stderrText;
+    EXPECT_FALSE(Contains(run.stderrText, "No such file")) << run.stderrText;
+}
+
+// An image beyond 4 GiB (sparse: a small image and a hole behind it) is too large for DOS, and
+// is said to be, not taken for one cut short.
+TEST_F(BatchTest, AnImageBeyondFourGigabytesIsSaidToBeTooLarge) {
+    ImageSpec contents;
+    contents.members.push_back(StoredMember("A.TXT", "alpha"));
+    const fs::path image = Write("huge.exe", contents);
+    std::error_code code;
+    fs::resize_file(image, (uint64_t{1} << 32) + 4096, code);
+    if (code) {
+        GTEST_SKIP() << "no sparse file of that size here: " << code.message();
+    }
+    for (const char* mode : {"-l", "-t"}) {
+        SCOPED_TRACE(mode);
+        Outcome run = Quorvane({mode, image.string()});
+        EXPECT_EQ(run.exitCode, 3) << run.err;
+        EXPECT_TRUE(Contains(run.err, "larger than DOS files can be")) << run.err;
+        EXPECT_FALSE(Contains(run.err, "cut short")) << run.err;
+    }
 }
 
 // The report streams: the memory of a listing does not grow with the member count.
