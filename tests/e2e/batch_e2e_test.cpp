@@ -775,6 +775,56 @@ TEST_F(BatchTest, TheFailedMemberIsTheOneThatFailed) {
     }
 }
 
+// A compressed member that fails (its CRC, or its data damaged halfway) while the decoder has
+// read ahead into the members behind it: the failure is that member's, the next members are
+// tested or extracted as the sound members they are, and no header is called damaged.
+TEST_F(BatchTest, AFailureAfterReadingAheadBlamesItsOwnMember) {
+    MemberSpec mixed;
+    for (const MemberSpec& member : FixtureMembers("lh5.lzh")) {
+        if (member.name == "MIXED.TXT") {
+            mixed = member;
+        }
+    }
+    MemberSpec wrongCrc = mixed;
+    wrongCrc.crc = static_cast<uint16_t>(Crc16(mixed.data) ^ 0x1111);
+    MemberSpec damaged = mixed;
+    damaged.packed[damaged.packed.size() / 2] ^= 0x5A;
+    const fs::path out = dir / "out";
+    for (const MemberSpec& bad : {wrongCrc, damaged}) {
+        ImageSpec contents;
+        contents.members.push_back(bad);
+        contents.members.push_back(StoredMember("NEXT.TXT", "next"));
+        contents.members.push_back(StoredMember("LAST.TXT", "last"));
+        const fs::path image = Write("ahead.exe", contents);
+        struct Case {
+            std::vector<std::string> args;
+            const char* sound; // the status of the members after the failed one
+        } cases[] = {
+            {{"-t", "--json", image.string()}, "ok"},
+            {{"-x", "--json", "--keep-going", "--overwrite", "all", "-o", out.string(), "--machine",
+              machine.string(), image.string()},
+             "extracted"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.args.front() + (bad.crc ? " crc" : " data"));
+            Outcome run = Quorvane(c.args);
+            EXPECT_EQ(run.exitCode, 1) << run.err;
+            EXPECT_FALSE(Contains(run.err, "header")) << run.err;
+            EXPECT_TRUE(Contains(run.err, ": MIXED.TXT")) << run.err;
+            const Json json = JsonLines(run.out).at(0);
+            ASSERT_EQ(json["members"].items.size(), 3u) << run.out;
+            EXPECT_EQ(json["members"][0]["status"].text, "failed") << run.out;
+            for (size_t i : {1u, 2u}) {
+                const Json& member = json["members"][i];
+                EXPECT_EQ(member["status"].text, c.sound) << run.out;
+                if (std::string(c.sound) == "extracted") {
+                    EXPECT_EQ(ReadFile(member["host_path"].text), i == 1 ? "next" : "last");
+                }
+            }
+        }
+    }
+}
+
 // "extracted" only with something on disk: a folder member that cannot be made (a file stands
 // there) has failed, and so have the files in it; the member after them is extracted.
 TEST_F(BatchTest, AFolderThatCannotBeMadeIsNotExtracted) {
@@ -881,6 +931,50 @@ TEST_F(BatchTest, AnImageBeyondFourGigabytesIsSaidToBeTooLarge) {
         EXPECT_EQ(run.exitCode, 3) << run.err;
         EXPECT_TRUE(Contains(run.err, "larger than DOS files can be")) << run.err;
         EXPECT_FALSE(Contains(run.err, "cut short")) << run.err;
+    }
+}
+
+// Each error is said once, on standard error; the text report's lines do not say it again.
+TEST_F(BatchTest, EachErrorIsSaidOnce) {
+    const std::string badTable("\x00\x01\x04\xC0\x00\x00\x00\x00", 8);
+    ImageSpec damaged;
+    damaged.members.push_back(StoredMember("A.TXT", "alpha"));
+    damaged.members.push_back(PackedMember("BAD.TXT", '5', "never decoded", badTable));
+    const fs::path member = Write("member.exe", damaged);
+    ImageSpec cut;
+    cut.members.push_back(StoredMember("A.TXT", "alpha"));
+    MemberSpec header = StoredMember("B.TXT", "bravo");
+    header.headerSum = 0;
+    cut.members.push_back(header);
+    const fs::path image = Write("header.exe", cut);
+    const std::string out = (dir / "out").string();
+    struct Case {
+        std::vector<std::string> args;
+        const char* error;
+    } cases[] = {
+        {{"-x", "--keep-going", "-o", out, member.string()}, "(bad table)"},
+        {{"-x", "-v", "--keep-going", "-o", out, member.string()}, "(bad table)"},
+        {{"-t", "-v", member.string()}, "(bad table)"},
+        {{"-l", image.string()}, "a member header is damaged"},
+        {{"-t", image.string()}, "a member header is damaged"},
+        {{"-x", "-o", out, image.string()}, "a member header is damaged"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        if (args.front() == "-x") {
+            args.insert(args.end() - 1, {"--machine", machine.string()});
+        }
+        SCOPED_TRACE(args.front() + " " + args[1] + " " + c.error);
+        Outcome run = Quorvane(args);
+        EXPECT_NE(run.exitCode, 0);
+        const std::string both = run.out + run.err;
+        size_t count = 0;
+        for (size_t at = both.find(c.error); at != std::string::npos;
+             at = both.find(c.error, at + 1)) {
+            ++count;
+        }
+        EXPECT_EQ(count, 1u) << run.out << run.err;
+        EXPECT_TRUE(Contains(run.err, c.error)) << run.err;
     }
 }
 
