@@ -729,6 +729,35 @@ TEST_F(BatchTest, AStoredMemberWithTwoSizesIsDamagedForEveryPass) {
     EXPECT_TRUE(Snapshot(out).empty());
 }
 
+// A stored member whose size runs past its packed data into the members behind it: the member
+// blamed is that one (the first), never a sound member behind it, and nothing is "extracted"
+// that is not on disk, with --keep-going too.
+TEST_F(BatchTest, DataRunningIntoTheNextMemberBlamesItsOwnMember) {
+    ImageSpec contents;
+    MemberSpec first = StoredMember("FIRST.TXT", "first");
+    first.unpackedSize = 5 + 40;
+    contents.members.push_back(first);
+    contents.members.push_back(StoredMember("NEXT.TXT", "next"));
+    contents.members.push_back(StoredMember("LAST.TXT", "last"));
+    const fs::path image = Write("drift.exe", contents);
+    const fs::path out = dir / "out";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-t", "--json", image.string()},
+          std::vector<std::string>{"-x", "--json", "--keep-going", "-o", out.string(), "--machine",
+                                   machine.string(), image.string()}}) {
+        SCOPED_TRACE(args.front());
+        Outcome run = Quorvane(args);
+        EXPECT_EQ(run.exitCode, 3) << run.err;
+        EXPECT_TRUE(Contains(run.err, "(member 1)")) << run.err;
+        EXPECT_FALSE(Contains(run.err, "NEXT.TXT")) << run.err;
+        EXPECT_FALSE(Contains(run.err, "LAST.TXT")) << run.err;
+        for (const Json& member : JsonLines(run.out).at(0)["members"].items) {
+            EXPECT_NE(member["status"].text, "extracted") << run.out;
+        }
+    }
+    EXPECT_TRUE(Snapshot(out).empty());
+}
+
 // The member a failure is blamed on is the one whose header the pass read: a member whose
 // compressed data is damaged fails, the members around it are extracted (and exist), and the
 // test mode tests every member.
