@@ -751,7 +751,8 @@ TEST_F(BatchTest, DataRunningIntoTheNextMemberBlamesItsOwnMember) {
         EXPECT_TRUE(Contains(run.err, "(member 1)")) << run.err;
         EXPECT_FALSE(Contains(run.err, "NEXT.TXT")) << run.err;
         EXPECT_FALSE(Contains(run.err, "LAST.TXT")) << run.err;
-        for (const Json& member : JsonLines(run.out).at(0)["members"].items) {
+        const Json json = JsonLines(run.out).at(0);
+        for (const Json& member : json["members"].items) {
             EXPECT_NE(member["status"].text, "extracted") << run.out;
         }
     }
