@@ -586,7 +586,6 @@ void ImageRun::Stopped(int signal) {
     EraseProgress();
     end_.error =
         "stopped by " + (name != nullptr ? "SIG" + std::string(name) : std::to_string(signal));
-    Say(image_ + ": " + *end_.error);
     end_.exitCode = 128 + signal;
     if (options_.mode != Mode::Print) {
         writer_.End(end_);
