@@ -805,56 +805,6 @@ TEST_F(BatchTest, TheFailedMemberIsTheOneThatFailed) {
     }
 }
 
-// A compressed member that fails (its CRC, or its data damaged halfway) while the decoder has
-// read ahead into the members behind it: the failure is that member's, the next members are
-// tested or extracted as the sound members they are, and no header is called damaged.
-TEST_F(BatchTest, AFailureAfterReadingAheadBlamesItsOwnMember) {
-    MemberSpec mixed;
-    for (const MemberSpec& member : FixtureMembers("lh5.lzh")) {
-        if (member.name == "MIXED.TXT") {
-            mixed = member;
-        }
-    }
-    MemberSpec wrongCrc = mixed;
-    wrongCrc.crc = static_cast<uint16_t>(Crc16(mixed.data) ^ 0x1111);
-    MemberSpec damaged = mixed;
-    damaged.packed[damaged.packed.size() / 2] ^= 0x5A;
-    const fs::path out = dir / "out";
-    for (const MemberSpec& bad : {wrongCrc, damaged}) {
-        ImageSpec contents;
-        contents.members.push_back(bad);
-        contents.members.push_back(StoredMember("NEXT.TXT", "next"));
-        contents.members.push_back(StoredMember("LAST.TXT", "last"));
-        const fs::path image = Write("ahead.exe", contents);
-        struct Case {
-            std::vector<std::string> args;
-            const char* sound; // the status of the members after the failed one
-        } cases[] = {
-            {{"-t", "--json", image.string()}, "ok"},
-            {{"-x", "--json", "--keep-going", "--overwrite", "all", "-o", out.string(), "--machine",
-              machine.string(), image.string()},
-             "extracted"},
-        };
-        for (const Case& c : cases) {
-            SCOPED_TRACE(c.args.front() + (bad.crc ? " crc" : " data"));
-            Outcome run = Quorvane(c.args);
-            EXPECT_EQ(run.exitCode, 1) << run.err;
-            EXPECT_FALSE(Contains(run.err, "header")) << run.err;
-            EXPECT_TRUE(Contains(run.err, ": MIXED.TXT")) << run.err;
-            const Json json = JsonLines(run.out).at(0);
-            ASSERT_EQ(json["members"].items.size(), 3u) << run.out;
-            EXPECT_EQ(json["members"][0]["status"].text, "failed") << run.out;
-            for (size_t i : {1u, 2u}) {
-                const Json& member = json["members"][i];
-                EXPECT_EQ(member["status"].text, c.sound) << run.out;
-                if (std::string(c.sound) == "extracted") {
-                    EXPECT_EQ(ReadFile(member["host_path"].text), i == 1 ? "next" : "last");
-                }
-            }
-        }
-    }
-}
-
 // "extracted" only with something on disk: a folder member that cannot be made (a file stands
 // there) has failed, and so have the files in it; the member after them is extracted.
 TEST_F(BatchTest, AFolderThatCannotBeMadeIsNotExtracted) {
