@@ -2,6 +2,7 @@
 // and its stdout, stderr, exit code and the files on disk are checked.
 #include "display/json_string.h"
 #include "support/image_writer.h"
+#include "support/run_quorvane.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -728,6 +729,36 @@ TEST_F(BatchTest, AStoredMemberWithTwoSizesIsDamagedForEveryPass) {
     EXPECT_TRUE(Snapshot(out).empty());
 }
 
+// A stored member whose size runs past its packed data into the members behind it: the member
+// blamed is that one (the first), never a sound member behind it, and nothing is "extracted"
+// that is not on disk, with --keep-going too.
+TEST_F(BatchTest, DataRunningIntoTheNextMemberBlamesItsOwnMember) {
+    ImageSpec contents;
+    MemberSpec first = StoredMember("FIRST.TXT", "first");
+    first.unpackedSize = 5 + 40;
+    contents.members.push_back(first);
+    contents.members.push_back(StoredMember("NEXT.TXT", "next"));
+    contents.members.push_back(StoredMember("LAST.TXT", "last"));
+    const fs::path image = Write("drift.exe", contents);
+    const fs::path out = dir / "out";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-t", "--json", image.string()},
+          std::vector<std::string>{"-x", "--json", "--keep-going", "-o", out.string(), "--machine",
+                                   machine.string(), image.string()}}) {
+        SCOPED_TRACE(args.front());
+        Outcome run = Quorvane(args);
+        EXPECT_EQ(run.exitCode, 3) << run.err;
+        EXPECT_TRUE(Contains(run.err, "(member 1)")) << run.err;
+        EXPECT_FALSE(Contains(run.err, "NEXT.TXT")) << run.err;
+        EXPECT_FALSE(Contains(run.err, "LAST.TXT")) << run.err;
+        const Json json = JsonLines(run.out).at(0);
+        for (const Json& member : json["members"].items) {
+            EXPECT_NE(member["status"].text, "extracted") << run.out;
+        }
+    }
+    EXPECT_TRUE(Snapshot(out).empty());
+}
+
 // The member a failure is blamed on is the one whose header the pass read: a member whose
 // compressed data is damaged fails, the members around it are extracted (and exist), and the
 // test mode tests every member.
@@ -800,6 +831,131 @@ TEST_F(BatchTest, AFolderThatCannotBeMadeIsNotExtracted) {
     EXPECT_EQ(json["totals"]["extracted_files"].number, 1);
     EXPECT_EQ(json["totals"]["extracted_folders"].number, 0);
     EXPECT_EQ(ReadFile(out / "SUB"), "a file where the folder goes");
+}
+
+// What the report says a member became is what the host holds: a member named for a DOS device
+// went to the device (no file, no host path), whatever the overwrite policy; a member with the
+// directory attribute and data became a folder, and a note says its data was not written.
+TEST_F(BatchTest, DevicesAndFoldersWithDataAreReportedAsTheyLanded) {
+    ImageSpec contents;
+    contents.members.push_back(StoredMember("NUL", "to the bit bucket"));
+    contents.members.push_back(StoredMember("SUB\\NUL.TXT", "also nowhere"));
+    MemberSpec folder = StoredMember("DATA", "payload");
+    folder.attribute = 0x10;
+    contents.members.push_back(folder);
+    contents.members.push_back(StoredMember("LAST.TXT", "last"));
+    const fs::path image = Write("devices.exe", contents);
+    for (const char* overwrite : {"never", "all"}) {
+        SCOPED_TRACE(overwrite);
+        const fs::path out = dir / (std::string("out-") + overwrite);
+        Outcome run = Quorvane({"-x", "--here", "--json", "--overwrite", overwrite, "-o",
+                                out.string(), "--machine", machine.string(), image.string()});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_FALSE(Contains(run.err, "not there")) << run.err;
+        const Json json = JsonLines(run.out).at(0);
+        ASSERT_EQ(json["members"].items.size(), 4u) << run.out;
+        for (size_t i : {0u, 1u}) {
+            EXPECT_EQ(json["members"][i]["status"].text, "device") << run.out;
+            EXPECT_TRUE(json["members"][i]["host_path"].kind == Json::Null) << run.out;
+        }
+        EXPECT_FALSE(fs::exists(out / "NUL"));
+        EXPECT_FALSE(fs::exists(out / "SUB" / "NUL.TXT"));
+        EXPECT_EQ(json["totals"]["devices"].number, 2);
+        const Json& data = json["members"][2];
+        EXPECT_EQ(data["status"].text, "extracted");
+        EXPECT_TRUE(fs::is_directory(out / "DATA"));
+        EXPECT_TRUE(Contains(data["note"].text, "7 bytes of data were checked, not written"))
+            << run.out;
+        EXPECT_TRUE(json["members"][3]["note"].kind == Json::Null);
+        EXPECT_EQ(ReadFile(out / "LAST.TXT"), "last");
+    }
+    Outcome text = Quorvane({"-x", "--here", "-o", (dir / "text").string(), "--machine",
+                             machine.string(), image.string()});
+    EXPECT_TRUE(Contains(text.out, "device (no file written): NUL -> D:\\NUL")) << text.out;
+    EXPECT_TRUE(Contains(text.out, "note: DATA -> ")) << text.out;
+    EXPECT_TRUE(Contains(text.out, "2 written to devices")) << text.out;
+}
+
+// An output folder that cannot be made says the first cause (the file system is read-only), not
+// the "No such file or directory" of looking for it afterwards.
+TEST_F(BatchTest, AnOutputFolderOnAReadOnlyFileSystemSaysSo) {
+    const fs::path readOnly = dir / "ro";
+    fs::create_directories(readOnly);
+    ImageSpec contents;
+    contents.members.push_back(StoredMember("A.TXT", "alpha"));
+    const fs::path image = Write("ro.exe", contents);
+    RunOptions options;
+    options.readOnlyMount = readOnly;
+    options.commandLine = {
+        "-x", "-o", (readOnly / "out").string(), "--machine", machine.string(), image.string()};
+    RunResult run = RunQuorvane(options);
+    EXPECT_EQ(run.exitCode, 2) << run.stderrText;
+    EXPECT_TRUE(Contains(run.stderrText, "Read-only file system")) << run.stderrText;
+    EXPECT_FALSE(Contains(run.stderrText, "No such file")) << run.stderrText;
+}
+
+// An image beyond 4 GiB (sparse: a small image and a hole behind it) is too large for DOS, and
+// is said to be, not taken for one cut short.
+TEST_F(BatchTest, AnImageBeyondFourGigabytesIsSaidToBeTooLarge) {
+    ImageSpec contents;
+    contents.members.push_back(StoredMember("A.TXT", "alpha"));
+    const fs::path image = Write("huge.exe", contents);
+    std::error_code code;
+    fs::resize_file(image, (uint64_t{1} << 32) + 4096, code);
+    if (code) {
+        GTEST_SKIP() << "no sparse file of that size here: " << code.message();
+    }
+    for (const char* mode : {"-l", "-t"}) {
+        SCOPED_TRACE(mode);
+        Outcome run = Quorvane({mode, image.string()});
+        EXPECT_EQ(run.exitCode, 3) << run.err;
+        EXPECT_TRUE(Contains(run.err, "larger than DOS files can be")) << run.err;
+        EXPECT_FALSE(Contains(run.err, "cut short")) << run.err;
+    }
+}
+
+// Each error is said once, on standard error; the text report's lines do not say it again.
+TEST_F(BatchTest, EachErrorIsSaidOnce) {
+    const std::string badTable("\x00\x01\x04\xC0\x00\x00\x00\x00", 8);
+    ImageSpec damaged;
+    damaged.members.push_back(StoredMember("A.TXT", "alpha"));
+    damaged.members.push_back(PackedMember("BAD.TXT", '5', "never decoded", badTable));
+    const fs::path member = Write("member.exe", damaged);
+    ImageSpec cut;
+    cut.members.push_back(StoredMember("A.TXT", "alpha"));
+    MemberSpec header = StoredMember("B.TXT", "bravo");
+    header.headerSum = 0;
+    cut.members.push_back(header);
+    const fs::path image = Write("header.exe", cut);
+    const std::string out = (dir / "out").string();
+    struct Case {
+        std::vector<std::string> args;
+        const char* error;
+    } cases[] = {
+        {{"-x", "--keep-going", "-o", out, member.string()}, "(bad table)"},
+        {{"-x", "-v", "--keep-going", "-o", out, member.string()}, "(bad table)"},
+        {{"-t", "-v", member.string()}, "(bad table)"},
+        {{"-l", image.string()}, "a member header is damaged"},
+        {{"-t", image.string()}, "a member header is damaged"},
+        {{"-x", "-o", out, image.string()}, "a member header is damaged"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        if (args.front() == "-x") {
+            args.insert(args.end() - 1, {"--machine", machine.string()});
+        }
+        SCOPED_TRACE(args.front() + " " + args[1] + " " + c.error);
+        Outcome run = Quorvane(args);
+        EXPECT_NE(run.exitCode, 0);
+        const std::string both = run.out + run.err;
+        size_t count = 0;
+        for (size_t at = both.find(c.error); at != std::string::npos;
+             at = both.find(c.error, at + 1)) {
+            ++count;
+        }
+        EXPECT_EQ(count, 1u) << run.out << run.err;
+        EXPECT_TRUE(Contains(run.err, c.error)) << run.err;
+    }
 }
 
 // The report streams: the memory of a listing does not grow with the member count.

@@ -7,14 +7,15 @@
 // the progress line and writes the report as the members come.
 #include "launcher/batch_image.h"
 
+#include "base/code_page.h"
 #include "base/dos_failure.h"
 #include "base/stop_signals.h"
 #include "base/task_exit.h"
 #include "base/terminal_text.h"
 #include "display/factory.h"
-#include "base/code_page.h"
 #include "dos/atomic_file.h"
 #include "dos/handles.h"
+#include "fs/dos_names.h"
 #include "kernel/machine.h"
 #include "launcher/batch_display.h"
 #include "launcher/batch_report.h"
@@ -41,6 +42,7 @@ namespace {
 constexpr char BROKEN_SUFFIX[] = ".crc-error";
 constexpr auto PROGRESS_INTERVAL = std::chrono::milliseconds(100);
 constexpr int PROGRESS_WIDTH = 30;
+constexpr uint8_t ATTR_DIRECTORY_BIT = 0x10;
 
 // One line on stderr; names and causes from the archive are shown, never sent to the terminal.
 void Say(const std::string& line) {
@@ -131,6 +133,8 @@ class ImageRun {
     void EraseProgress();
     std::string MemberCause(const BatchOutcome& outcome);
     static bool OnDisk(const MemberReport& member);
+    static bool IsDevicePath(const char* dosPath);
+    static bool IsFolderByAttribute(const MemberReport& member);
     void Failed();
 
     const BatchOptions& options_;
@@ -142,6 +146,7 @@ class ImageRun {
     std::unique_ptr<Throwaway> throwaway_;
     bool machineStarted_ = false;
     int16_t printHandle_ = -1;
+    uint64_t imageSize_ = 0;
     MemberReport member_; // the member the program is in
     bool barShown_ = false;
     std::chrono::steady_clock::time_point lastDraw_{};
@@ -166,6 +171,7 @@ bool ImageRun::CheckImageFile() {
         Fail(EXIT_USAGE, "cannot read the image: not a regular file");
         return false;
     }
+    imageSize_ = static_cast<uint64_t>(info.st_size);
     int fd = open(image_.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         Fail(EXIT_USAGE, std::string("cannot read the image: ") + std::strerror(errno));
@@ -187,11 +193,14 @@ bool ImageRun::StartMachineForMode() {
     machine.env = options_.env;
     std::string error;
     if (options_.mode == Mode::Extract) {
-        std::error_code code;
-        std::filesystem::create_directories(outDir_, code);
-        if (!std::filesystem::is_directory(outDir_, code)) {
+        // The first cause is the one to say (EROFS, EACCES), not the ENOENT of the check after it.
+        std::error_code made;
+        std::filesystem::create_directories(outDir_, made);
+        std::error_code checked;
+        if (!std::filesystem::is_directory(outDir_, checked)) {
+            const std::error_code& cause = made ? made : checked;
             Fail(EXIT_USAGE, "cannot create the output folder '" + outDir_ + "'" +
-                                 (code ? ": " + code.message() : std::string(": not a folder")));
+                                 (cause ? ": " + cause.message() : std::string(": not a folder")));
             return false;
         }
         machine.machineDir = options_.machineDir;
@@ -331,6 +340,26 @@ bool ImageRun::OnDisk(const MemberReport& member) {
     return !member.directory || S_ISDIR(info.st_mode);
 }
 
+// A DOS path whose last name is one of DOS's devices, in any folder and with any extension.
+bool ImageRun::IsDevicePath(const char* dosPath) {
+    if (dosPath == nullptr) {
+        return false;
+    }
+    const char* name = dosPath;
+    for (const char* at = dosPath; *at != '\0'; ++at) {
+        if (*at == '\\' || *at == '/' || *at == ':') {
+            name = at + 1;
+        }
+    }
+    return host::dos::IsDeviceName(name);
+}
+
+// A member that is not the folder method but carries the directory attribute: the program makes
+// a folder of that name and only checks its data.
+bool ImageRun::IsFolderByAttribute(const MemberReport& member) {
+    return !member.directory && (member.attributes & ATTR_DIRECTORY_BIT) != 0;
+}
+
 // The member's error line, once.
 void ImageRun::Failed() {
     end_.exitCode = std::max(end_.exitCode, EXIT_MEMBER_FAILED);
@@ -369,7 +398,11 @@ void ImageRun::MemberFinished(const BatchMember& member, const BatchOutcome& out
         break;
     case OUTCOME_EXTRACTED:
         member_.status = MemberStatus::Extracted;
-        if (committed && commit.error == 0) {
+        if (IsDevicePath(outcome.outPath)) {
+            // DOS gave the data to its device: no file of that name is on the host.
+            member_.status = MemberStatus::Device;
+            member_.hostPath.clear();
+        } else if (committed && commit.error == 0) {
             // Linked under its name, or kept out by the file another writer made meanwhile.
             if (commit.nameTaken) {
                 member_.status = MemberStatus::Kept;
@@ -382,6 +415,9 @@ void ImageRun::MemberFinished(const BatchMember& member, const BatchOutcome& out
             member_.cause = member_.directory ? "cannot make the folder: something else is there"
                                               : "the file is not there after writing";
             Failed();
+        } else if (IsFolderByAttribute(member_) && member_.size != 0) {
+            member_.note = "a folder (directory attribute): its " + std::to_string(member_.size) +
+                           " bytes of data were checked, not written, since a folder holds no data";
         }
         break;
     case OUTCOME_KEPT:
@@ -529,6 +565,11 @@ void ImageRun::RunProgram() {
     }
     if (summary.failure != FAILURE_NONE) {
         std::string text = ImageFailureText(summary.failure);
+        if (imageSize_ > UINT32_MAX) {
+            // DOS sees the file's size cut to 32 bits: what looks cut short is too large.
+            text = "the image is " + std::to_string(imageSize_) +
+                   " bytes, larger than DOS files can be (4 GiB - 1)";
+        }
         if (summary.failedMember != NO_MEMBER) {
             text += " (member " + std::to_string(summary.failedMember + 1) + ")";
             if (options_.mode == Mode::Extract && options_.keepGoing) {

@@ -1,8 +1,8 @@
 #include "launcher/batch_report.h"
 
-#include "display/json_string.h"
 #include "base/code_page.h"
 #include "base/terminal_text.h"
+#include "display/json_string.h"
 #include "image_format.h"
 
 #include <cstdio>
@@ -22,6 +22,8 @@ const char* StatusWord(MemberStatus status) {
         return "extracted";
     case MemberStatus::Kept:
         return "kept";
+    case MemberStatus::Device:
+        return "device";
     case MemberStatus::Failed:
         return "failed";
     case MemberStatus::Skipped:
@@ -160,18 +162,18 @@ std::string MemberJson(const MemberReport& member) {
     if (!member.nameBytes.empty()) {
         json += ",\"name_bytes\":" + Quoted(member.nameBytes);
     }
-    json += ",\"dos_path\":" + QuotedOrNull(member.dosPath) +
-            ",\"is_dir\":" + (member.directory ? "true" : "false") +
-            ",\"method\":" + Quoted(member.method) +
-            ",\"packed\":" + std::to_string(member.packed) +
-            ",\"size\":" + std::to_string(member.size) +
-            ",\"time\":" + Quoted(DosStampText(member.date, member.time)) +
-            ",\"attributes\":" + std::to_string(member.attributes) +
-            ",\"crc\":" + std::to_string(member.crc) +
-            ",\"status\":" + Quoted(StatusWord(member.status)) +
-            ",\"cause\":" + QuotedOrNull(member.cause) +
-            ",\"host_path\":" + QuotedOrNull(member.hostPath) +
-            ",\"kept_as\":" + QuotedOrNull(member.keptAs);
+    json +=
+        ",\"dos_path\":" + QuotedOrNull(member.dosPath) +
+        ",\"is_dir\":" + (member.directory ? "true" : "false") +
+        ",\"method\":" + Quoted(member.method) + ",\"packed\":" + std::to_string(member.packed) +
+        ",\"size\":" + std::to_string(member.size) +
+        ",\"time\":" + Quoted(DosStampText(member.date, member.time)) +
+        ",\"attributes\":" + std::to_string(member.attributes) +
+        ",\"crc\":" + std::to_string(member.crc) +
+        ",\"status\":" + Quoted(StatusWord(member.status)) +
+        ",\"cause\":" + QuotedOrNull(member.cause) +
+        ",\"host_path\":" + QuotedOrNull(member.hostPath) +
+        ",\"kept_as\":" + QuotedOrNull(member.keptAs) + ",\"note\":" + QuotedOrNull(member.note);
     return json + "}";
 }
 
@@ -181,8 +183,8 @@ std::string TotalsJson(const Totals& t) {
            ",\"ok\":" + std::to_string(t.ok) +
            ",\"extracted_files\":" + std::to_string(t.extractedFiles) +
            ",\"extracted_folders\":" + std::to_string(t.extractedFolders) +
-           ",\"kept\":" + std::to_string(t.kept) + ",\"failed\":" + std::to_string(t.failed) +
-           ",\"skipped\":" + std::to_string(t.skipped) +
+           ",\"kept\":" + std::to_string(t.kept) + ",\"devices\":" + std::to_string(t.devices) +
+           ",\"failed\":" + std::to_string(t.failed) + ",\"skipped\":" + std::to_string(t.skipped) +
            ",\"not_selected\":" + std::to_string(t.notSelected) + "}";
 }
 
@@ -205,20 +207,26 @@ std::string MemberText(const MemberReport& member, Mode mode, Verbosity verbosit
             member.status == MemberStatus::NotSelected || member.status == MemberStatus::Listed) {
             return "";
         }
-        return (member.status == MemberStatus::Ok ? "ok      " : "FAILED  ") + member.name +
-               (member.cause.empty() ? "\n" : ": " + member.cause + "\n");
+        // The cause went to standard error once; the line names the member only.
+        return (member.status == MemberStatus::Ok ? "ok      " : "FAILED  ") + member.name + "\n";
     }
     const std::string where = member.name + " -> " + member.hostPath;
+    const std::string note =
+        member.note.empty() ? "" : "  note: " + where + ": " + member.note + "\n";
     switch (member.status) {
     case MemberStatus::Kept:
         return "  kept (existing file): " + where + "\n";
+    case MemberStatus::Device:
+        return "  device (no file written): " + member.name + " -> " +
+               member.dosPath.value_or("(no path)") + "\n";
     case MemberStatus::Failed:
-        return "  failed: " + where + ": " + member.cause + "\n";
+        // Said on standard error already, with its cause; counted in the summary.
+        return verbosity == Verbosity::Verbose ? "  failed: " + where + "\n" : "";
     case MemberStatus::Extracted:
         if (OutsideTheOutputFolder(member)) {
-            return "  outside the output folder: " + where + "\n";
+            return "  outside the output folder: " + where + "\n" + note;
         }
-        return verbosity == Verbosity::Verbose ? "  extracted: " + where + "\n" : "";
+        return (verbosity == Verbosity::Verbose ? "  extracted: " + where + "\n" : "") + note;
     default:
         return "";
     }
@@ -237,6 +245,9 @@ void Count(Totals* t, const MemberReport& member) {
         break;
     case MemberStatus::Kept:
         ++t->kept;
+        break;
+    case MemberStatus::Device:
+        ++t->devices;
         break;
     case MemberStatus::Failed:
         ++t->failed;
@@ -401,26 +412,29 @@ void ReportWriter::End(const ImageEnd& end) {
                         "\n";
             }
             if (end.error) {
-                text += "  error        " + *end.error + "\n";
+                text += "  error        said above\n";
             }
         } else if (options_.mode == Mode::Test) {
             if (end.error && t.ok + t.failed == 0) {
-                text = image_ + ": not tested: " + *end.error + "\n";
+                text = image_ + ": not tested (the error is said above)\n";
             } else {
                 text = image_ + ": " + std::to_string(t.ok + t.failed) + " members tested, " +
                        (t.failed == 0 ? "all OK" : std::to_string(t.failed) + " failed") + "\n";
                 if (end.error) {
-                    text += "  stopped: " + *end.error + "\n";
+                    text += "  stopped at the error said above\n";
                 }
             }
         } else {
             text = image_ + " -> " + outDir_ + ": ";
             if (end.error && t.extractedFiles + t.extractedFolders == 0) {
-                text += "nothing extracted: " + *end.error + "\n";
+                text += "nothing extracted (the error is said above)\n";
             } else {
                 text += Count(t.extractedFiles, "file", "files") + " and " +
                         Count(t.extractedFolders, "folder", "folders") + " extracted, " +
                         std::to_string(t.kept) + " kept, " + std::to_string(t.failed) + " failed";
+                if (t.devices != 0) {
+                    text += ", " + std::to_string(t.devices) + " written to devices";
+                }
                 if (t.skipped != 0) {
                     text += ", " + std::to_string(t.skipped) + " not reached";
                 }
@@ -433,7 +447,7 @@ void ReportWriter::End(const ImageEnd& end) {
                         "  command after extraction, not started: " + *end.commandNotStarted + "\n";
                 }
                 if (end.error) {
-                    text += "  stopped: " + *end.error + "\n";
+                    text += "  stopped at the error said above\n";
                 }
             }
         }

@@ -17,6 +17,7 @@ enum class MemberStatus {
     Ok,          // test: its CRC matches
     Extracted,   // extract: its file written or its folder made
     Kept,        // extract: an existing file stayed as it was
+    Device,      // extract: written to a DOS device (CON, NUL, ...), no file on the host
     Failed,      // CRC, create, write or damaged data
     Skipped,     // extract: not reached, the run stopped at an earlier failure
     NotSelected, // left out by --include / --exclude
@@ -39,6 +40,7 @@ struct MemberReport {
     std::string hostPath; // extract: where it landed (or would have)
     std::string cause;    // failed: what went wrong
     std::string keptAs;   // --keep-broken: the host path the broken output was kept under
+    std::string note;     // what became of it beyond its status (data a folder does not hold)
 };
 
 struct ConfigReport {
@@ -59,9 +61,9 @@ struct ImageEnd {
     std::optional<std::string> commandNotStarted;
     std::optional<uint32_t> archiveOffset;
     std::optional<uint32_t> archiveSize;
-    uint32_t members = 0;                   // headers read, the notice included
-    std::optional<uint32_t> firstHeader;    // offset of the first member's header in the image
-    uint32_t dataEnd = 0;                   // behind the last member's data
+    uint32_t members = 0;                // headers read, the notice included
+    std::optional<uint32_t> firstHeader; // offset of the first member's header in the image
+    uint32_t dataEnd = 0;                // behind the last member's data
     int exitCode = EXIT_OK;
 };
 
@@ -75,6 +77,7 @@ struct Totals {
     uint64_t extractedFiles = 0;
     uint64_t extractedFolders = 0;
     uint64_t kept = 0;
+    uint64_t devices = 0;
     uint64_t failed = 0;
     uint64_t skipped = 0;
     uint64_t notSelected = 0;
