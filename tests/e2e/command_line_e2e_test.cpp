@@ -406,9 +406,13 @@ TEST_F(CommandLineE2E, JobsRetryStartsThatLackedDescriptors) {
         WriteFile(dir / ("copy" + std::to_string(i) + ".exe"), ReadFile(image));
         names += " copy" + std::to_string(i) + ".exe";
     }
-    // Sixteen descriptors leave room for the pipes of fewer than eight children at a time (and for a
-    // sanitizer runtime's own descriptors): the later starts must wait and be tried again.
-    EXPECT_EQ(Shell(dir.path(), "ulimit -n 16 && $Q -l --json --jobs 8" + names + " >report"), 0);
+    // Sixteen descriptors leave room for the pipes of fewer than eight children at a time: the later
+    // starts must wait and be tried again. Descriptors the test runner leaves open are closed first,
+    // so that they do not take the room.
+    EXPECT_EQ(Shell(dir.path(), "exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&-; ulimit -n 16 && $Q -l --json "
+                                "--jobs 8" +
+                                    names + " >report"),
+              0);
     const std::string report = ReadFile(dir / "report");
     EXPECT_EQ(Lines(report), 8u) << report;
     EXPECT_FALSE(Contains(report, "cannot start")) << report;
