@@ -15,6 +15,31 @@ constexpr long MWM_FUNC_MOVE = 1L << 2;
 constexpr long MWM_FUNC_MINIMIZE = 1L << 3;
 constexpr long MWM_FUNC_CLOSE = 1L << 5;
 
+bool badWindow = false;
+int NoteBadWindow(::Display*, XErrorEvent* error) {
+    badWindow = badWindow || error->error_code == BadWindow;
+    return 0;
+}
+
+// The window named by the property on the window, 0 when there is none.
+::Window WindowProperty(::Display* display, ::Window window, Atom property) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    ::Window named = 0;
+    if (XGetWindowProperty(display, window, property, 0, 1, False, XA_WINDOW, &type, &format,
+                           &count, &after, &data) == Success &&
+        type == XA_WINDOW && format == 32 && count == 1) {
+        named = static_cast<::Window>(*reinterpret_cast<unsigned long*>(data));
+    }
+    if (data != nullptr) {
+        XFree(data);
+    }
+    return named;
+}
+
 } // namespace
 
 void AskForNoFrame(SDL_Window* window, bool dialog) {
@@ -37,6 +62,29 @@ void AskForNoFrame(SDL_Window* window, bool dialog) {
     XChangeProperty(display, xwindow, type, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&kind), 1);
     XFlush(display);
+}
+
+bool WindowManagerRunning(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+        return true;
+    }
+    ::Display* display = info.info.x11.display;
+    Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    ::Window named = WindowProperty(display, DefaultRootWindow(display), check);
+    if (named == 0) {
+        return false;
+    }
+    // A manager that ended without cleaning up leaves the root's property naming a window that
+    // is gone; a running one names the same window on that window too.
+    XSync(display, False);
+    badWindow = false;
+    auto previous = XSetErrorHandler(NoteBadWindow);
+    ::Window self = WindowProperty(display, named, check);
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    return !badWindow && self == named;
 }
 
 } // namespace host::gui
