@@ -351,31 +351,38 @@ bool Desktop::MoveByCaption(const SDL_Event& event) {
         }
         Drag drag;
         drag.window = event.button.windowID;
-        SDL_GetGlobalMouseState(&drag.pointerX, &drag.pointerY);
+        PointerOnScreen(window, &drag.pointerX, &drag.pointerY);
         SDL_GetWindowPosition(window, &drag.windowX, &drag.windowY);
         drag_ = drag;
         return true;
     }
     case SDL_MOUSEMOTION:
         if (drag_) {
-            int x = 0;
-            int y = 0;
-            SDL_GetGlobalMouseState(&x, &y);
-            if (SDL_Window* window = WindowOf(drag_->window)) {
-                SDL_SetWindowPosition(window, drag_->windowX + x - drag_->pointerX,
-                                      drag_->windowY + y - drag_->pointerY);
-            }
+            FollowPointer();
             return true;
         }
         return false;
     case SDL_MOUSEBUTTONUP:
+        // SDL reports no motion to where the window has just been moved under the pointer,
+        // so the last step may only show at the release.
         if (drag_ && event.button.button == SDL_BUTTON_LEFT) {
+            FollowPointer();
             drag_.reset();
             return true;
         }
         return false;
     default:
         return false;
+    }
+}
+
+void Desktop::FollowPointer() {
+    if (SDL_Window* window = WindowOf(drag_->window)) {
+        int x = 0;
+        int y = 0;
+        PointerOnScreen(window, &x, &y);
+        SDL_SetWindowPosition(window, drag_->windowX + x - drag_->pointerX,
+                              drag_->windowY + y - drag_->pointerY);
     }
 }
 

@@ -116,6 +116,7 @@ class Desktop {
     // A press, motion or release that moves a window by its caption itself; true when the event
     // was that and is used up.
     bool MoveByCaption(const SDL_Event& event);
+    void FollowPointer(); // moves the dragged window by the pointer's way since the press
 
     std::map<uint32_t, std::unique_ptr<DragArea>> dragAreas_; // where SDL's hit test looks
     std::optional<Drag> drag_;

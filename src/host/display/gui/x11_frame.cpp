@@ -87,4 +87,21 @@ bool WindowManagerRunning(SDL_Window* window) {
     return !badWindow && self == named;
 }
 
+void PointerOnScreen(SDL_Window* window, int* x, int* y) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+        SDL_GetGlobalMouseState(x, y);
+        return;
+    }
+    ::Display* display = info.info.x11.display;
+    ::Window root = 0;
+    ::Window child = 0;
+    int windowX = 0;
+    int windowY = 0;
+    unsigned int mask = 0;
+    XQueryPointer(display, DefaultRootWindow(display), &root, &child, x, y, &windowX, &windowY,
+                  &mask);
+}
+
 } // namespace host::gui

@@ -15,4 +15,8 @@ void AskForNoFrame(SDL_Window* window, bool dialog);
 // always moves windows.
 bool WindowManagerRunning(SDL_Window* window);
 
+// Where the pointer is on the screen, asked of the server (SDL's own answer on X lags behind
+// pointer motion that comes without raw input events, as from XTEST).
+void PointerOnScreen(SDL_Window* window, int* x, int* y);
+
 } // namespace host::gui
