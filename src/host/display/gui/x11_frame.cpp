@@ -14,6 +14,7 @@ constexpr long MWM_HINTS_DECORATIONS = 1L << 1;
 constexpr long MWM_FUNC_MOVE = 1L << 2;
 constexpr long MWM_FUNC_MINIMIZE = 1L << 3;
 constexpr long MWM_FUNC_CLOSE = 1L << 5;
+constexpr Uint32 MANAGER_CHECK_MS = 500;
 
 bool badWindow = false;
 int NoteBadWindow(::Display*, XErrorEvent* error) {
@@ -38,6 +39,29 @@ int NoteBadWindow(::Display*, XErrorEvent* error) {
         XFree(data);
     }
     return named;
+}
+
+bool AskWhetherManagerRuns(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+        return true;
+    }
+    ::Display* display = info.info.x11.display;
+    Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    ::Window named = WindowProperty(display, DefaultRootWindow(display), check);
+    if (named == 0) {
+        return false;
+    }
+    // A manager that ended without cleaning up leaves the root's property naming a window that
+    // is gone; a running one names the same window on that window too.
+    XSync(display, False);
+    badWindow = false;
+    auto previous = XSetErrorHandler(NoteBadWindow);
+    ::Window self = WindowProperty(display, named, check);
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    return !badWindow && self == named;
 }
 
 } // namespace
@@ -65,26 +89,18 @@ void AskForNoFrame(SDL_Window* window, bool dialog) {
 }
 
 bool WindowManagerRunning(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
-        return true;
+    // Asked on every pointer motion over a caption: the answer of the last half second stands.
+    static bool running = false;
+    static Uint32 askedAt = 0;
+    static bool asked = false;
+    const Uint32 now = SDL_GetTicks();
+    if (asked && now - askedAt < MANAGER_CHECK_MS) {
+        return running;
     }
-    ::Display* display = info.info.x11.display;
-    Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
-    ::Window named = WindowProperty(display, DefaultRootWindow(display), check);
-    if (named == 0) {
-        return false;
-    }
-    // A manager that ended without cleaning up leaves the root's property naming a window that
-    // is gone; a running one names the same window on that window too.
-    XSync(display, False);
-    badWindow = false;
-    auto previous = XSetErrorHandler(NoteBadWindow);
-    ::Window self = WindowProperty(display, named, check);
-    XSync(display, False);
-    XSetErrorHandler(previous);
-    return !badWindow && self == named;
+    asked = true;
+    askedAt = now;
+    running = AskWhetherManagerRuns(window);
+    return running;
 }
 
 void PointerOnScreen(SDL_Window* window, int* x, int* y) {
