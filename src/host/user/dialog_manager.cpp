@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <strings.h>
+#include <utility>
 
 namespace host {
 namespace {
@@ -305,6 +306,18 @@ void RunMessageLoop(HWND hwnd) {
 }
 
 } // namespace
+
+std::vector<DialogView> RegisteredDialogViews() {
+    std::vector<DialogView> views;
+    for (const DLGDEF* dialogTemplate : RegisteredDialogTemplates()) {
+        DialogView view;
+        view.templateName = dialogTemplate->name != nullptr ? dialogTemplate->name : "";
+        view.caption = dialogTemplate->caption != nullptr ? dialogTemplate->caption : "";
+        view.rect = DialogRect(*dialogTemplate, 0);
+        views.push_back(std::move(view));
+    }
+    return views;
+}
 
 HWND CreateDialogWindows(const DLGDEF& dialogTemplate, HWND owner, DialogProc proc) {
     Window* created = CreateWindowEntry(WindowKind::Dialog, ClassProcOf(WindowKind::Dialog));

@@ -222,6 +222,10 @@ void InstallDisplay(std::unique_ptr<Display> display);
 // The open dialogs, bottom (the first opened) to top; hidden ones (still being initialised)
 // are left out.
 std::vector<DialogView> ShownDialogs();
+// A dialog for every template of the registered modules, as DialogBox would make it without an
+// owner but not yet made (name, caption and window rectangle, no controls): what a display can
+// know of the dialogs a run may show before any is shown.
+std::vector<DialogView> RegisteredDialogViews();
 // One dialog (shown or not); none when hwnd is no dialog.
 std::optional<DialogView> ViewDialog(HWND dialog);
 // The control of the topmost shown dialog at a screen position, or that dialog itself when the

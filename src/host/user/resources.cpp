@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <map>
+#include <vector>
 
 #include "base/machine_tables.h"
 #include "kernel/handle_table.h"
@@ -45,6 +46,16 @@ const DLGDEF* FindDialogTemplate(HINSTANCE instance, LPCSTR name) {
         }
     }
     return nullptr;
+}
+
+std::vector<const DLGDEF*> RegisteredDialogTemplates() {
+    std::vector<const DLGDEF*> templates;
+    for (const auto& [instance, module] : Resources().modules) {
+        for (WORD i = 0; i < module->dialogCount; ++i) {
+            templates.push_back(&module->dialogs[i]);
+        }
+    }
+    return templates;
 }
 
 const ICONDEF* FindIconResource(WORD id) {

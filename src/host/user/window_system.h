@@ -96,6 +96,8 @@ Display& CurrentDisplay();
 
 // Looks up a dialog template of the instance; null when it has none of that name (or id).
 const DLGDEF* FindDialogTemplate(HINSTANCE instance, LPCSTR name);
+// Every dialog template of the registered modules, module by module in template order.
+std::vector<const DLGDEF*> RegisteredDialogTemplates();
 // Creates the dialog, runs WM_INITDIALOG and its modal loop, destroys it and returns the
 // EndDialog result (-1: it could not be made or shown). The owner is disabled meanwhile.
 int16_t RunModalDialog(const DLGDEF& dialogTemplate, HWND owner, DialogProc proc, LPARAM init);

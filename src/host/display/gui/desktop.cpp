@@ -32,10 +32,19 @@ bool WindowAllowedByTest() {
     return true;
 }
 
-// A press in the caption bar moves the window, as the window manager's own caption would.
-SDL_HitTestResult CaptionHitTest(SDL_Window*, const SDL_Point* point, void* data) {
-    const Rect* drag = static_cast<const Rect*>(data);
-    return drag->Contains(point->x, point->y) ? SDL_HITTEST_DRAGGABLE : SDL_HITTEST_NORMAL;
+// A press in the caption bar moves the window, as the window manager's own caption would. On
+// an X server without a window manager nobody would: the press goes on to MoveByCaption.
+SDL_HitTestResult CaptionHitTest(SDL_Window* window, const SDL_Point* point, void* data) {
+    auto* area = static_cast<Desktop::DragArea*>(data);
+    area->ours = false;
+    if (!area->caption.Contains(point->x, point->y)) {
+        return SDL_HITTEST_NORMAL;
+    }
+    if (WindowManagerRunning(window)) {
+        return SDL_HITTEST_DRAGGABLE;
+    }
+    area->ours = true;
+    return SDL_HITTEST_NORMAL;
 }
 
 // None once the connection is lost: SDL would wait for the server's answers for ever.
@@ -238,7 +247,8 @@ uint32_t Desktop::Create(const std::string& title, int x, int y, int width, int 
     AskForNoFrame(window, dialog || owner != nullptr);
     uint32_t id = SDL_GetWindowID(window);
     auto& area = dragAreas_[id];
-    area = std::make_unique<Rect>(drag);
+    area = std::make_unique<DragArea>();
+    area->caption = drag;
     SDL_SetWindowHitTest(window, CaptionHitTest, area.get());
     return id;
 }
@@ -254,6 +264,9 @@ void Desktop::Destroy(uint32_t id) {
         SDL_DestroyWindow(window);
     }
     dragAreas_.erase(id);
+    if (drag_ && drag_->window == id) {
+        drag_.reset();
+    }
 }
 
 void Desktop::SetTitle(uint32_t id, const std::string& title) {
@@ -326,6 +339,53 @@ bool Desktop::Lost() const {
     return X11ConnectionLost();
 }
 
+bool Desktop::MoveByCaption(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_MOUSEBUTTONDOWN: {
+        auto area = dragAreas_.find(event.button.windowID);
+        SDL_Window* window = WindowOf(event.button.windowID);
+        if (event.button.button != SDL_BUTTON_LEFT || area == dragAreas_.end() ||
+            !area->second->ours || window == nullptr ||
+            !area->second->caption.Contains(event.button.x, event.button.y)) {
+            return false;
+        }
+        Drag drag;
+        drag.window = event.button.windowID;
+        PointerOnScreen(window, &drag.pointerX, &drag.pointerY);
+        SDL_GetWindowPosition(window, &drag.windowX, &drag.windowY);
+        drag_ = drag;
+        return true;
+    }
+    case SDL_MOUSEMOTION:
+        if (drag_) {
+            FollowPointer();
+            return true;
+        }
+        return false;
+    case SDL_MOUSEBUTTONUP:
+        // SDL reports no motion to where the window has just been moved under the pointer,
+        // so the last step may only show at the release.
+        if (drag_ && event.button.button == SDL_BUTTON_LEFT) {
+            FollowPointer();
+            drag_.reset();
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+void Desktop::FollowPointer() {
+    if (SDL_Window* window = WindowOf(drag_->window)) {
+        int x = 0;
+        int y = 0;
+        PointerOnScreen(window, &x, &y);
+        SDL_SetWindowPosition(window, drag_->windowX + x - drag_->pointerX,
+                              drag_->windowY + y - drag_->pointerY);
+    }
+}
+
 std::optional<DesktopEvent> Desktop::Next(int timeoutMs) {
     Uint32 start = SDL_GetTicks();
     for (;;) {
@@ -337,6 +397,9 @@ std::optional<DesktopEvent> Desktop::Next(int timeoutMs) {
         int got = left == 0 ? SDL_PollEvent(&event) : SDL_WaitEventTimeout(&event, left);
         if (got == 0) {
             return std::nullopt;
+        }
+        if (MoveByCaption(event)) {
+            continue;
         }
         if (std::optional<DesktopEvent> out = Translate(event)) {
             return out;

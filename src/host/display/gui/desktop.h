@@ -11,6 +11,8 @@
 
 #include "display/gui/surface.h"
 
+union SDL_Event;
+
 namespace host::gui {
 
 enum class KeyCode {
@@ -99,9 +101,25 @@ class Desktop {
 
   public:
     explicit Desktop(OpenKey) {}
+    // A press on a caption: the window manager moves the window, or without one we do.
+    struct DragArea {
+        Rect caption;
+        bool ours = false; // the last press in the caption found no window manager
+    };
 
   private:
-    std::map<uint32_t, std::unique_ptr<Rect>> dragAreas_; // where SDL's hit test looks
+    struct Drag {
+        uint32_t window = 0;
+        int pointerX = 0, pointerY = 0; // the pointer on the screen at the press
+        int windowX = 0, windowY = 0;   // the window's position then
+    };
+    // A press, motion or release that moves a window by its caption itself; true when the event
+    // was that and is used up.
+    bool MoveByCaption(const SDL_Event& event);
+    void FollowPointer(); // moves the dragged window by the pointer's way since the press
+
+    std::map<uint32_t, std::unique_ptr<DragArea>> dragAreas_; // where SDL's hit test looks
+    std::optional<Drag> drag_;
     int screenWidth_ = 640;
     int screenHeight_ = 480;
     int refreshRate_ = 60;

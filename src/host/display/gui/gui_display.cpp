@@ -186,7 +186,8 @@ std::map<HWND, GuiDisplay::HostWindow>::iterator GuiDisplay::MakeWindow(const Di
     Rect bounds = DialogBounds(dialog, s_);
     auto [x, y] = ScreenPosition(dialog);
     std::string title = TitleOf(dialog.caption);
-    uint32_t id = desktop_->Create(title, x, y, bounds.Width(), bounds.Height(), below, below != 0 || dialog.box.has_value(),
+    uint32_t id = desktop_->Create(title, x, y, bounds.Width(), bounds.Height(), below,
+                                   below != 0 || dialog.box.has_value(),
                                    DragArea(bounds.Width(), bounds.Height(), s_));
     if (id == 0) {
         return windows_.end();

@@ -14,6 +14,55 @@ constexpr long MWM_HINTS_DECORATIONS = 1L << 1;
 constexpr long MWM_FUNC_MOVE = 1L << 2;
 constexpr long MWM_FUNC_MINIMIZE = 1L << 3;
 constexpr long MWM_FUNC_CLOSE = 1L << 5;
+constexpr Uint32 MANAGER_CHECK_MS = 500;
+
+bool badWindow = false;
+int NoteBadWindow(::Display*, XErrorEvent* error) {
+    badWindow = badWindow || error->error_code == BadWindow;
+    return 0;
+}
+
+// The window named by the property on the window, 0 when there is none.
+::Window WindowProperty(::Display* display, ::Window window, Atom property) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    ::Window named = 0;
+    if (XGetWindowProperty(display, window, property, 0, 1, False, XA_WINDOW, &type, &format,
+                           &count, &after, &data) == Success &&
+        type == XA_WINDOW && format == 32 && count == 1) {
+        named = static_cast<::Window>(*reinterpret_cast<unsigned long*>(data));
+    }
+    if (data != nullptr) {
+        XFree(data);
+    }
+    return named;
+}
+
+bool AskWhetherManagerRuns(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+        return true;
+    }
+    ::Display* display = info.info.x11.display;
+    Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    ::Window named = WindowProperty(display, DefaultRootWindow(display), check);
+    if (named == 0) {
+        return false;
+    }
+    // A manager that ended without cleaning up leaves the root's property naming a window that
+    // is gone; a running one names the same window on that window too.
+    XSync(display, False);
+    badWindow = false;
+    auto previous = XSetErrorHandler(NoteBadWindow);
+    ::Window self = WindowProperty(display, named, check);
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    return !badWindow && self == named;
+}
 
 } // namespace
 
@@ -37,6 +86,38 @@ void AskForNoFrame(SDL_Window* window, bool dialog) {
     XChangeProperty(display, xwindow, type, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&kind), 1);
     XFlush(display);
+}
+
+bool WindowManagerRunning(SDL_Window* window) {
+    // Asked on every pointer motion over a caption: the answer of the last half second stands.
+    static bool running = false;
+    static Uint32 askedAt = 0;
+    static bool asked = false;
+    const Uint32 now = SDL_GetTicks();
+    if (asked && now - askedAt < MANAGER_CHECK_MS) {
+        return running;
+    }
+    asked = true;
+    askedAt = now;
+    running = AskWhetherManagerRuns(window);
+    return running;
+}
+
+void PointerOnScreen(SDL_Window* window, int* x, int* y) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+        SDL_GetGlobalMouseState(x, y);
+        return;
+    }
+    ::Display* display = info.info.x11.display;
+    ::Window root = 0;
+    ::Window child = 0;
+    int windowX = 0;
+    int windowY = 0;
+    unsigned int mask = 0;
+    XQueryPointer(display, DefaultRootWindow(display), &root, &child, x, y, &windowX, &windowY,
+                  &mask);
 }
 
 } // namespace host::gui

@@ -10,4 +10,13 @@ namespace host::gui {
 // (a box or a dialog above another window) or a normal window. Nothing on other window systems.
 void AskForNoFrame(SDL_Window* window, bool dialog);
 
+// Whether a window manager runs on the window's X server (one that names its check window on
+// the root window, as every current one does). True on other window systems, whose compositor
+// always moves windows.
+bool WindowManagerRunning(SDL_Window* window);
+
+// Where the pointer is on the screen, asked of the server (SDL's own answer on X lags behind
+// pointer motion that comes without raw input events, as from XTEST).
+void PointerOnScreen(SDL_Window* window, int* x, int* y);
+
 } // namespace host::gui

@@ -62,6 +62,22 @@ Size DialogCells(const DialogView& dialog) {
     return Size{place.frame.Width(), place.frame.Height()};
 }
 
+Size DialogCellsAnywhere(const DialogView& dialog) {
+    Size most{0, 0};
+    DialogView moved = dialog;
+    for (int dy = 0; dy < CELL_HEIGHT; ++dy) {
+        for (int dx = 0; dx < CELL_WIDTH; ++dx) {
+            const RECT& r = dialog.rect;
+            moved.rect = {static_cast<int16_t>(r.left + dx), static_cast<int16_t>(r.top + dy),
+                          static_cast<int16_t>(r.right + dx), static_cast<int16_t>(r.bottom + dy)};
+            Size cells = DialogCells(moved);
+            most.cols = std::max(most.cols, cells.cols);
+            most.rows = std::max(most.rows, cells.rows);
+        }
+    }
+    return most;
+}
+
 CellRect PlaceControl(const ControlView& control, const DialogView& dialog,
                       const DialogPlace& place) {
     int left = dialog.client.left + control.rect.left;

@@ -46,6 +46,9 @@ struct DialogPlace {
 DialogPlace PlaceDialog(const DialogView& dialog, Size terminal);
 // The cells a dialog needs: its frame's width and height.
 Size DialogCells(const DialogView& dialog);
+// The most cells a dialog of that window size can need wherever it is placed: its edges round
+// to cell edges differently at different pixel positions.
+Size DialogCellsAnywhere(const DialogView& dialog);
 // The cells of a control inside its dialog (empty when none are left inside the frame). Edit
 // boxes, buttons, one-line statics and closed drop-down lists take one row; list boxes and
 // taller statics take the rows of their rectangle.

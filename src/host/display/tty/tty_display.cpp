@@ -35,6 +35,17 @@ uint32_t TtyDisplay::Now() {
 }
 
 void TtyDisplay::Begin() {
+    // Every dialog the run can show counts from the start, so that a terminal made as large as
+    // the message asks is large enough for the dialogs still to come. Message boxes are left
+    // out: they are sized to the terminal and scroll their text.
+    if (!templatesCounted_) {
+        templatesCounted_ = true;
+        for (const DialogView& dialog : RegisteredDialogViews()) {
+            Size needed = DialogCellsAnywhere(dialog);
+            largest_.cols = std::max(largest_.cols, needed.cols);
+            largest_.rows = std::max(largest_.rows, needed.rows);
+        }
+    }
     if (terminal_.Start() || terminal_.Stopped()) {
         return;
     }
@@ -70,8 +81,7 @@ void TtyDisplay::Paint() {
     Size size = terminal_.Cells();
     StartFrame();
     std::vector<DialogView> dialogs = ShownDialogs();
-    // The size named is the largest any window of the run has needed, so that a terminal made
-    // that large does not meet the same message for the next window.
+    // The size named is the largest any window of the run needs (Begin counted the templates).
     bool tooSmall = false;
     for (const DialogView& dialog : dialogs) {
         Size needed = DialogCells(dialog);

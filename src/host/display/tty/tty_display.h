@@ -57,7 +57,8 @@ class TtyDisplay : public Display {
     std::chrono::steady_clock::time_point start_;
     ScrollState scroll_;
     std::map<HWND, size_t> boxFirstLine_; // the first line shown of each box's text
-    Size largest_{};                      // the most cells any window of the run has needed
+    Size largest_{0, 0};                  // the most cells any window of the run needs
+    bool templatesCounted_ = false;       // largest_ holds the registered templates' needs
     HWND dropped_ = 0;                    // the drop-down list whose list is open
     bool dirty_ = false;
     // The last mouse press, to tell a double click.

@@ -14,6 +14,7 @@
 #include <regex>
 #include <string>
 #include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 using testing_support::BuildImage;
@@ -247,19 +248,33 @@ TEST_F(SmallTerminal, TheConsentBoxDoesNotCutTheDialogFrame) {
     EXPECT_TRUE(term().WaitForExit()) << Shown();
 }
 
-// A terminal smaller than the dialog says so on one line; made larger, it shows the dialog.
-TEST_F(SmallTerminal, ATerminalTooSmallForTheDialogSaysSo) {
+// A terminal smaller than the dialog says so on one line, naming the size every window of the
+// run needs: made exactly that large, it shows the main dialog and then the browser whole.
+TEST_F(SmallTerminal, ATerminalTooSmallNamesTheSizeOfTheLargestWindow) {
     term().Resize(40, 10);
     Start(Japanese());
-    ASSERT_TRUE(term().WaitUntil([](const std::string& s) {
-        return std::regex_search(s, std::regex("Too small: needs \\d+x\\d+, is 40x10"));
-    })) << Shown();
+    const std::regex named("Too small: needs (\\d+)x(\\d+), is 40x10");
+    ASSERT_TRUE(term().WaitUntil([&](const std::string& s) { return std::regex_search(s, named); }))
+        << Shown();
     int lines = 0;
     for (const std::string& line : Lines(term().LastScreen())) {
         lines += line.find_first_not_of(' ') != std::string::npos ? 1 : 0;
     }
     EXPECT_EQ(lines, 1) << Shown();
-    term().Resize(60, 20);
+    std::smatch size;
+    const std::string screen = term().LastScreen();
+    ASSERT_TRUE(std::regex_search(screen, size, named));
+    const int cols = std::stoi(size[1]);
+    const int rows = std::stoi(size[2]);
+    // The browser is taller than the main dialog: a size that names only the main one fails.
+    term().Resize(cols, rows);
+    WaitForMainDialog();
+    ExpectWindowWhole(term().LastScreen(), CAPTION);
+    term().Keys({"M-b"});
+    ASSERT_TRUE(term().WaitFor("Drives")) << Shown();
+    EXPECT_EQ(term().LastScreen().find("Too small"), std::string::npos) << Shown();
+    ExpectWindowWhole(term().LastScreen(), "Browse");
+    term().Keys({"Escape"});
     WaitForMainDialog();
     term().Keys({"Escape"});
     EXPECT_TRUE(term().WaitForExit()) << Shown();
