@@ -1,4 +1,5 @@
-// What the window manager is told about a window that draws its own frame and caption.
+// What the window manager is told about a window that draws its own frame and caption, and how
+// it is asked to show one.
 #pragma once
 
 struct SDL_Window;
@@ -9,5 +10,11 @@ namespace host::gui {
 // resizing (the Motif hints every common window manager reads), and names the window a dialog
 // (a box or a dialog above another window) or a normal window. Nothing on other window systems.
 void AskForNoFrame(SDL_Window* window, bool dialog);
+
+// Maps a hidden window of an X server, asking the window manager again while it has not done so,
+// for a bounded time. True when SDL's own showing must follow (the window is mapped, or the
+// window system is not X11); false when the window is still waiting for the manager: it shows
+// when the manager maps it, and SDL learns of that from its events.
+bool MapUnderManager(SDL_Window* window);
 
 } // namespace host::gui
