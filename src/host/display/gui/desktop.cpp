@@ -254,7 +254,8 @@ uint32_t Desktop::Create(const std::string& title, int x, int y, int width, int 
 }
 
 void Desktop::Show(uint32_t id) {
-    if (SDL_Window* window = WindowOf(id)) {
+    SDL_Window* window = WindowOf(id);
+    if (window != nullptr && MapUnderManager(window)) {
         SDL_ShowWindow(window);
     }
 }

@@ -79,6 +79,7 @@ class Desktop {
     // it cannot be made (LastError says why).
     uint32_t Create(const std::string& title, int x, int y, int width, int height,
                     uint32_t modalFor, bool dialog, const Rect& drag);
+    // Shows a hidden window; under a window manager that is slow to map it, it shows later.
     void Show(uint32_t window);
     void Destroy(uint32_t window);
     void SetTitle(uint32_t window, const std::string& title);

@@ -64,6 +64,18 @@ bool AskWhetherManagerRuns(SDL_Window* window) {
     return !badWindow && self == named;
 }
 
+// How often the map state is looked at, how long before the manager is asked again, and when
+// the window is left to the manager.
+constexpr Uint32 MAP_POLL_MS = 10;
+constexpr Uint32 MAP_ASK_AGAIN_MS = 250;
+constexpr Uint32 MAP_GIVE_UP_MS = 3000;
+
+bool Mapped(::Display* display, ::Window window) {
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(display, window, &attributes) != 0 &&
+           attributes.map_state != IsUnmapped;
+}
+
 } // namespace
 
 void AskForNoFrame(SDL_Window* window, bool dialog) {
@@ -118,6 +130,38 @@ void PointerOnScreen(SDL_Window* window, int* x, int* y) {
     unsigned int mask = 0;
     XQueryPointer(display, DefaultRootWindow(display), &root, &child, x, y, &windowX, &windowY,
                   &mask);
+}
+
+// Under a window manager a map is a request to the manager. SDL waits for the map without a
+// bound, and a manager that is still starting can leave the request unread until something else
+// reaches it: the box then never shows and the program waits for ever. Asking again is what
+// reaches it; a manager that has mapped the window meanwhile takes the repeat as a wish to
+// raise it.
+bool MapUnderManager(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+        return true;
+    }
+    ::Display* display = info.info.x11.display;
+    ::Window xwindow = info.info.x11.window;
+    Uint32 start = SDL_GetTicks();
+    Uint32 asked = start;
+    XMapRaised(display, xwindow);
+    XFlush(display);
+    while (!Mapped(display, xwindow)) {
+        Uint32 now = SDL_GetTicks();
+        if (now - start >= MAP_GIVE_UP_MS) {
+            return false;
+        }
+        if (now - asked >= MAP_ASK_AGAIN_MS) {
+            XMapRaised(display, xwindow);
+            XFlush(display);
+            asked = now;
+        }
+        SDL_Delay(MAP_POLL_MS);
+    }
+    return true;
 }
 
 } // namespace host::gui

@@ -1,4 +1,5 @@
-// What the window manager is told about a window that draws its own frame and caption.
+// What the window manager is told about a window that draws its own frame and caption, and how
+// it is asked to show one.
 #pragma once
 
 struct SDL_Window;
@@ -18,5 +19,11 @@ bool WindowManagerRunning(SDL_Window* window);
 // Where the pointer is on the screen, asked of the server (SDL's own answer on X lags behind
 // pointer motion that comes without raw input events, as from XTEST).
 void PointerOnScreen(SDL_Window* window, int* x, int* y);
+
+// Maps a hidden window of an X server, asking the window manager again while it has not done so,
+// for a bounded time. True when SDL's own showing must follow (the window is mapped, or the
+// window system is not X11); false when the window is still waiting for the manager: it shows
+// when the manager maps it, and SDL learns of that from its events.
+bool MapUnderManager(SDL_Window* window);
 
 } // namespace host::gui
