@@ -94,7 +94,7 @@ bool ReadNameList(const std::string& path, bool nul, std::vector<std::string>* n
 // One option into the record; false with a one-line error for a value it does not take.
 bool Apply(const host::launcher::ParsedOption& option, BatchOptions* options, std::string* error) {
     const std::string& value = option.value;
-    switch (option.spec->id) {
+    switch (option.entry->id) {
     case OptionId::Json:
         options->json = true;
         break;
@@ -169,8 +169,8 @@ bool BatchOptionsFrom(const host::launcher::CommandLine& line, BatchOptions* opt
         if (!Apply(option, options, error)) {
             return false;
         }
-        filesFrom = option.spec->id == OptionId::FilesFrom ? option.value : filesFrom;
-        nul = nul || option.spec->id == OptionId::Null;
+        filesFrom = option.entry->id == OptionId::FilesFrom ? option.value : filesFrom;
+        nul = nul || option.entry->id == OptionId::Null;
     }
     if (nul && filesFrom.empty()) {
         *error = "--null goes with --files-from";

@@ -7,11 +7,11 @@ namespace {
 
 // The options a word after IMAGE spells ("--list", "--ui=tty", "-lv"); empty when it is none
 // of ours, such as the program's own -n, -c- or a destination.
-std::vector<const OptionSpec*> OptionsInWord(const std::string& word) {
-    std::vector<const OptionSpec*> found;
+std::vector<const OptionEntry*> OptionsInWord(const std::string& word) {
+    std::vector<const OptionEntry*> found;
     if (word.starts_with("--")) {
-        if (const OptionSpec* spec = FindLong(word.substr(2, word.find('=') - 2))) {
-            found.push_back(spec);
+        if (const OptionEntry* entry = FindLong(word.substr(2, word.find('=') - 2))) {
+            found.push_back(entry);
         }
         return found;
     }
@@ -19,12 +19,12 @@ std::vector<const OptionSpec*> OptionsInWord(const std::string& word) {
         return found;
     }
     for (size_t j = 1; j < word.size(); ++j) {
-        const OptionSpec* spec = FindShort(word[j]);
-        if (spec == nullptr) {
+        const OptionEntry* entry = FindShort(word[j]);
+        if (entry == nullptr) {
             return {}; // a letter that is not ours: the word is the program's
         }
-        found.push_back(spec);
-        if (spec->valueName != nullptr) {
+        found.push_back(entry);
+        if (entry->valueName != nullptr) {
             break; // the rest of the word is its value
         }
     }
@@ -34,16 +34,16 @@ std::vector<const OptionSpec*> OptionsInWord(const std::string& word) {
 // The words after IMAGE of a run go to the program; the ones that look like ours are said.
 void CheckProgramArgs(CommandLine* line) {
     for (const std::string& word : line->programArgs) {
-        const std::vector<const OptionSpec*> specs = OptionsInWord(word);
-        for (const OptionSpec* spec : specs) {
-            if (IsModeFlag(*spec)) {
+        const std::vector<const OptionEntry*> entries = OptionsInWord(word);
+        for (const OptionEntry* entry : entries) {
+            if (IsModeFlag(*entry)) {
                 line->error = "'" + word + "' comes after IMAGE, where it would be the " +
                               "program's; put it first: quorvane " +
                               word.substr(0, word.find('=')) + " [OPTION...] IMAGE";
                 return;
             }
         }
-        if (!specs.empty()) {
+        if (!entries.empty()) {
             line->warnings.push_back("warning: '" + word +
                                      "' comes after IMAGE and went to the program's command "
                                      "line; options go before IMAGE");
@@ -93,101 +93,101 @@ class Parser {
     void Long(const std::string& arg) {
         const size_t equals = arg.find('=');
         const std::string name = arg.substr(2, equals == std::string::npos ? equals : equals - 2);
-        const OptionSpec* spec = FindLong(name);
-        if (spec == nullptr) {
+        const OptionEntry* entry = FindLong(name);
+        if (entry == nullptr) {
             line_.error = "unknown option '--" + name + "' (try --help)";
             return;
         }
-        if (spec->valueName == nullptr) {
+        if (entry->valueName == nullptr) {
             if (equals != std::string::npos) {
                 line_.error = "option '--" + name + "' takes no value";
                 return;
             }
-            Take(spec, arg, "");
+            Take(entry, arg, "");
             return;
         }
         if (equals != std::string::npos) {
-            Take(spec, arg, arg.substr(equals + 1));
-        } else if (NextValue(spec, "--" + name)) {
-            Take(spec, arg, argv_[at_]);
+            Take(entry, arg, arg.substr(equals + 1));
+        } else if (NextValue(entry, "--" + name)) {
+            Take(entry, arg, argv_[at_]);
         }
     }
 
     // -lv, -xq, -oDIR, -o=DIR, -o DIR.
     void Bundle(const std::string& arg) {
         for (size_t j = 1; j < arg.size() && line_.error.empty(); ++j) {
-            const OptionSpec* spec = FindShort(arg[j]);
+            const OptionEntry* entry = FindShort(arg[j]);
             const std::string word = std::string("-") + arg[j];
-            if (spec == nullptr) {
+            if (entry == nullptr) {
                 line_.error = "unknown option '" + word + "'" +
                               (arg.size() > 2 ? " in '" + arg + "'" : std::string()) +
                               " (try --help)";
                 return;
             }
-            if (spec->valueName == nullptr) {
-                Take(spec, word, "");
+            if (entry->valueName == nullptr) {
+                Take(entry, word, "");
                 continue;
             }
             std::string rest = arg.substr(j + 1);
             if (!rest.empty()) {
-                Take(spec, arg, rest.front() == '=' ? rest.substr(1) : rest);
-            } else if (NextValue(spec, word)) {
-                Take(spec, word, argv_[at_]);
+                Take(entry, arg, rest.front() == '=' ? rest.substr(1) : rest);
+            } else if (NextValue(entry, word)) {
+                Take(entry, word, argv_[at_]);
             }
             return;
         }
     }
 
-    bool NextValue(const OptionSpec* spec, const std::string& word) {
+    bool NextValue(const OptionEntry* entry, const std::string& word) {
         if (at_ + 1 >= argc_) {
-            line_.error = "option '" + word + "' needs " + spec->valueName;
+            line_.error = "option '" + word + "' needs " + entry->valueName;
             return false;
         }
         ++at_;
         return true;
     }
 
-    void Take(const OptionSpec* spec, const std::string& word, const std::string& value) {
-        if (IsModeFlag(*spec)) {
-            if (line_.mode != MODE_RUN && line_.mode != spec->modes) {
+    void Take(const OptionEntry* entry, const std::string& word, const std::string& value) {
+        if (IsModeFlag(*entry)) {
+            if (line_.mode != MODE_RUN && line_.mode != entry->modes) {
                 line_.error = "'" + line_.modeWord + "' and '" + word +
                               "' are two modes; give one (try --help)";
                 return;
             }
-            line_.mode = spec->modes;
+            line_.mode = entry->modes;
             line_.modeWord = word.substr(0, word.find('='));
-            if (spec->id == OptionId::ExportLzh) {
+            if (entry->id == OptionId::ExportLzh) {
                 line_.exportPath = value;
             }
-        } else if (spec->id == OptionId::Help) {
+        } else if (entry->id == OptionId::Help) {
             line_.help = true;
-        } else if (spec->id == OptionId::Version) {
+        } else if (entry->id == OptionId::Version) {
             line_.version = true;
         } else {
-            line_.options.push_back({spec, word, value});
+            line_.options.push_back({entry, word, value});
         }
     }
 
     // Each option against the mode chosen; then the words after IMAGE of a run.
     void Check() {
         for (const ParsedOption& option : line_.options) {
-            if ((option.spec->modes & line_.mode) != 0) {
+            if ((option.entry->modes & line_.mode) != 0) {
                 continue;
             }
             const std::string name = option.word.substr(0, option.word.find('='));
             if (line_.mode == MODE_RUN) {
                 line_.error = "option '" + name + "' goes with " +
-                              ModesText(option.spec->modes & MODE_BATCH) +
+                              ModesText(option.entry->modes & MODE_BATCH) +
                               ": put one of them first (try --help)";
             } else {
                 line_.error = "option '" + name + "' is not for " + line_.modeWord +
-                              "; it goes with " + ModesText(option.spec->modes) + " (try --help)";
+                              "; it goes with " + ModesText(option.entry->modes) + " (try --help)";
             }
             return;
         }
         const bool listed =
             std::any_of(line_.options.begin(), line_.options.end(), [](const ParsedOption& option) {
-                return option.spec->id == OptionId::FilesFrom;
+                return option.entry->id == OptionId::FilesFrom;
             });
         if (line_.operands.empty() && !listed) {
             line_.error = "no IMAGE given (try --help)";

@@ -11,7 +11,7 @@
 namespace host::launcher {
 
 struct ParsedOption {
-    const OptionSpec* spec = nullptr;
+    const OptionEntry* entry = nullptr;
     std::string word;  // as the user wrote it ("-o", "--output=x"), for messages
     std::string value; // empty for a flag
 };

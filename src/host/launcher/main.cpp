@@ -85,7 +85,7 @@ Options RunOptions(const host::launcher::CommandLine& line) {
     Options options;
     for (const host::launcher::ParsedOption& option : line.options) {
         const std::string& value = option.value;
-        switch (option.spec->id) {
+        switch (option.entry->id) {
         case OptionId::Machine:
             options.machine.machineDir = value;
             break;

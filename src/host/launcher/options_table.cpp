@@ -9,69 +9,69 @@ constexpr unsigned MODE_SCAN = MODE_LIST | MODE_TEST | MODE_EXTRACT; // the mode
 constexpr unsigned MODE_SELECT = MODE_SCAN | MODE_PRINT;             // the modes that pick members
 
 constexpr std::array TABLE = {
-    OptionSpec{OptionId::List, 'l', "list", nullptr, nullptr, MODE_LIST,
-               "show the configuration block, the notice and every member"},
-    OptionSpec{OptionId::Test, 't', "test", nullptr, nullptr, MODE_TEST,
-               "decode every member and check its CRC; writes nothing"},
-    OptionSpec{OptionId::Extract, 'x', "extract", nullptr, nullptr, MODE_EXTRACT,
-               "extract without asking; the notice is answered Yes"},
-    OptionSpec{OptionId::Print, 'p', "print", nullptr, nullptr, MODE_PRINT,
-               "write the members' data to standard output"},
-    OptionSpec{OptionId::ExportLzh, '\0', "export-lzh", "FILE", nullptr, MODE_EXPORT,
-               "write the embedded archive to FILE as a plain .lzh"},
+    OptionEntry{OptionId::List, 'l', "list", nullptr, nullptr, MODE_LIST,
+                "show the configuration block, the notice and every member"},
+    OptionEntry{OptionId::Test, 't', "test", nullptr, nullptr, MODE_TEST,
+                "decode every member and check its CRC; writes nothing"},
+    OptionEntry{OptionId::Extract, 'x', "extract", nullptr, nullptr, MODE_EXTRACT,
+                "extract without asking; the notice is answered Yes"},
+    OptionEntry{OptionId::Print, 'p', "print", nullptr, nullptr, MODE_PRINT,
+                "write the members' data to standard output"},
+    OptionEntry{OptionId::ExportLzh, '\0', "export-lzh", "FILE", nullptr, MODE_EXPORT,
+                "write the embedded archive to FILE as a plain .lzh"},
 
-    OptionSpec{OptionId::Help, 'h', "help", nullptr, nullptr, MODE_ANY, "show this help"},
-    OptionSpec{OptionId::Version, 'V', "version", nullptr, nullptr, MODE_ANY, "show the version"},
-    OptionSpec{OptionId::CodePage, '\0', "code-page", "NAME", nullptr, MODE_ANY,
-               "ANSI code page of the DOS side (default: CP932)"},
+    OptionEntry{OptionId::Help, 'h', "help", nullptr, nullptr, MODE_ANY, "show this help"},
+    OptionEntry{OptionId::Version, 'V', "version", nullptr, nullptr, MODE_ANY, "show the version"},
+    OptionEntry{OptionId::CodePage, '\0', "code-page", "NAME", nullptr, MODE_ANY,
+                "ANSI code page of the DOS side (default: CP932)"},
 
-    OptionSpec{OptionId::Machine, '\0', "machine", "DIR", nullptr, MODE_RUN | MODE_EXTRACT,
-               "host folder of drive C: (default: $XDG_DATA_HOME/quorvane/drive_c or "
-               "~/.local/share/quorvane/drive_c)"},
-    OptionSpec{OptionId::Env, '\0', "env", "NAME=VALUE", nullptr, MODE_RUN | MODE_EXTRACT,
-               "set a variable of the DOS environment (repeatable); NAME= sets it empty, NAME "
-               "removes it"},
-    OptionSpec{OptionId::Work, 'C', "work", "DIR", nullptr, MODE_RUN,
-               "host folder of drive D:, the current drive (default: .)"},
-    OptionSpec{OptionId::Ui, '\0', "ui", "UI", "gui tty script", MODE_RUN,
-               "gui, tty or script (default: gui on a desktop, tty on a terminal, else "
-               "script)"},
-    OptionSpec{OptionId::Scale, '\0', "scale", "N", nullptr, MODE_RUN,
-               "graphical display: N screen pixels per pixel (default: by screen)"},
-    OptionSpec{OptionId::Script, '\0', "script", "FILE", nullptr, MODE_RUN,
-               "script display: the user's actions (-: standard input)"},
-    OptionSpec{OptionId::Transcript, '\0', "transcript", "FILE", nullptr, MODE_RUN,
-               "what is shown, as JSON Lines (-: standard output)"},
-    OptionSpec{OptionId::Memory, '\0', "memory", "KIB", nullptr, MODE_RUN,
-               "global memory of the machine in KiB (at most 4194304)"},
-    OptionSpec{OptionId::AllowRun, '\0', "allow-run", nullptr, nullptr, MODE_RUN,
-               "let the command after extraction start host programs"},
+    OptionEntry{OptionId::Machine, '\0', "machine", "DIR", nullptr, MODE_RUN | MODE_EXTRACT,
+                "host folder of drive C: (default: $XDG_DATA_HOME/quorvane/drive_c or "
+                "~/.local/share/quorvane/drive_c)"},
+    OptionEntry{OptionId::Env, '\0', "env", "NAME=VALUE", nullptr, MODE_RUN | MODE_EXTRACT,
+                "set a variable of the DOS environment (repeatable); NAME= sets it empty, NAME "
+                "removes it"},
+    OptionEntry{OptionId::Work, 'C', "work", "DIR", nullptr, MODE_RUN,
+                "host folder of drive D:, the current drive (default: .)"},
+    OptionEntry{OptionId::Ui, '\0', "ui", "UI", "gui tty script", MODE_RUN,
+                "gui, tty or script (default: gui on a desktop, tty on a terminal, else "
+                "script)"},
+    OptionEntry{OptionId::Scale, '\0', "scale", "N", nullptr, MODE_RUN,
+                "graphical display: N screen pixels per pixel (default: by screen)"},
+    OptionEntry{OptionId::Script, '\0', "script", "FILE", nullptr, MODE_RUN,
+                "script display: the user's actions (-: standard input)"},
+    OptionEntry{OptionId::Transcript, '\0', "transcript", "FILE", nullptr, MODE_RUN,
+                "what is shown, as JSON Lines (-: standard output)"},
+    OptionEntry{OptionId::Memory, '\0', "memory", "KIB", nullptr, MODE_RUN,
+                "global memory of the machine in KiB (at most 4194304)"},
+    OptionEntry{OptionId::AllowRun, '\0', "allow-run", nullptr, nullptr, MODE_RUN,
+                "let the command after extraction start host programs"},
 
-    OptionSpec{OptionId::Output, 'o', "output", "DIR", nullptr, MODE_EXTRACT,
-               "extract below DIR (default: .), each image into DIR/<name>/"},
-    OptionSpec{OptionId::Here, '\0', "here", nullptr, nullptr, MODE_EXTRACT,
-               "one IMAGE straight into DIR, without its own folder"},
-    OptionSpec{OptionId::Overwrite, '\0', "overwrite", "WHEN", "never all newer", MODE_EXTRACT,
-               "never (keep existing files, the default), all, or newer (replace older ones)"},
-    OptionSpec{OptionId::KeepGoing, '\0', "keep-going", nullptr, nullptr, MODE_EXTRACT,
-               "go on with the next member after one fails"},
-    OptionSpec{OptionId::KeepBroken, '\0', "keep-broken", nullptr, nullptr, MODE_EXTRACT,
-               "keep a member that fails its CRC as NAME.EXT.crc-error"},
-    OptionSpec{OptionId::Include, '\0', "include", "PATTERN", nullptr, MODE_SELECT,
-               "only members matching PATTERN (* and ?, any case; repeatable)"},
-    OptionSpec{OptionId::Exclude, '\0', "exclude", "PATTERN", nullptr, MODE_SELECT,
-               "leave out members matching PATTERN (repeatable)"},
-    OptionSpec{OptionId::Json, '\0', "json", nullptr, nullptr, MODE_SCAN,
-               "one JSON object per image on standard output"},
-    OptionSpec{OptionId::Quiet, 'q', "quiet", nullptr, nullptr, MODE_SCAN, "only errors"},
-    OptionSpec{OptionId::Verbose, 'v', "verbose", nullptr, nullptr, MODE_SCAN,
-               "one line per member"},
-    OptionSpec{OptionId::Jobs, '\0', "jobs", "N", nullptr, MODE_SCAN,
-               "N images at a time, each in its own process"},
-    OptionSpec{OptionId::FilesFrom, '\0', "files-from", "FILE", nullptr, MODE_SCAN,
-               "read more IMAGEs from FILE, one a line (-: standard input)"},
-    OptionSpec{OptionId::Null, '\0', "null", nullptr, nullptr, MODE_SCAN,
-               "--files-from names end with a NUL byte, not a line end"},
+    OptionEntry{OptionId::Output, 'o', "output", "DIR", nullptr, MODE_EXTRACT,
+                "extract below DIR (default: .), each image into DIR/<name>/"},
+    OptionEntry{OptionId::Here, '\0', "here", nullptr, nullptr, MODE_EXTRACT,
+                "one IMAGE straight into DIR, without its own folder"},
+    OptionEntry{OptionId::Overwrite, '\0', "overwrite", "WHEN", "never all newer", MODE_EXTRACT,
+                "never (keep existing files, the default), all, or newer (replace older ones)"},
+    OptionEntry{OptionId::KeepGoing, '\0', "keep-going", nullptr, nullptr, MODE_EXTRACT,
+                "go on with the next member after one fails"},
+    OptionEntry{OptionId::KeepBroken, '\0', "keep-broken", nullptr, nullptr, MODE_EXTRACT,
+                "keep a member that fails its CRC as NAME.EXT.crc-error"},
+    OptionEntry{OptionId::Include, '\0', "include", "PATTERN", nullptr, MODE_SELECT,
+                "only members matching PATTERN (* and ?, any case; repeatable)"},
+    OptionEntry{OptionId::Exclude, '\0', "exclude", "PATTERN", nullptr, MODE_SELECT,
+                "leave out members matching PATTERN (repeatable)"},
+    OptionEntry{OptionId::Json, '\0', "json", nullptr, nullptr, MODE_SCAN,
+                "one JSON object per image on standard output"},
+    OptionEntry{OptionId::Quiet, 'q', "quiet", nullptr, nullptr, MODE_SCAN, "only errors"},
+    OptionEntry{OptionId::Verbose, 'v', "verbose", nullptr, nullptr, MODE_SCAN,
+                "one line per member"},
+    OptionEntry{OptionId::Jobs, '\0', "jobs", "N", nullptr, MODE_SCAN,
+                "N images at a time, each in its own process"},
+    OptionEntry{OptionId::FilesFrom, '\0', "files-from", "FILE", nullptr, MODE_SCAN,
+                "read more IMAGEs from FILE, one a line (-: standard input)"},
+    OptionEntry{OptionId::Null, '\0', "null", nullptr, nullptr, MODE_SCAN,
+                "--files-from names end with a NUL byte, not a line end"},
 };
 
 constexpr size_t HELP_WIDTH = 80;
@@ -101,18 +101,18 @@ std::string Fill(std::string line, const std::string& text, size_t indent) {
 
 } // namespace
 
-std::span<const OptionSpec> AllOptions() {
+std::span<const OptionEntry> AllOptions() {
     return TABLE;
 }
 
-bool IsModeFlag(const OptionSpec& option) {
+bool IsModeFlag(const OptionEntry& option) {
     return option.id == OptionId::List || option.id == OptionId::Test ||
            option.id == OptionId::Extract || option.id == OptionId::Print ||
            option.id == OptionId::ExportLzh;
 }
 
-const OptionSpec* FindLong(std::string_view name) {
-    for (const OptionSpec& option : TABLE) {
+const OptionEntry* FindLong(std::string_view name) {
+    for (const OptionEntry& option : TABLE) {
         if (name == option.longName) {
             return &option;
         }
@@ -120,8 +120,8 @@ const OptionSpec* FindLong(std::string_view name) {
     return nullptr;
 }
 
-const OptionSpec* FindShort(char letter) {
-    for (const OptionSpec& option : TABLE) {
+const OptionEntry* FindShort(char letter) {
+    for (const OptionEntry& option : TABLE) {
         if (letter != '\0' && letter == option.shortName) {
             return &option;
         }
@@ -129,7 +129,7 @@ const OptionSpec* FindShort(char letter) {
     return nullptr;
 }
 
-std::string OptionLabel(const OptionSpec& option) {
+std::string OptionLabel(const OptionEntry& option) {
     std::string label;
     if (option.shortName != '\0') {
         label = std::string("-") + option.shortName + ", ";
@@ -146,7 +146,7 @@ std::string ModesText(unsigned modes) {
         return "a run (no -l, -t, -x, -p or --export-lzh)";
     }
     std::string text;
-    for (const OptionSpec& option : TABLE) {
+    for (const OptionEntry& option : TABLE) {
         if (IsModeFlag(option) && (modes & option.modes) != 0) {
             text += (text.empty() ? "" : ", ") + std::string(option.shortName != '\0' ? "-" : "--");
             text += option.shortName != '\0' ? std::string(1, option.shortName) : option.longName;
@@ -157,7 +157,7 @@ std::string ModesText(unsigned modes) {
 
 std::string OptionHelp(unsigned all, unsigned none, bool modeFlags) {
     std::string out;
-    for (const OptionSpec& option : TABLE) {
+    for (const OptionEntry& option : TABLE) {
         if (IsModeFlag(option) != modeFlags || (option.modes & all) != all ||
             (option.modes & none) != 0) {
             continue;

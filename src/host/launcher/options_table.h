@@ -58,7 +58,7 @@ enum class OptionId {
     Null,
 };
 
-struct OptionSpec {
+struct OptionEntry {
     OptionId id;
     char shortName;        // '\0': none
     const char* longName;  // without the leading "--"
@@ -69,14 +69,14 @@ struct OptionSpec {
 };
 
 // The whole table, in the order --help shows it.
-std::span<const OptionSpec> AllOptions();
-bool IsModeFlag(const OptionSpec& option);
+std::span<const OptionEntry> AllOptions();
+bool IsModeFlag(const OptionEntry& option);
 // The option of that long name ("output", no dashes) or short letter; null when none.
-const OptionSpec* FindLong(std::string_view name);
-const OptionSpec* FindShort(char letter);
+const OptionEntry* FindLong(std::string_view name);
+const OptionEntry* FindShort(char letter);
 
 // "-o, --output DIR" or "--json", as --help and the messages show it.
-std::string OptionLabel(const OptionSpec& option);
+std::string OptionLabel(const OptionEntry& option);
 // The modes that take an option, as a user would type them: "-x" or "-l, -t, -x" or "a run".
 std::string ModesText(unsigned modes);
 
