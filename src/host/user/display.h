@@ -209,6 +209,11 @@ int16_t ListFind(HWND hwnd, const std::string& text);
 // IDNO (IDNO also when it cannot be shown).
 int16_t AskHostQuestion(const std::string& caption, const std::string& text);
 
+// A message box button's text, "&" before its mnemonic: every first letter presses its button.
+const char* BoxButtonText(int16_t id);
+// Whether the button shows that mnemonic: OK and Cancel, which Enter and Escape answer, show none.
+bool BoxButtonShowsMnemonic(int16_t id);
+
 // The message box a wait is for: the active dialog when the loop blocks and that dialog is a
 // message box; none else. A display without a person answers it with ClickButton.
 std::optional<DialogView> WaitingBox(const InputWait& wait);

@@ -41,28 +41,6 @@ std::vector<int16_t> ButtonsOf(UINT style) {
     }
 }
 
-// Every button's first letter presses it, as the displays have always let it.
-const char* ButtonText(int16_t id) {
-    switch (id) {
-    case IDOK:
-        return "&OK";
-    case IDCANCEL:
-        return "&Cancel";
-    case IDABORT:
-        return "&Abort";
-    case IDRETRY:
-        return "&Retry";
-    case IDIGNORE:
-        return "&Ignore";
-    case IDYES:
-        return "&Yes";
-    case IDNO:
-        return "&No";
-    default:
-        return "";
-    }
-}
-
 bool HasIcon(UINT style) {
     UINT icon = style & MB_ICONMASK;
     return icon == MB_ICONHAND || icon == MB_ICONQUESTION || icon == MB_ICONEXCLAMATION ||
@@ -147,7 +125,7 @@ BoxTemplate TemplateOf(const MessageBoxView& box) {
         int16_t id = box.buttons[i];
         DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | (i == 0 ? WS_GROUP : 0) |
                       (id == box.defaultButton ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
-        made.items.push_back({id, "button", style, 0, 0, 0, 0, ButtonText(id)});
+        made.items.push_back({id, "button", style, 0, 0, 0, 0, BoxButtonText(id)});
     }
     made.dialog.name = MESSAGE_BOX_TEMPLATE;
     made.dialog.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
@@ -262,6 +240,31 @@ InputEvent ClickButton(HWND dialog, int16_t id) {
     click.kind = InputKind::Click;
     click.target = GetDlgItem(dialog, id);
     return click;
+}
+
+const char* BoxButtonText(int16_t id) {
+    switch (id) {
+    case IDOK:
+        return "&OK";
+    case IDCANCEL:
+        return "&Cancel";
+    case IDABORT:
+        return "&Abort";
+    case IDRETRY:
+        return "&Retry";
+    case IDIGNORE:
+        return "&Ignore";
+    case IDYES:
+        return "&Yes";
+    case IDNO:
+        return "&No";
+    default:
+        return "?";
+    }
+}
+
+bool BoxButtonShowsMnemonic(int16_t id) {
+    return id != IDOK && id != IDCANCEL;
 }
 
 int16_t AskHostQuestion(const std::string& caption, const std::string& text) {

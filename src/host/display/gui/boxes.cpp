@@ -31,24 +31,8 @@ ControlView ButtonView(int16_t id, bool focused, bool isDefault) {
 } // namespace
 
 const char* ButtonText(int16_t id) {
-    switch (id) {
-    case IDOK:
-        return "OK";
-    case IDCANCEL:
-        return "Cancel";
-    case IDABORT:
-        return "&Abort";
-    case IDRETRY:
-        return "&Retry";
-    case IDIGNORE:
-        return "&Ignore";
-    case IDYES:
-        return "&Yes";
-    case IDNO:
-        return "&No";
-    default:
-        return "?";
-    }
+    const char* text = BoxButtonText(id);
+    return BoxButtonShowsMnemonic(id) || text[0] != '&' ? text : text + 1;
 }
 
 TextExtent MeasureBoxText(const std::string& ansi, int wrapWidth, Font& font, int s) {

@@ -110,24 +110,9 @@ CellRect PlaceControl(const ControlView& control, const DialogView& dialog,
 }
 
 const char* ButtonLabel(int16_t id) {
-    switch (id) {
-    case IDOK:
-        return "OK";
-    case IDCANCEL:
-        return "Cancel";
-    case IDABORT:
-        return "Abort";
-    case IDRETRY:
-        return "Retry";
-    case IDIGNORE:
-        return "Ignore";
-    case IDYES:
-        return "Yes";
-    case IDNO:
-        return "No";
-    default:
-        return "?";
-    }
+    // The terminal shows no mnemonic: every first letter works.
+    const char* text = BoxButtonText(id);
+    return text[0] == '&' ? text + 1 : text;
 }
 
 BoxPlace PlaceBox(const std::vector<Glyph>& caption, const std::vector<Glyph>& text,
