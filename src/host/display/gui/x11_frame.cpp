@@ -22,6 +22,18 @@ int NoteBadWindow(::Display*, XErrorEvent* error) {
     return 0;
 }
 
+// The window's X server connection and X window; false on other window systems.
+bool X11Of(SDL_Window* window, ::Display** display, ::Window* xwindow) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+        return false;
+    }
+    *display = info.info.x11.display;
+    *xwindow = info.info.x11.window;
+    return true;
+}
+
 // The window named by the property on the window, 0 when there is none.
 ::Window WindowProperty(::Display* display, ::Window window, Atom property) {
     Atom type = 0;
@@ -42,12 +54,11 @@ int NoteBadWindow(::Display*, XErrorEvent* error) {
 }
 
 bool AskWhetherManagerRuns(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+    ::Display* display = nullptr;
+    ::Window xwindow = 0;
+    if (!X11Of(window, &display, &xwindow)) {
         return true;
     }
-    ::Display* display = info.info.x11.display;
     Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
     ::Window named = WindowProperty(display, DefaultRootWindow(display), check);
     if (named == 0) {
@@ -79,13 +90,11 @@ bool Mapped(::Display* display, ::Window window) {
 } // namespace
 
 void AskForNoFrame(SDL_Window* window, bool dialog) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+    ::Display* display = nullptr;
+    ::Window xwindow = 0;
+    if (!X11Of(window, &display, &xwindow)) {
         return;
     }
-    ::Display* display = info.info.x11.display;
-    ::Window xwindow = info.info.x11.window;
     // flags, functions, decorations (none), input mode, status.
     long hints[5] = {MWM_HINTS_FUNCTIONS | MWM_HINTS_DECORATIONS,
                      MWM_FUNC_MOVE | MWM_FUNC_MINIMIZE | MWM_FUNC_CLOSE, 0, 0, 0};
@@ -116,13 +125,12 @@ bool WindowManagerRunning(SDL_Window* window) {
 }
 
 void PointerOnScreen(SDL_Window* window, int* x, int* y) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+    ::Display* display = nullptr;
+    ::Window xwindow = 0;
+    if (!X11Of(window, &display, &xwindow)) {
         SDL_GetGlobalMouseState(x, y);
         return;
     }
-    ::Display* display = info.info.x11.display;
     ::Window root = 0;
     ::Window child = 0;
     int windowX = 0;
@@ -138,13 +146,11 @@ void PointerOnScreen(SDL_Window* window, int* x, int* y) {
 // reaches it; a manager that has mapped the window meanwhile takes the repeat as a wish to
 // raise it.
 bool MapUnderManager(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+    ::Display* display = nullptr;
+    ::Window xwindow = 0;
+    if (!X11Of(window, &display, &xwindow)) {
         return true;
     }
-    ::Display* display = info.info.x11.display;
-    ::Window xwindow = info.info.x11.window;
     Uint32 start = SDL_GetTicks();
     Uint32 asked = start;
     XMapRaised(display, xwindow);
