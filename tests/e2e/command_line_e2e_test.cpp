@@ -49,6 +49,16 @@ int Shell(const fs::path& dir, const std::string& command) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// An image of one gigabyte of zeros (tests/fixtures/zeros_1g.lzh): long enough to act on a run
+// while it decodes.
+void WriteBigImage(const fs::path& path) {
+    ImageSpec big;
+    big.members =
+        ReadArchiveMembers(ReadFile(fs::path(QUORVANE_SOURCE_DIR) / "tests/fixtures/zeros_1g.lzh"));
+    ASSERT_FALSE(big.members.empty()) << "the fixture is missing";
+    WriteFile(path, BuildImage(big));
+}
+
 class CommandLineE2E : public ::testing::Test {
   protected:
     TempDir dir;
@@ -363,10 +373,7 @@ TEST_F(CommandLineE2E, FilesFromAndAReportThatCannotBeWritten) {
 
 // With --jobs, an image whose process is killed still gets its JSON object, with the error.
 TEST_F(CommandLineE2E, JobsReportAnImageWhoseProcessDied) {
-    ImageSpec big;
-    big.members = ReadArchiveMembers(
-        ReadFile(fs::path(QUORVANE_SOURCE_DIR) / "tests/fixtures/zeros_1g.lzh"));
-    WriteFile(dir / "big.exe", BuildImage(big));
+    WriteBigImage(dir / "big.exe");
     RunOptions options;
     options.commandLine = {"-t",          "--json", "--jobs", "2", (dir / "big.exe").string(),
                            image.string()};
@@ -406,13 +413,14 @@ TEST_F(CommandLineE2E, JobsRetryStartsThatLackedDescriptors) {
         WriteFile(dir / ("copy" + std::to_string(i) + ".exe"), ReadFile(image));
         names += " copy" + std::to_string(i) + ".exe";
     }
-    // Sixteen descriptors leave room for the pipes of fewer than eight children at a time: the later
-    // starts must wait and be tried again. Descriptors the test runner leaves open are closed first,
-    // so that they do not take the room.
-    EXPECT_EQ(Shell(dir.path(), "exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&-; ulimit -n 16 && $Q -l --json "
-                                "--jobs 8" +
-                                    names + " >report"),
-              0);
+    // Sixteen descriptors leave room for the pipes of fewer than eight children at a time: the
+    // later starts must wait and be tried again. Descriptors the test runner leaves open are closed
+    // first, so that they do not take the room.
+    EXPECT_EQ(
+        Shell(dir.path(), "exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&-; ulimit -n 16 && $Q -l --json "
+                          "--jobs 8" +
+                              names + " >report"),
+        0);
     const std::string report = ReadFile(dir / "report");
     EXPECT_EQ(Lines(report), 8u) << report;
     EXPECT_FALSE(Contains(report, "cannot start")) << report;
@@ -420,10 +428,7 @@ TEST_F(CommandLineE2E, JobsRetryStartsThatLackedDescriptors) {
 
 // A run stopped by a signal still says, for the image it was on, that it was stopped.
 TEST_F(CommandLineE2E, AStopSignalStillReportsTheImage) {
-    ImageSpec big;
-    big.members = ReadArchiveMembers(
-        ReadFile(fs::path(QUORVANE_SOURCE_DIR) / "tests/fixtures/zeros_1g.lzh"));
-    WriteFile(dir / "big.exe", BuildImage(big));
+    WriteBigImage(dir / "big.exe");
     RunOptions options;
     options.commandLine = {"-t", "--json", (dir / "big.exe").string()};
     options.whileRunning = [](pid_t pid) {

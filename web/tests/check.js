@@ -183,14 +183,20 @@ class Session {
   }
 }
 
-// Runs the demo to its end: the notice answered by a click on Yes, the main dialog's OK clicked.
-async function runDemo(s, { screenshot } = {}) {
+// Runs the demo up to its main dialog: the notice answered by a click on Yes.
+async function openDemoDialog(s) {
   await s.page.click("#run");
   const notice = await s.window("Quorvane Demo");
   await s.clickBoxFirstButton(notice);
   await s.page.waitForFunction((c) => !c.isConnected, {}, notice);
   const dialog = await s.window("Quorvane Demo");
   await sleep(200);
+  return dialog;
+}
+
+// Runs the demo to its end: the notice answered, the main dialog's OK clicked.
+async function runDemo(s, { screenshot } = {}) {
+  const dialog = await openDemoDialog(s);
   if (screenshot) await s.page.screenshot({ path: screenshot });
   await s.clickDialogUnits(dialog, 60, 59);
 }
@@ -314,12 +320,7 @@ const CASES = [
   }],
   ["the Browse dialog opens over the main dialog and closes back to it", async (s, images, check) => {
     await s.load(DEMO);
-    await s.page.click("#run");
-    const notice = await s.window("Quorvane Demo");
-    await s.clickBoxFirstButton(notice);
-    await s.page.waitForFunction((c) => !c.isConnected, {}, notice);
-    const dialog = await s.window("Quorvane Demo");
-    await sleep(200);
+    const dialog = await openDemoDialog(s);
     await s.clickDialogUnits(dialog, 168, 24);
     await s.page.waitForFunction(() => [...document.querySelectorAll("canvas.window")]
       .some((c) => !c.hidden && /^Browse/.test(c.getAttribute("aria-label"))), { timeout: 20000 });
