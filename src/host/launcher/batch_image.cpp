@@ -116,7 +116,6 @@ class ImageRun {
     void Stopped(int signal);
 
   private:
-    bool CheckImageFile();
     bool StartMachineForMode();
     bool OpenPrintHandle();
     void RunProgram();
@@ -146,7 +145,6 @@ class ImageRun {
     std::unique_ptr<Throwaway> throwaway_;
     bool machineStarted_ = false;
     int16_t printHandle_ = -1;
-    uint64_t imageSize_ = 0;
     MemberReport member_; // the member the program is in
     bool barShown_ = false;
     std::chrono::steady_clock::time_point lastDraw_{};
@@ -159,32 +157,6 @@ void ImageRun::Fail(int code, const std::string& error) {
         Say(image_ + ": " + error);
     }
     end_.exitCode = std::max(end_.exitCode, code);
-}
-
-bool ImageRun::CheckImageFile() {
-    struct stat info {};
-    if (stat(image_.c_str(), &info) != 0) {
-        Fail(EXIT_USAGE, std::string("cannot read the image: ") + std::strerror(errno));
-        return false;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        Fail(EXIT_USAGE, "cannot read the image: not a regular file");
-        return false;
-    }
-    imageSize_ = static_cast<uint64_t>(info.st_size);
-    int fd = open(image_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        Fail(EXIT_USAGE, std::string("cannot read the image: ") + std::strerror(errno));
-        return false;
-    }
-    char signature[2] = {};
-    const ssize_t got = read(fd, signature, sizeof signature);
-    close(fd);
-    if (got != 2 || signature[0] != 'M' || signature[1] != 'Z') {
-        Fail(EXIT_BAD_ARCHIVE, "not an image (no MZ signature)");
-        return false;
-    }
-    return true;
 }
 
 bool ImageRun::StartMachineForMode() {
@@ -565,9 +537,12 @@ void ImageRun::RunProgram() {
     }
     if (summary.failure != FAILURE_NONE) {
         std::string text = ImageFailureText(summary.failure);
-        if (imageSize_ > UINT32_MAX) {
+        struct stat info {};
+        const uint64_t imageSize =
+            stat(image_.c_str(), &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
+        if (imageSize > UINT32_MAX) {
             // DOS sees the file's size cut to 32 bits: what looks cut short is too large.
-            text = "the image is " + std::to_string(imageSize_) +
+            text = "the image is " + std::to_string(imageSize) +
                    " bytes, larger than DOS files can be (4 GiB - 1)";
         }
         if (summary.failedMember != NO_MEMBER) {
@@ -619,8 +594,7 @@ int ImageRun::Run(ImageEnd* endOut) {
     }
     runningImage = this;
     writer_.Begin(image_, outDir_);
-    if (CheckImageFile() && StartMachineForMode() &&
-        (options_.mode != Mode::Print || OpenPrintHandle())) {
+    if (StartMachineForMode() && (options_.mode != Mode::Print || OpenPrintHandle())) {
         host::InstallDisplay(std::make_unique<BatchDisplay>([this](const host::RunRequest& run) {
             const std::string command = run.file + (run.params ? " " + *run.params : "");
             end_.commandNotStarted =

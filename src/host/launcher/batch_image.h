@@ -14,7 +14,8 @@ namespace quorvane::batch {
 // EXIT_USAGE, never an abort; RunImage calls it, and so should a driver before anything else.
 void ExitWhenOutOfMemory();
 
-// outDir is the host folder of D: for extract (created when missing). The report goes to out as
+// The image has passed the launcher's check of what an image is (ImageProblem). outDir is the
+// host folder of D: for extract (created when missing). The report goes to out as
 // the members are done (print mode writes the members' data to standard output instead and no
 // report); member errors go to stderr as they happen, and the progress bar too when progress is
 // set. Returns the image's exit code; a report that could not be written is EXIT_USAGE. end, when
