@@ -357,7 +357,6 @@ int RunOne(const BatchOptions& options) {
 } // namespace
 
 int RunBatch(const host::launcher::CommandLine& line, const char* argv0) {
-    ExitWhenOutOfMemory();
     BatchOptions options;
     std::string error;
     if (!BatchOptionsFrom(line, &options, &error)) {

@@ -580,7 +580,6 @@ void ImageRun::Stopped(int signal) {
 }
 
 int ImageRun::Run(ImageEnd* endOut) {
-    ExitWhenOutOfMemory();
     static bool hooked = false;
     if (!hooked) {
         hooked = true;

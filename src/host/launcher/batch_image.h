@@ -11,7 +11,7 @@
 namespace quorvane::batch {
 
 // From now on memory that cannot be had ends the process with "quorvane: out of memory" and
-// EXIT_USAGE, never an abort; RunImage calls it, and so should a driver before anything else.
+// EXIT_USAGE, never an abort; the launcher calls it before anything else.
 void ExitWhenOutOfMemory();
 
 // The image has passed the launcher's check of what an image is (ImageProblem). outDir is the
